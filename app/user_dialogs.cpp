@@ -1,0 +1,22 @@
+#include "user_dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+void ScreenDialogs::message(QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+void ScreenDialogs::beep()
+{
+    QApplication::beep();
+}
+
+QString ScreenDialogs::chooseSaveFile(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QFileDialog;
+class QWidget;
+
+// Every modal box, the beep and the save dialog go through here, so tests can put a
+// recorder in its place and never block on a modal loop.
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+
+    // A modal box with one OK button.
+    virtual void message(QMessageBox::Icon icon, const QString &caption, const QString &text) = 0;
+    virtual void beep() = 0;
+    // Shows the prepared save dialog; returns the chosen file, or an empty string when
+    // the user cancelled.
+    virtual QString chooseSaveFile(QFileDialog &dialog) = 0;
+};
+
+// The real thing, on the screen.
+class ScreenDialogs : public UserDialogs {
+public:
+    explicit ScreenDialogs(QWidget *parent) : m_parent(parent) {}
+
+    void message(QMessageBox::Icon icon, const QString &caption, const QString &text) override;
+    void beep() override;
+    QString chooseSaveFile(QFileDialog &dialog) override;
+
+private:
+    QWidget *m_parent;
+};

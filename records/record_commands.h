@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// What the record list commands decide, kept apart from the list widget.
+namespace RecordCommands {
+
+// The row to select after deleting row `deleted`, given the rows left; -1 when none.
+int rowAfterDelete(int deleted, int rowsLeft);
+
+// Writes the record's bytes, exactly and nothing else, to path. The old file, if any,
+// is replaced only once every byte has been written; on failure it stays untouched and
+// the returned message names the file and the system's reason.
+std::optional<QString> saveRecord(const QString &path, const QByteArray &record);
+
+} // namespace RecordCommands

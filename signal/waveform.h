@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+// Draws a pulse record twice on one wide image, one unit a pixel: an outline trace
+// (marks raised 50 pixels above baseline 100) and below it a filled trace (marks as
+// black blocks above baseline 190). Needs no widget: the window only shows the image.
+class Waveform {
+public:
+    static constexpr int ImageWidth = 16000;
+    static constexpr int ImageHeight = 264;
+
+    explicit Waveform(QColor background);
+
+    const QImage &image() const { return m_image; }
+    QColor background() const { return m_background; }
+
+    // Fills the whole image with the background colour.
+    void blank();
+
+    // Blanks the image and draws the record in both traces. On a token that is not an
+    // integer, or a cursor that would leave the 32-bit range, drawing stops there, what
+    // was drawn stays, and the error's message is returned.
+    std::optional<QString> Odrysowac(const QByteArray &record);
+
+    // The drawing cursor, meaningful during a redraw.
+    qint32 DrawX = 0;
+    qint32 DrawY = 0;
+
+private:
+    // Each returns false when the cursor would overflow (nothing is drawn then).
+    bool DrawZero(qint32 w);
+    bool DrawOne(qint32 w);
+    bool DrawOneImp(qint32 w);
+
+    QImage m_image;
+    QColor m_background;
+};
