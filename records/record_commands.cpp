@@ -1,0 +1,50 @@
+#include "record_commands.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace RecordCommands {
+
+int rowAfterDelete(int deleted, int rowsLeft)
+{
+    if (rowsLeft <= 0)
+        return -1;
+    // The row above the deleted one, or the new first row; clamped so a stale index
+    // can never select past the end.
+    const int row = deleted <= 0 ? 0 : deleted - 1;
+    return qMin(row, rowsLeft - 1);
+}
+
+static QString saveFailure(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+std::optional<QString> saveRecord(const QString &path, const QByteArray &record)
+{
+    // The bytes go to a temporary file beside the target, which is renamed over it only
+    // once all of them are written: a failed save never costs the user the old file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return saveFailure(path, file.errorString());
+
+    // Unbuffered, so every short write shows here: Qt 6.4's commit() ignores a failed flush
+    // of its buffer and renames the truncated file over the target all the same.
+    // A short write is retried; the retry fails with the system's reason (e.g. EFBIG).
+    qint64 written = 0;
+    while (written < record.size()) {
+        const qint64 n = file.write(record.constData() + written, record.size() - written);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting(); // commit() now discards the temporary file
+            file.commit();
+            return saveFailure(path, reason);
+        }
+        written += n;
+    }
+    if (!file.commit())
+        return saveFailure(path, file.errorString());
+    return std::nullopt;
+}
+
+} // namespace RecordCommands
