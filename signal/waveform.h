@@ -1,11 +1,14 @@
 #pragma once
 
+#include "pulse_record.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // Draws a pulse record twice on one wide image, one unit a pixel: an outline trace
 // (marks raised 50 pixels above baseline 100) and below it a filled trace (marks as
@@ -33,11 +36,24 @@ public:
     qint32 DrawY = 0;
 
 private:
-    // Each returns false when the cursor would overflow (nothing is drawn then).
+    // One trace: lead-in, the pulses with drawMark for each mark, then the tail if asked.
+    // False when the cursor would overflow.
+    bool drawTrace(const std::vector<PulseRecord::Pulse> &pulses, bool withTail, qint32 baseline,
+                   bool (Waveform::*drawMark)(qint32));
+
+    // Each returns false when a cursor sum would leave the 32-bit range: the step with that
+    // sum draws nothing, what earlier steps drew stays.
     bool DrawZero(qint32 w);
     bool DrawOne(qint32 w);
     bool DrawOneImp(qint32 w);
 
+    void moveTo(qint32 x, qint32 y);
+    void lineTo(qint32 x, qint32 y);
+    // Paints the inclusive rectangle left..right x top..bottom, clipped to the image.
+    void fillSpan(qint64 left, qint64 top, qint64 right, qint64 bottom);
+
     QImage m_image;
     QColor m_background;
+    qint32 m_penX = 0;
+    qint32 m_penY = 0;
 };

@@ -1,0 +1,153 @@
+#include "waveform.h"
+
+#include <QtNumeric>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint32 StartX = 10;
+constexpr qint32 LeadWidth = 10; // lead-in before the first pulse and tail after the last
+constexpr qint32 OutlineBaseline = 100;
+constexpr qint32 FilledBaseline = 190;
+constexpr qint32 MarkHeight = 50;
+constexpr QRgb Ink = 0xff000000;
+
+QString overflowError()
+{
+    return QStringLiteral("Integer overflow");
+}
+
+} // namespace
+
+Waveform::Waveform(QColor background)
+    : m_image(ImageWidth, ImageHeight, QImage::Format_RGB32), m_background(background)
+{
+    blank();
+}
+
+void Waveform::blank()
+{
+    m_image.fill(m_background.rgb());
+}
+
+std::optional<QString> Waveform::Odrysowac(const QByteArray &record)
+{
+    // Both traces draw the pulses before the first token that is not an integer; the
+    // error then ends the redraw where the outline trace reached that token.
+    std::vector<PulseRecord::Pulse> pulses;
+    std::optional<QString> conversionError;
+    for (const QByteArrayView token : PulseRecord::tokenise(record)) {
+        const std::optional<qint32> value = PulseRecord::toInt32(token);
+        if (!value) {
+            conversionError = PulseRecord::conversionError(token);
+            break;
+        }
+        pulses.push_back(PulseRecord::classify(*value));
+    }
+
+    blank();
+    const bool complete = !conversionError;
+    if (!drawTrace(pulses, complete, OutlineBaseline, &Waveform::DrawOne))
+        return overflowError();
+    if (!complete)
+        return conversionError;
+    if (!drawTrace(pulses, complete, FilledBaseline, &Waveform::DrawOneImp))
+        return overflowError();
+    return std::nullopt;
+}
+
+bool Waveform::drawTrace(const std::vector<PulseRecord::Pulse> &pulses, bool withTail,
+                         qint32 baseline, bool (Waveform::*drawMark)(qint32))
+{
+    DrawX = StartX;
+    DrawY = baseline;
+    moveTo(DrawX, DrawY);
+    if (!DrawZero(LeadWidth))
+        return false;
+    for (const PulseRecord::Pulse &pulse : pulses) {
+        const bool drawn = pulse.kind == PulseRecord::PulseKind::Mark
+                               ? (this->*drawMark)(pulse.width)
+                               : DrawZero(pulse.width);
+        if (!drawn)
+            return false;
+    }
+    return !withTail || DrawZero(LeadWidth);
+}
+
+bool Waveform::DrawZero(qint32 w)
+{
+    qint32 x;
+    if (qAddOverflow(DrawX, w, &x))
+        return false;
+    DrawX = x;
+    lineTo(DrawX, DrawY);
+    return true;
+}
+
+bool Waveform::DrawOne(qint32 w)
+{
+    qint32 y;
+    if (qSubOverflow(DrawY, MarkHeight, &y))
+        return false;
+    DrawY = y;
+    lineTo(DrawX, DrawY);
+
+    qint32 x;
+    if (qAddOverflow(DrawX, w, &x))
+        return false;
+    DrawX = x;
+    lineTo(DrawX, DrawY);
+
+    if (qAddOverflow(DrawY, MarkHeight, &y))
+        return false;
+    DrawY = y;
+    lineTo(DrawX, DrawY);
+    return true;
+}
+
+bool Waveform::DrawOneImp(qint32 w)
+{
+    qint32 x;
+    qint32 top;
+    if (qAddOverflow(DrawX, w, &x) || qSubOverflow(DrawY, MarkHeight, &top))
+        return false;
+    // The block covers columns DrawX .. x-1 and the rows just above the baseline; the pen
+    // stays put, so the next baseline runs under the block from its start.
+    fillSpan(DrawX, top, qint64(x) - 1, qint64(DrawY) - 1);
+    DrawX = x;
+    return true;
+}
+
+void Waveform::moveTo(qint32 x, qint32 y)
+{
+    m_penX = x;
+    m_penY = y;
+}
+
+void Waveform::lineTo(qint32 x, qint32 y)
+{
+    // The pen only ever moves along one axis here: every step changes either x or y.
+    Q_ASSERT(x == m_penX || y == m_penY);
+    fillSpan(std::min(m_penX, x), std::min(m_penY, y), std::max(m_penX, x),
+             std::max(m_penY, y));
+    moveTo(x, y);
+}
+
+void Waveform::fillSpan(qint64 left, qint64 top, qint64 right, qint64 bottom)
+{
+    // Clipped in 64 bits: a cursor near the 32-bit limits must neither wrap nor reach
+    // memory outside the image, and a far-off span costs no painting.
+    left = std::max<qint64>(left, 0);
+    top = std::max<qint64>(top, 0);
+    right = std::min<qint64>(right, m_image.width() - 1);
+    bottom = std::min<qint64>(bottom, m_image.height() - 1);
+    if (left > right || top > bottom)
+        return;
+    // One bits() call per span: the many short vertical edges make per-row lookups dominate.
+    const auto count = qsizetype(right - left + 1);
+    const qsizetype stride = m_image.bytesPerLine();
+    uchar *row = m_image.bits() + top * stride;
+    for (qint64 y = top; y <= bottom; ++y, row += stride)
+        std::fill_n(reinterpret_cast<QRgb *>(row) + left, count, Ink);
+}
