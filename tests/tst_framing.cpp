@@ -195,7 +195,9 @@ void RecordFramingTest::matchesReferenceFramer()
     const int recordCount = random.bounded(25);
     for (int i = 0; i < recordCount; ++i) {
         stream += randomBytes(random, random.bounded(40), 's');
-        const qsizetype length = random.bounded(8) == 0 ? random.bounded(20000) : random.bounded(300);
+        // Now and then a record far longer than one read.
+        const qsizetype length =
+            random.bounded(8) == 0 ? random.bounded(20000) : random.bounded(300);
         sent.append(randomBytes(random, length, 'e'));
         stream += 's' + sent.last() + 'e';
     }

@@ -1,0 +1,144 @@
+// ir-receiver-sim: a stand-in for the IR receiver on a pseudo-terminal, for trying the
+// capture without hardware.
+
+#include "device_link.h"
+#include "options.h"
+#include "pseudo_terminal.h"
+#include "stop_signals.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// 57600 baud, 8N1: ten bit times a byte.
+constexpr qint64 BytesPerSecond = 5760;
+// A serial driver hands bytes on in pieces of varying size.
+constexpr int LargestPiece = 64;
+// After the last record, how long to wait for a reader that takes nothing.
+constexpr auto DrainGrace = 2s;
+
+// False when a stop signal came first.
+bool sleepUntil(Clock::time_point deadline)
+{
+    for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+        const auto wait = StopSignals::waitFor(-1, 0, deadline - now);
+        if (wait == StopSignals::Wait::Stopped || wait == StopSignals::Wait::Failed)
+            return false;
+    }
+    return !StopSignals::requested();
+}
+
+// Sends frames in pieces of random size, paced like the serial line unless told not to.
+class Sender {
+public:
+    Sender(PseudoTerminal &terminal, bool paced) : m_terminal(terminal), m_paced(paced) {}
+
+    PseudoTerminal::Write send(QByteArrayView frame)
+    {
+        m_wire = std::max(m_wire, Clock::now());
+        while (!frame.isEmpty()) {
+            const qsizetype size =
+                std::min<qsizetype>(frame.size(), 1 + m_random.bounded(LargestPiece));
+            if (m_paced) {
+                // A piece is handed on once its last byte has crossed the wire.
+                m_wire += std::chrono::nanoseconds(size * 1'000'000'000 / BytesPerSecond);
+                if (!sleepUntil(m_wire))
+                    return PseudoTerminal::Write::Stopped;
+            }
+            const auto written = m_terminal.writeAll(frame.first(size));
+            if (written != PseudoTerminal::Write::Done)
+                return written;
+            frame = frame.sliced(size);
+            // Time spent waiting for a reader is not made up for with a burst.
+            m_wire = std::max(m_wire, Clock::now());
+        }
+        return PseudoTerminal::Write::Done;
+    }
+
+private:
+    PseudoTerminal &m_terminal;
+    bool m_paced;
+    QRandomGenerator m_random{QRandomGenerator::global()->generate()};
+    Clock::time_point m_wire;
+};
+
+// Waits until the reader has taken every byte, or has taken nothing for a while.
+void waitUntilRead(const PseudoTerminal &terminal)
+{
+    int lastUnread = terminal.unread();
+    auto progress = Clock::now();
+    int emptyChecks = 0;
+    // Bytes may still be on their way into the slave's queue: it must stay empty twice.
+    while (emptyChecks < 2) {
+        if (!sleepUntil(Clock::now() + 50ms))
+            return;
+        const int unread = terminal.unread();
+        if (unread < 0)
+            return;
+        emptyChecks = unread == 0 ? emptyChecks + 1 : 0;
+        if (unread < lastUnread)
+            progress = Clock::now();
+        else if (unread > 0 && Clock::now() - progress > DrainGrace) {
+            std::fprintf(stderr, "ir-receiver-sim: %d bytes were not read\n", unread);
+            return;
+        }
+        lastUnread = unread;
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    StopSignals::install();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("ir-receiver-sim");
+
+    const std::optional<Options> options = parseOptions(app);
+    if (!options)
+        return 2;
+
+    PseudoTerminal terminal;
+    if (const auto error = terminal.open()) {
+        std::fprintf(stderr, "ir-receiver-sim: %s\n", qPrintable(*error));
+        return 1;
+    }
+    DeviceLink link;
+    if (!options->linkPath.isEmpty()) {
+        if (const auto error = link.create(options->linkPath, terminal.slavePath())) {
+            std::fprintf(stderr, "ir-receiver-sim: %s\n", qPrintable(*error));
+            return 1;
+        }
+    }
+    std::printf("%s\n", terminal.slavePath().constData());
+    std::fflush(stdout);
+
+    Sender sender(terminal, options->paced);
+    for (quint64 sent = 0; options->count == 0 || sent < options->count; ++sent) {
+        if (sent > 0 && !sleepUntil(Clock::now() + options->interval))
+            return 0;
+        const auto index = qsizetype(sent % quint64(options->records.size()));
+        QByteArray frame = 's' + options->records[index] + 'e';
+        if (options->lineEnds)
+            frame += "\r\n";
+        switch (sender.send(frame)) {
+        case PseudoTerminal::Write::Done:
+            break;
+        case PseudoTerminal::Write::Stopped:
+            return 0;
+        case PseudoTerminal::Write::Failed:
+            std::fprintf(stderr, "ir-receiver-sim: %s\n", qPrintable(terminal.errorString()));
+            return 1;
+        }
+    }
+    waitUntilRead(terminal);
+    return 0;
+}
