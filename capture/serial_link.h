@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -32,12 +33,37 @@ public:
     QString errorString() const;
 
 signals:
-    // Bytes have arrived; count is how many are waiting (1 or more).
+    // Bytes have arrived; count is how many are waiting (1 or more). Emitted again
+    // while the receiver keeps reading and bytes remain, so a receiver that reads in
+    // pieces is not left holding bytes until the next ones arrive.
     void RxChar(qint64 count);
     // The device failed while open (unplugged, pseudo-terminal master closed). The
-    // link has already closed itself; this is emitted once per loss.
+    // bytes that had arrived were offered through RxChar first, and the link has
+    // already closed itself; this is emitted once per loss.
     void deviceLost(const QString &message);
 
 private:
+    // Losing lies between the device failing and the close: Qt reports the failure
+    // from inside its read and repeats it while the port stays open, so the close is
+    // deferred to a queued call and the repeats are ignored until then.
+    enum class State { Closed, Open, Losing };
+
+    std::optional<QString> open();
+    void close();
+    std::optional<QString> fail(const QString &message);
+    qint64 waiting() const;
+    void offerWaiting();
+    void onError(int error);
+    void finishLoss();
+
     QSerialPort *m_port;
+    State m_state = State::Closed;
+    // The Linux counterpart of the first COM port.
+    QString m_portName = QStringLiteral("ttyS0");
+    QString m_errorString;
+    // Bytes the port still held when the device was lost, offered before deviceLost.
+    QByteArray m_leftover;
+    // Grows with every byte Read hands out, so offerWaiting can tell whether the
+    // receiver took anything.
+    quint64 m_bytesRead = 0;
 };

@@ -1,0 +1,264 @@
+#include "serial_link.h"
+
+#include <QFile>
+#include <QSerialPort>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr qint32 BaudRate = 57600;
+
+// QSerialPort's own rule: a bare name such as "ttyS0" lives in /dev.
+QString devicePath(const QString &name)
+{
+    if (name.startsWith(u'/') || name.startsWith(u"./") || name.startsWith(u"../"))
+        return name;
+    return QStringLiteral("/dev/") + name;
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+std::optional<QString> groupName(gid_t gid)
+{
+    long size = sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    group entry;
+    group *found = nullptr;
+    if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return std::nullopt;
+    return QString::fromLocal8Bit(found->gr_name);
+}
+
+QString permissionAdvice(std::optional<QString> group)
+{
+    const QString who = group ? QStringLiteral("the group \"%1\" that owns the device").arg(*group)
+                              : QStringLiteral("the group that owns the device (usually dialout)");
+    return QStringLiteral("Permission denied. Your user must be a member of %1; add it "
+                          "(for example: sudo usermod -aG %2 $USER) and log in again.")
+        .arg(who, group.value_or(QStringLiteral("dialout")));
+}
+
+// QSerialPort's errorString for a failed open is often bare or stale ("Permission error
+// while locking the device"), so look at the device ourselves to name the real cause.
+QString openFailure(const QString &path, QSerialPort::SerialPortError error,
+                    const QString &portReason)
+{
+    const QString head = QStringLiteral("Cannot open %1: ").arg(path);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(native.constData(), &info) != 0) {
+        const int cause = errno;
+        return head + (cause == EACCES ? permissionAdvice(std::nullopt) : systemReason(cause));
+    }
+    if (::access(native.constData(), R_OK) != 0 && errno == EACCES)
+        return head + permissionAdvice(groupName(info.st_gid));
+    if (!S_ISCHR(info.st_mode))
+        return head + QStringLiteral("it is not a serial port.");
+    if (error == QSerialPort::PermissionError)
+        return head + portReason + QStringLiteral(". Is the port in use by another program?");
+    // Qt passes on the system's reason: ENOTTY means a device that is no terminal.
+    if (portReason == systemReason(ENOTTY))
+        return head + QStringLiteral("it is not a serial port.");
+    if (error == QSerialPort::UnsupportedOperationError)
+        return head + portReason +
+               QStringLiteral(" (the port refuses 57600 baud, 8N1 or RTS/CTS flow control).");
+    return head + portReason;
+}
+
+QString lossMessage(const QString &path, const QString &portReason)
+{
+    struct stat info;
+    const bool gone = ::stat(QFile::encodeName(path).constData(), &info) != 0;
+    const QString reason =
+        gone ? QStringLiteral("the device is gone (unplugged or removed)") : portReason;
+    return QStringLiteral("Lost the connection to %1: %2. The link is closed; connect again "
+                          "once the receiver is back.")
+        .arg(path, reason);
+}
+
+} // namespace
+
+SerialLink::SerialLink(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
+{
+    connect(m_port, &QSerialPort::readyRead, this, &SerialLink::offerWaiting);
+    connect(m_port, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError error) { onError(error); });
+}
+
+SerialLink::~SerialLink()
+{
+    // No signal may reach this half-destroyed object while the port closes.
+    m_port->disconnect(this);
+    close();
+}
+
+std::optional<QString> SerialLink::setConnected(bool connected)
+{
+    if (connected == Connected())
+        return std::nullopt;
+    if (!connected) {
+        close();
+        return std::nullopt;
+    }
+    return open();
+}
+
+bool SerialLink::Connected() const
+{
+    return m_state != State::Closed;
+}
+
+std::optional<QString> SerialLink::setPortName(const QString &name)
+{
+    const bool sameDevice = devicePath(name) == devicePath(m_portName);
+    m_portName = name;
+    if (sameDevice || m_state == State::Closed)
+        return std::nullopt;
+    close();
+    return open();
+}
+
+QString SerialLink::portName() const
+{
+    return m_portName;
+}
+
+qint64 SerialLink::Read(char *area, qint64 count)
+{
+    if (count <= 0)
+        return 0;
+    if (!m_leftover.isEmpty()) {
+        const qint64 taken = qMin(count, qint64(m_leftover.size()));
+        std::memcpy(area, m_leftover.constData(), size_t(taken));
+        m_leftover.remove(0, taken);
+        m_bytesRead += quint64(taken);
+        return taken;
+    }
+    if (!m_port->isOpen()) {
+        m_errorString =
+            QStringLiteral("Cannot read from %1: the link is not open.").arg(devicePath(m_portName));
+        return -1;
+    }
+    const qint64 taken = m_port->read(area, count);
+    if (taken < 0) {
+        m_errorString = QStringLiteral("Cannot read from %1: %2")
+                            .arg(devicePath(m_portName), m_port->errorString());
+        return -1;
+    }
+    m_bytesRead += quint64(taken);
+    return taken;
+}
+
+QString SerialLink::errorString() const
+{
+    return m_errorString;
+}
+
+std::optional<QString> SerialLink::open()
+{
+    m_leftover.clear();
+    if (m_portName.isEmpty())
+        return fail(QStringLiteral("No serial port is chosen."));
+    const QString path = devicePath(m_portName);
+    m_port->setPortName(path);
+    // Applied by open() itself, so the line never runs with other settings.
+    m_port->setBaudRate(BaudRate);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    // CRTSCTS: the driver lowers RTS while its input is full, so the receiver waits.
+    m_port->setFlowControl(QSerialPort::HardwareControl);
+    // Unbounded: Qt keeps reading from the device whatever the receiver has not taken
+    // yet, so no byte is dropped however slow the window is.
+    m_port->setReadBufferSize(0);
+    // Read only: the program never writes. Qt locks the port (a lock file and TIOCEXCL),
+    // so no other program can open it beside us.
+    if (!m_port->open(QIODevice::ReadOnly)) {
+        const QString message = openFailure(path, m_port->error(), m_port->errorString());
+        m_port->clearError();
+        return fail(message);
+    }
+    // The receiver may take a raised DTR as the sign that someone listens. A
+    // pseudo-terminal has no modem lines and refuses it; the data flows regardless.
+    if (!m_port->setDataTerminalReady(true))
+        m_port->clearError();
+    m_state = State::Open;
+    return std::nullopt;
+}
+
+void SerialLink::close()
+{
+    m_state = State::Closed;
+    m_leftover.clear();
+    if (m_port->isOpen())
+        m_port->close();
+}
+
+std::optional<QString> SerialLink::fail(const QString &message)
+{
+    m_errorString = message;
+    return message;
+}
+
+qint64 SerialLink::waiting() const
+{
+    return m_leftover.size() + (m_port->isOpen() ? m_port->bytesAvailable() : 0);
+}
+
+void SerialLink::offerWaiting()
+{
+    for (;;) {
+        const qint64 count = waiting();
+        if (count <= 0)
+            return;
+        const quint64 before = m_bytesRead;
+        emit RxChar(count);
+        // A receiver that took nothing is told again when more arrives.
+        if (m_bytesRead == before)
+            return;
+    }
+}
+
+void SerialLink::onError(int error)
+{
+    // Errors of a failed open are returned by open(); repeats after a loss are ignored.
+    if (m_state != State::Open)
+        return;
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    m_state = State::Losing;
+    // Closing here would delete Qt's read notifier from inside its own call.
+    QMetaObject::invokeMethod(this, &SerialLink::finishLoss, Qt::QueuedConnection);
+}
+
+void SerialLink::finishLoss()
+{
+    if (m_state != State::Losing)
+        return; // the link was closed or reopened meanwhile
+    const QString path = devicePath(m_portName);
+    const QString portReason = m_port->errorString();
+    // Take what arrived before the loss out of the port, then close before anyone runs
+    // a handler: an open port on a lost device keeps Qt reporting the error in a loop.
+    QByteArray leftover = m_port->readAll();
+    m_port->close();
+    m_port->clearError();
+    m_state = State::Closed;
+    m_leftover = std::move(leftover);
+    offerWaiting();
+    // A handler may have reopened the link; it is no longer the lost one then.
+    if (m_state == State::Closed) {
+        m_leftover.clear();
+        m_errorString = lossMessage(path, portReason);
+        emit deviceLost(m_errorString);
+    }
+}

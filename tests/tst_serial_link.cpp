@@ -1,0 +1,498 @@
+#include "serial_link.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+// A pseudo-terminal stands in for the receiver: the test writes on the master, the link
+// opens the slave by its path.
+class Pty {
+public:
+    Pty()
+    {
+        if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0)
+            return;
+        termios raw;
+        ::tcgetattr(m_master, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(m_master, TCSANOW, &raw);
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        m_path = QString::fromLocal8Bit(::ttyname(m_slave));
+    }
+    ~Pty()
+    {
+        closeMaster();
+        if (m_slave >= 0)
+            ::close(m_slave);
+    }
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    bool isValid() const { return m_master >= 0 && !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+    int slave() const { return m_slave; }
+
+    // Writes everything, letting the link read while the pseudo-terminal is full.
+    bool write(QByteArrayView bytes)
+    {
+        QDeadlineTimer deadline(5000);
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_master, bytes.data() + done, size_t(bytes.size() - done));
+            if (n > 0) {
+                done += n;
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                return false;
+            } else {
+                if (deadline.hasExpired())
+                    return false;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+        }
+        return true;
+    }
+
+    void closeMaster()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
+
+    // Whether the slave is in exclusive mode (TIOCEXCL), as a locked serial port is.
+    bool exclusive() const
+    {
+        int on = 0;
+        return ::ioctl(m_slave, TIOCGEXCL, &on) == 0 && on != 0;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+};
+
+// Takes bytes the way the window does: one read of at most its 1025-byte area per
+// notification, and records what happened in order.
+struct Receiver {
+    explicit Receiver(SerialLink &link) : link(link)
+    {
+        QObject::connect(&link, &SerialLink::RxChar, &link, [this](qint64 count) {
+            events << QByteArrayLiteral("RxChar");
+            counts << count;
+            if (hold)
+                return;
+            char area[1025];
+            const qint64 wanted = qMin<qint64>(count, sizeof area);
+            const qint64 got = this->link.Read(area, wanted);
+            if (got != wanted)
+                shortReads++;
+            if (got > 0)
+                bytes.append(area, got);
+        });
+        QObject::connect(&link, &SerialLink::deviceLost, &link, [this](const QString &message) {
+            events << QByteArrayLiteral("deviceLost");
+            lossMessages << message;
+            connectedAtLoss = this->link.Connected();
+        });
+    }
+
+    SerialLink &link;
+    bool hold = false;
+    QByteArray bytes;
+    QList<qint64> counts;
+    QList<QByteArray> events;
+    QStringList lossMessages;
+    bool connectedAtLoss = true;
+    int shortReads = 0;
+};
+
+QByteArray allByteValues()
+{
+    QByteArray bytes;
+    for (int value = 0; value < 256; ++value)
+        bytes.append(char(value));
+    return bytes;
+}
+
+QByteArray burst(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char &byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 16);
+    }
+    return bytes;
+}
+
+double processCpuSeconds()
+{
+    timespec now;
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+QString groupOf(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    const group *entry = ::getgrgid(info.st_gid);
+    return entry ? QString::fromLocal8Bit(entry->gr_name) : QString();
+}
+
+// Opens path as a user who may not read it; returns the link's answer.
+QString openWithoutPermission(Pty &pty)
+{
+    if (::geteuid() != 0) {
+        ::fchmod(pty.slave(), 0);
+        SerialLink link;
+        link.setPortName(pty.path());
+        return link.setConnected(true).value_or(QString());
+    }
+    // Root reads everything: try it as nobody in a child process.
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        QByteArray answer = "could not drop privileges";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            SerialLink link;
+            link.setPortName(pty.path());
+            answer = link.setConnected(true).value_or(QString()).toUtf8();
+        }
+        const ssize_t written = ::write(pipeEnds[1], answer.constData(), size_t(answer.size()));
+        ::_exit(written == answer.size() ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray answer;
+    char chunk[512];
+    ssize_t n;
+    while ((n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0)
+        answer.append(chunk, n);
+    ::close(pipeEnds[0]);
+    ::waitpid(child, nullptr, 0);
+    return QString::fromUtf8(answer);
+}
+
+} // namespace
+
+class TestSerialLink : public QObject {
+    Q_OBJECT
+private slots:
+    void openCloseAndExclusive();
+    void destructionClosesThePort();
+    void openFailures_data();
+    void openFailures();
+    void permissionDeniedNamesTheGroup();
+    void bytesArriveExactly_data();
+    void bytesArriveExactly();
+    void portChangeMovesTheLink();
+    void sameDeviceNameKeepsTheLinkOpen();
+    void failedReopenLeavesItClosed();
+    void deviceLostOnceWithoutBusyLoop();
+    void bytesReceivedBeforeLossAreDelivered();
+};
+
+void TestSerialLink::openCloseAndExclusive()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SerialLink link;
+    Receiver receiver(link);
+    QCOMPARE(link.setPortName(pty.path()), std::nullopt);
+    QVERIFY(!link.Connected());
+
+    QCOMPARE(link.setConnected(true), std::nullopt);
+    QVERIFY(link.Connected());
+    QVERIFY(pty.exclusive());
+    // Asking again does nothing: the same session keeps receiving.
+    QCOMPARE(link.setConnected(true), std::nullopt);
+    QVERIFY(link.Connected());
+    QVERIFY(pty.write("s 1 e"));
+    QTRY_COMPARE(receiver.bytes, QByteArray("s 1 e"));
+
+    // A second link cannot take the port while the first holds it.
+    SerialLink intruder;
+    intruder.setPortName(pty.path());
+    const std::optional<QString> refused = intruder.setConnected(true);
+    QVERIFY(refused);
+    QVERIFY2(refused->contains(pty.path()), qPrintable(*refused));
+    QVERIFY2(refused->contains(QStringLiteral("in use")), qPrintable(*refused));
+    QVERIFY(!intruder.Connected());
+    QVERIFY(link.Connected());
+    QVERIFY(pty.write("s 2 e"));
+    QTRY_COMPARE(receiver.bytes, QByteArray("s 1 es 2 e"));
+
+    QCOMPARE(link.setConnected(false), std::nullopt);
+    QVERIFY(!link.Connected());
+    QVERIFY(!pty.exclusive());
+    QCOMPARE(link.setConnected(false), std::nullopt);
+    QVERIFY(!link.Connected());
+
+    char area[8];
+    QCOMPARE(link.Read(area, sizeof area), qint64(-1));
+    QVERIFY2(link.errorString().contains(pty.path()), qPrintable(link.errorString()));
+    QVERIFY(pty.write("late"));
+    QTest::qWait(100);
+    QCOMPARE(receiver.bytes, QByteArray("s 1 es 2 e"));
+    QCOMPARE(receiver.shortReads, 0);
+}
+
+void TestSerialLink::destructionClosesThePort()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    auto link = std::make_unique<SerialLink>();
+    link->setPortName(pty.path());
+    QCOMPARE(link->setConnected(true), std::nullopt);
+    QVERIFY(pty.exclusive());
+    link.reset();
+    QVERIFY(!pty.exclusive());
+
+    SerialLink next;
+    next.setPortName(pty.path());
+    QCOMPARE(next.setConnected(true), std::nullopt);
+}
+
+void TestSerialLink::openFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("missing path") << QStringLiteral("/dev/kesmora-no-such-port")
+                                  << QStringList{QStringLiteral("/dev/kesmora-no-such-port"),
+                                                 QStringLiteral("No such file or directory")};
+    QTest::newRow("bare name goes to /dev") << QStringLiteral("ttyKesmoraNone")
+                                            << QStringList{QStringLiteral("/dev/ttyKesmoraNone"),
+                                                           QStringLiteral("No such file")};
+    QTest::newRow("no name") << QString() << QStringList{QStringLiteral("No serial port")};
+    QTest::newRow("a device that is no terminal")
+        << QStringLiteral("/dev/null")
+        << QStringList{QStringLiteral("/dev/null"), QStringLiteral("not a serial port")};
+    QTest::newRow("a plain file") << QStringLiteral("plain-file")
+                                  << QStringList{QStringLiteral("plain-file"),
+                                                 QStringLiteral("not a serial port")};
+}
+
+void TestSerialLink::openFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir dir;
+    if (name == QStringLiteral("plain-file")) {
+        QVERIFY(dir.isValid());
+        name = dir.filePath(name);
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    SerialLink link;
+    QSignalSpy lost(&link, &SerialLink::deviceLost);
+    QCOMPARE(link.setPortName(name), std::nullopt);
+    const std::optional<QString> error = link.setConnected(true);
+    QVERIFY(error);
+    for (const QString &part : expected)
+        QVERIFY2(error->contains(part), qPrintable(*error));
+    QCOMPARE(link.errorString(), *error);
+    QVERIFY(!link.Connected());
+    QTest::qWait(20);
+    QCOMPARE(lost.count(), 0);
+}
+
+void TestSerialLink::permissionDeniedNamesTheGroup()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    const QString group = groupOf(pty.path());
+    QVERIFY(!group.isEmpty());
+
+    const QString error = openWithoutPermission(pty);
+    QVERIFY2(error.contains(pty.path()), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("Permission denied")), qPrintable(error));
+    QVERIFY2(error.contains(QLatin1Char('"') + group + QLatin1Char('"')), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("log in again")), qPrintable(error));
+}
+
+void TestSerialLink::bytesArriveExactly_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("a record") << QByteArray("s 32795 69 32767 e\r\n");
+    QTest::newRow("every byte value") << allByteValues();
+    QTest::newRow("burst larger than the read area") << burst(5000);
+}
+
+void TestSerialLink::bytesArriveExactly()
+{
+    QFETCH(QByteArray, sent);
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SerialLink link;
+    Receiver receiver(link);
+    link.setPortName(pty.path());
+    QCOMPARE(link.setConnected(true), std::nullopt);
+
+    QVERIFY(pty.write(sent));
+    QTRY_COMPARE(receiver.bytes.size(), sent.size());
+    QCOMPARE(receiver.bytes, sent);
+    QCOMPARE(receiver.shortReads, 0);
+    for (qint64 count : std::as_const(receiver.counts))
+        QVERIFY(count >= 1);
+}
+
+void TestSerialLink::portChangeMovesTheLink()
+{
+    Pty first;
+    Pty second;
+    QVERIFY(first.isValid() && second.isValid());
+    SerialLink link;
+    Receiver receiver(link);
+
+    // While closed a new name only waits for the next connect.
+    QCOMPARE(link.setPortName(first.path()), std::nullopt);
+    QVERIFY(!link.Connected());
+    QCOMPARE(link.setConnected(true), std::nullopt);
+    QVERIFY(first.exclusive());
+
+    QCOMPARE(link.setPortName(second.path()), std::nullopt);
+    QVERIFY(link.Connected());
+    QCOMPARE(link.portName(), second.path());
+    QVERIFY(!first.exclusive());
+    QVERIFY(second.exclusive());
+
+    QVERIFY(first.write("old"));
+    QVERIFY(second.write("new"));
+    QTRY_COMPARE(receiver.bytes, QByteArray("new"));
+    QTest::qWait(100);
+    QCOMPARE(receiver.bytes, QByteArray("new"));
+}
+
+void TestSerialLink::sameDeviceNameKeepsTheLinkOpen()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SerialLink link;
+    Receiver receiver(link);
+    link.setPortName(pty.path());
+    QCOMPARE(link.setConnected(true), std::nullopt);
+
+    // Bytes the link holds but nobody has read yet would be dropped by a reopen.
+    receiver.hold = true;
+    QVERIFY(pty.write("abc"));
+    QTRY_VERIFY(!receiver.counts.isEmpty());
+    QCOMPARE(link.setPortName(pty.path()), std::nullopt);
+    QVERIFY(link.Connected());
+    receiver.hold = false;
+    QVERIFY(pty.write("d"));
+    QTRY_COMPARE(receiver.bytes, QByteArray("abcd"));
+}
+
+void TestSerialLink::failedReopenLeavesItClosed()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SerialLink link;
+    link.setPortName(pty.path());
+    QCOMPARE(link.setConnected(true), std::nullopt);
+
+    const QString missing = QStringLiteral("/dev/kesmora-no-such-port");
+    const std::optional<QString> error = link.setPortName(missing);
+    QVERIFY(error);
+    QVERIFY2(error->contains(missing), qPrintable(*error));
+    QVERIFY(!link.Connected());
+    QCOMPARE(link.portName(), missing);
+    QVERIFY(!pty.exclusive());
+
+    // Going back to a good name while closed does not open by itself.
+    QCOMPARE(link.setPortName(pty.path()), std::nullopt);
+    QVERIFY(!link.Connected());
+    QCOMPARE(link.setConnected(true), std::nullopt);
+}
+
+void TestSerialLink::deviceLostOnceWithoutBusyLoop()
+{
+    auto pty = std::make_unique<Pty>();
+    QVERIFY(pty->isValid());
+    const QString path = pty->path();
+    SerialLink link;
+    Receiver receiver(link);
+    link.setPortName(path);
+    QCOMPARE(link.setConnected(true), std::nullopt);
+
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = processCpuSeconds();
+    pty->closeMaster();
+    QTRY_COMPARE(receiver.lossMessages.size(), 1);
+    QTest::qWait(300);
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const double elapsed = double(wall.elapsed()) / 1000.0;
+
+    QCOMPARE(receiver.lossMessages.size(), 1);
+    QVERIFY(!receiver.connectedAtLoss);
+    QVERIFY(!link.Connected());
+    QVERIFY2(receiver.lossMessages.first().contains(path), qPrintable(receiver.lossMessages.first()));
+    QCOMPARE(link.errorString(), receiver.lossMessages.first());
+    QVERIFY2(cpu < elapsed / 2, qPrintable(QStringLiteral("%1 s of CPU in %2 s").arg(cpu).arg(elapsed)));
+
+    // The user can connect again once a receiver is back.
+    pty.reset();
+    Pty replacement;
+    QVERIFY(replacement.isValid());
+    link.setPortName(replacement.path());
+    QCOMPARE(link.setConnected(true), std::nullopt);
+    QVERIFY(replacement.write("s 3 e"));
+    QTRY_COMPARE(receiver.bytes, QByteArray("s 3 e"));
+}
+
+void TestSerialLink::bytesReceivedBeforeLossAreDelivered()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SerialLink link;
+    Receiver receiver(link);
+    link.setPortName(pty.path());
+    QCOMPARE(link.setConnected(true), std::nullopt);
+
+    // The link has taken the bytes off the device, but the window has not read them
+    // yet when the master goes away.
+    const QByteArray sent = burst(3000);
+    receiver.hold = true;
+    QVERIFY(pty.write(sent));
+    QTRY_VERIFY(!receiver.counts.isEmpty() && receiver.counts.last() == sent.size());
+    receiver.hold = false;
+    receiver.events.clear();
+    pty.closeMaster();
+
+    QTRY_COMPARE(receiver.lossMessages.size(), 1);
+    QCOMPARE(receiver.bytes, sent);
+    QCOMPARE(receiver.shortReads, 0);
+    QVERIFY(receiver.events.size() >= 2);
+    QCOMPARE(receiver.events.last(), QByteArrayLiteral("deviceLost"));
+    QCOMPARE(receiver.events.count(QByteArrayLiteral("deviceLost")), 1);
+}
+
+QTEST_GUILESS_MAIN(TestSerialLink)
+#include "tst_serial_link.moc"
