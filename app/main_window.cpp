@@ -1,0 +1,463 @@
+#include "main_window.h"
+
+#include "image_view.h"
+#include "port_chooser.h"
+#include "pulse_record.h"
+#include "record_commands.h"
+#include "serial_link.h"
+#include "user_dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+// Records are 8-bit text; the list shows each byte as one Latin-1 character and keeps
+// the bytes themselves beside it, so nothing is lost to a round trip through UTF-16.
+constexpr int RecordBytesRole = Qt::UserRole;
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(12);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const char *text, QRect place)
+{
+    auto *button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    return button;
+}
+
+// Where the save dialog opens: the program's own folder, as the receiver's users keep
+// their codes beside the program; an installed program's folder is not writable, so
+// then the home folder.
+QString initialSaveFolder()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (QFileInfo(programFolder).isWritable())
+        return programFolder;
+    return QDir::homePath();
+}
+
+} // namespace
+
+TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs, QWidget *parent)
+    : QWidget(parent), m_dialogs(std::move(dialogs)), m_waveform(palette().color(QPalette::Window))
+{
+    if (!m_dialogs)
+        m_dialogs = std::make_unique<ScreenDialogs>(this);
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Vantrel"));
+    setFont(windowFont());
+    setMinimumSize(989, 621);
+    resize(989, 621);
+
+    buildControls();
+    bindHandlers();
+    setTabOrder();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildControls()
+{
+    auto *windowLayout = new QVBoxLayout(this);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    windowLayout->setSpacing(0);
+
+    PanelMain = new QFrame(this);
+    PanelMain->setObjectName(QStringLiteral("PanelMain"));
+    auto *mainLayout = new QVBoxLayout(PanelMain);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+
+    Splitter1 = new QSplitter(Qt::Vertical, PanelMain);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(9);
+    Splitter1->setOpaqueResize(false);
+    Splitter1->setChildrenCollapsible(false);
+
+    ScrollBox1 = new QScrollArea(Splitter1);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->horizontalScrollBar()->setTracking(true);
+    // The image sits one pixel left of the frame's edge, hiding its first column.
+    auto *imageHolder = new QWidget;
+    imageHolder->setFixedSize(Waveform::ImageWidth - 1, Waveform::ImageHeight);
+    ImageSygnal = new ImageView(m_waveform.image(), imageHolder);
+    ImageSygnal->setObjectName(QStringLiteral("ImageSygnal"));
+    ImageSygnal->move(-1, 0);
+    ScrollBox1->setWidget(imageHolder);
+
+    ListBoxIRImpulsLegth = new QListWidget(Splitter1);
+    ListBoxIRImpulsLegth->setObjectName(QStringLiteral("ListBoxIRImpulsLegth"));
+    ListBoxIRImpulsLegth->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBoxIRImpulsLegth->setUniformItemSizes(true);
+    for (const QByteArray &record : {PulseRecord::sampleRecord1(), PulseRecord::sampleRecord2()})
+        addRecordLine(record);
+
+    Splitter1->addWidget(ScrollBox1);
+    Splitter1->addWidget(ListBoxIRImpulsLegth);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({288, 187});
+    mainLayout->addWidget(Splitter1);
+    windowLayout->addWidget(PanelMain, 1);
+
+    PanelKnopki = new QFrame(this);
+    PanelKnopki->setObjectName(QStringLiteral("PanelKnopki"));
+    PanelKnopki->setFixedHeight(135);
+    windowLayout->addWidget(PanelKnopki);
+
+    ComComboBox1 = new PortChooser(PanelKnopki);
+    ComComboBox1->setObjectName(QStringLiteral("ComComboBox1"));
+    ComComboBox1->setGeometry(90, 21, 167, 22);
+    ButtonConnect = makeButton(PanelKnopki, "ButtonConnect", "Connect to COM port", {90, 49, 167, 25});
+    ButtonDisconectCOM = makeButton(PanelKnopki, "ButtonDisconectCOM", "Disconect form COM port",
+                                    {90, 80, 167, 25});
+    ButtonDisconectCOM->setEnabled(false);
+    ButtonClearListBox = makeButton(PanelKnopki, "ButtonClearListBox", "Clear ListBox", {434, 24, 135, 25});
+    ButtonDeleteLine = makeButton(PanelKnopki, "ButtonDeleteLine", "Delete selected line", {434, 56, 135, 25});
+    ButtonSaveSelectedLine =
+        makeButton(PanelKnopki, "ButtonSaveSelectedLine", "Save selected line", {434, 87, 135, 25});
+    ButtonCloseProgram = makeButton(PanelKnopki, "ButtonCloseProgram", "Close program", {634, 54, 135, 25});
+
+    ComPort1 = new SerialLink(this);
+    ComPort1->setObjectName(QStringLiteral("ComPort1"));
+    // ttyS0 is the first built-in serial port, as COM1 is elsewhere.
+    ComPort1->setPortName(QStringLiteral("ttyS0"));
+    ComComboBox1->showPort(ComPort1->portName());
+
+    SaveDialog1 = new QFileDialog(this, QStringLiteral("Save file"));
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    // Qt's own dialog, so the suffix, filters and overwrite question behave the same on
+    // every desktop.
+    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setNameFilters({QStringLiteral("Text files (.txt) (*.txt)"), QStringLiteral("All files (*) (*)")});
+    SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
+    SaveDialog1->setSizeGripEnabled(true);
+}
+
+void TForm1::bindHandlers()
+{
+    const auto bind = [this](QPushButton *button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    };
+    bind(ButtonConnect, &TForm1::ButtonConnectClick);
+    bind(ButtonDisconectCOM, &TForm1::ButtonDisconectCOMClick);
+    bind(ButtonClearListBox, &TForm1::ButtonClearListBoxClick);
+    bind(ButtonDeleteLine, &TForm1::ButtonDeleteLineClick);
+    bind(ButtonSaveSelectedLine, &TForm1::ButtonSaveSelectedLineClick);
+    bind(ButtonCloseProgram, &TForm1::ButtonCloseProgramClick);
+
+    connect(ComComboBox1, &PortChooser::portChosen, this,
+            [this](const QString &name) { guarded([&] { choosePort(name); }); });
+    connect(ComPort1, &SerialLink::RxChar, this, [this](qint64 count) { guarded([&] { ComPort1RxChar(count); }); });
+    connect(ComPort1, &SerialLink::deviceLost, this,
+            [this](const QString &message) { guarded([&] { linkLost(message); }); });
+    connect(ListBoxIRImpulsLegth, &QListWidget::itemSelectionChanged, this,
+            [this] { guarded([&] { ListBoxIRImpulsLegthClick(); }); });
+    ListBoxIRImpulsLegth->installEventFilter(this);
+}
+
+void TForm1::setTabOrder()
+{
+    const QWidget *order[] = {ListBoxIRImpulsLegth, ScrollBox1,         ComComboBox1,           ButtonConnect,
+                              ButtonClearListBox,   ButtonDisconectCOM, ButtonSaveSelectedLine, ButtonDeleteLine,
+                              ButtonCloseProgram};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
+}
+
+template <typename Handler> void TForm1::guarded(Handler &&handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        defaultErrorReport(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        defaultErrorReport(QStringLiteral("Unknown error"));
+    }
+}
+
+void TForm1::defaultErrorReport(const QString &message)
+{
+    QString text = message;
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
+    m_dialogs->message(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle), text);
+}
+
+void TForm1::FormCreate()
+{
+    blankWaveform();
+    selectRow(0);
+    CurrentRecord = recordAt(0);
+    Odrysowac();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    focusList();
+}
+
+// ---- drawing ---------------------------------------------------------------------
+
+bool TForm1::Odrysowac()
+{
+    const auto error = m_waveform.Odrysowac(CurrentRecord);
+    ImageSygnal->update();
+    if (error)
+        defaultErrorReport(*error);
+    return !error;
+}
+
+void TForm1::blankWaveform()
+{
+    m_waveform.blank();
+    ImageSygnal->update();
+}
+
+// ---- the record list ---------------------------------------------------------------
+
+QByteArray TForm1::recordAt(int row) const
+{
+    const QListWidgetItem *line = ListBoxIRImpulsLegth->item(row);
+    return line ? line->data(RecordBytesRole).toByteArray() : QByteArray();
+}
+
+void TForm1::selectRow(int row)
+{
+    const QSignalBlocker blocker(ListBoxIRImpulsLegth);
+    ListBoxIRImpulsLegth->setCurrentRow(row);
+    ListBoxIRImpulsLegth->viewport()->update();
+}
+
+int TForm1::selectedRow() const
+{
+    const auto selected = ListBoxIRImpulsLegth->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.constFirst().row();
+}
+
+void TForm1::focusList()
+{
+    ListBoxIRImpulsLegth->setFocus();
+}
+
+void TForm1::addRecordLine(const QByteArray &record)
+{
+    auto *line = new QListWidgetItem(QString::fromLatin1(record));
+    line->setData(RecordBytesRole, record);
+    ListBoxIRImpulsLegth->addItem(line);
+}
+
+void TForm1::ListBoxIRImpulsLegthClick()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    CurrentRecord = recordAt(row);
+    Odrysowac();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ListBoxIRImpulsLegth && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        guarded([this] { ListBoxIRImpulsLegthKeyDown(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::ListBoxIRImpulsLegthKeyDown()
+{
+    ButtonDeleteLineClick();
+}
+
+void TForm1::ButtonDeleteLineClick()
+{
+    if (ListBoxIRImpulsLegth->count() == 0) {
+        m_dialogs->beep();
+        return;
+    }
+    const int row = selectedRow();
+    if (row < 0) {
+        m_dialogs->message(QMessageBox::Critical, QStringLiteral("Error"),
+                           QStringLiteral("First select line to delete."));
+        return;
+    }
+    delete ListBoxIRImpulsLegth->takeItem(row);
+    const int next = RecordCommands::rowAfterDelete(row, ListBoxIRImpulsLegth->count());
+    if (next < 0) {
+        blankWaveform();
+        return;
+    }
+    selectRow(next);
+    CurrentRecord = recordAt(next);
+    if (!Odrysowac())
+        return;
+    focusList();
+}
+
+void TForm1::ButtonClearListBoxClick()
+{
+    {
+        const QSignalBlocker blocker(ListBoxIRImpulsLegth);
+        ListBoxIRImpulsLegth->clear();
+    }
+    blankWaveform();
+    focusList();
+}
+
+void TForm1::ButtonSaveSelectedLineClick()
+{
+    if (ListBoxIRImpulsLegth->count() == 0) {
+        m_dialogs->beep();
+    } else if (const int row = selectedRow(); row < 0) {
+        m_dialogs->message(QMessageBox::Critical, QStringLiteral("Error"),
+                           QStringLiteral("First select line to save."));
+    } else {
+        SaveDialog1->setDirectory(initialSaveFolder());
+        SaveDialog1->selectNameFilter(SaveDialog1->nameFilters().constFirst());
+        SaveDialog1->selectFile(QStringLiteral("Knopka"));
+        const QString path = m_dialogs->chooseSaveFile(*SaveDialog1);
+        if (!path.isEmpty()) {
+            if (const auto error = RecordCommands::saveRecord(path, recordAt(row)))
+                m_dialogs->message(QMessageBox::Critical, QStringLiteral("Error"), *error);
+        }
+    }
+    focusList();
+}
+
+void TForm1::ButtonCloseProgramClick()
+{
+    close();
+}
+
+// ---- the serial link -----------------------------------------------------------------
+
+void TForm1::showLinkOpen(bool open)
+{
+    ButtonConnect->setEnabled(!open);
+    ButtonDisconectCOM->setEnabled(open);
+}
+
+void TForm1::ButtonConnectClick()
+{
+    if (const auto error = ComPort1->setConnected(true))
+        return defaultErrorReport(*error);
+    if (ComPort1->Connected())
+        showLinkOpen(true);
+    focusList();
+}
+
+void TForm1::ButtonDisconectCOMClick()
+{
+    if (const auto error = ComPort1->setConnected(false))
+        return defaultErrorReport(*error);
+    if (!ComPort1->Connected())
+        showLinkOpen(false);
+    focusList();
+}
+
+void TForm1::choosePort(const QString &name)
+{
+    if (const auto error = ComPort1->setPortName(name))
+        return defaultErrorReport(*error);
+    ComComboBox1Change();
+}
+
+void TForm1::ComComboBox1Change()
+{
+    focusList();
+}
+
+// Closing a lost link keeps what was received: a record cut short is completed by
+// whatever arrives after the user connects again.
+void TForm1::linkLost(const QString &message)
+{
+    showLinkOpen(false);
+    defaultErrorReport(message);
+}
+
+// ---- receiving and framing --------------------------------------------------------------
+
+void TForm1::ComPort1RxChar(qint64 count)
+{
+    Receiving = true;
+    const auto stopReceiving = qScopeGuard([this] {
+        Receiving = false;
+        scheduleFraming();
+    });
+    while (count > 0) {
+        const qint64 wanted = std::min<qint64>(count, qint64(ReceiveArea.size()));
+        const qint64 read = ComPort1->Read(ReceiveArea.data(), wanted);
+        if (read < 0)
+            return defaultErrorReport(ComPort1->errorString());
+        // Keep the bytes before warning: the warning's modal loop may deliver more input.
+        m_framing.append(QByteArrayView(ReceiveArea.data(), read));
+        if (read != wanted) {
+            m_dialogs->message(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
+                               QStringLiteral("Zly odczyt z COM porta"));
+            return;
+        }
+        count -= read;
+    }
+}
+
+// Qt has no idle event: framing runs from a queued call once the received bytes are in.
+void TForm1::scheduleFraming()
+{
+    if (m_framingScheduled || !m_framing.hasWork())
+        return;
+    m_framingScheduled = true;
+    QMetaObject::invokeMethod(
+        this, [this] { guarded([this] { ApplicationEvents1Idle(); }); }, Qt::QueuedConnection);
+}
+
+void TForm1::ApplicationEvents1Idle()
+{
+    m_framingScheduled = false;
+    // A modal box opened by a step below runs its own loop; the outer loop goes on
+    // framing once it closes.
+    if (Receiving || m_framingRunning)
+        return;
+    m_framingRunning = true;
+    const auto done = qScopeGuard([this] { m_framingRunning = false; });
+    // Every step that makes progress is followed by another, so a record that arrived
+    // whole is listed at once rather than when some unrelated event comes along.
+    while (m_framing.hasWork()) {
+        if (!m_framing.StartFound()) {
+            if (!m_framing.SzukacPoczatek())
+                break;
+        } else if (const auto record = m_framing.SzukacKoniec()) {
+            addRecordLine(*record);
+            selectRow(ListBoxIRImpulsLegth->count() - 1);
+            ListBoxIRImpulsLegth->scrollToBottom();
+            focusList();
+            CurrentRecord = *record;
+            Odrysowac();
+        } else {
+            break;
+        }
+    }
+}

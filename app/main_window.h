@@ -1,0 +1,113 @@
+#pragma once
+
+#include "framing.h"
+#include "user_dialogs.h"
+#include "waveform.h"
+
+#include <QByteArray>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class ImageView;
+class PortChooser;
+class QFileDialog;
+class QFrame;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class SerialLink;
+
+// The program's one window. It builds the controls and wires them to the layers
+// below: bytes from ComPort1 go to RecordFraming, framed records become list lines,
+// and the selected line is drawn by Waveform into the image ImageSygnal shows.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // Message boxes, the beep and the save dialog go through dialogs; without one the
+    // window shows them on the screen.
+    explicit TForm1(std::unique_ptr<UserDialogs> dialogs = {}, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Caption of plain message boxes and of the default error report.
+    static constexpr auto ApplicationTitle = "Kesmora";
+
+    // Shows an error that ended a handler: error icon, one OK, caption "Kesmora".
+    void defaultErrorReport(const QString &message);
+
+    const Waveform &waveform() const { return m_waveform; }
+    const RecordFraming &framing() const { return m_framing; }
+    QByteArray recordAt(int row) const;
+
+    // The text last chosen for display.
+    QByteArray CurrentRecord;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void bindHandlers();
+    void setTabOrder();
+    void FormCreate();
+
+    // Draws CurrentRecord; a failure is reported and false returned, ending the handler.
+    bool Odrysowac();
+    void blankWaveform();
+    // Selects row without running the user's selection handler.
+    void selectRow(int row);
+    int selectedRow() const;
+    void focusList();
+
+    void ButtonConnectClick();
+    void ButtonDisconectCOMClick();
+    void ComComboBox1Change();
+    void choosePort(const QString &name);
+    void linkLost(const QString &message);
+    void showLinkOpen(bool open);
+
+    void ComPort1RxChar(qint64 count);
+    void scheduleFraming();
+    void ApplicationEvents1Idle();
+    void addRecordLine(const QByteArray &record);
+
+    void ListBoxIRImpulsLegthClick();
+    void ListBoxIRImpulsLegthKeyDown();
+    void ButtonDeleteLineClick();
+    void ButtonClearListBoxClick();
+    void ButtonSaveSelectedLineClick();
+    void ButtonCloseProgramClick();
+
+    // Runs a handler so that no exception reaches Qt's event loop.
+    template <typename Handler> void guarded(Handler &&handler);
+
+    std::unique_ptr<UserDialogs> m_dialogs;
+    Waveform m_waveform;
+    RecordFraming m_framing;
+
+    QFrame *PanelMain = nullptr;
+    QScrollArea *ScrollBox1 = nullptr;
+    ImageView *ImageSygnal = nullptr;
+    QSplitter *Splitter1 = nullptr;
+    QListWidget *ListBoxIRImpulsLegth = nullptr;
+    QFrame *PanelKnopki = nullptr;
+    PortChooser *ComComboBox1 = nullptr;
+    QPushButton *ButtonConnect = nullptr;
+    QPushButton *ButtonDisconectCOM = nullptr;
+    QPushButton *ButtonClearListBox = nullptr;
+    QPushButton *ButtonDeleteLine = nullptr;
+    QPushButton *ButtonSaveSelectedLine = nullptr;
+    QPushButton *ButtonCloseProgram = nullptr;
+    SerialLink *ComPort1 = nullptr;
+    QFileDialog *SaveDialog1 = nullptr;
+
+    // One read fills at most this much; a larger count is read in pieces.
+    std::array<char, 1025> ReceiveArea{};
+    // Set while ComPort1RxChar runs, so framing never sees half-appended input.
+    bool Receiving = false;
+    bool m_framingScheduled = false;
+    bool m_framingRunning = false;
+};

@@ -1,0 +1,64 @@
+#include "port_chooser.h"
+
+#include <QLineEdit>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
+PortChooser::PortChooser(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    refreshPorts();
+    connect(this, &QComboBox::textActivated, this, &PortChooser::choose);
+    // An editable combo box reports nothing when typing ends without a matching entry.
+    // Leaving the field unchanged (tabbing through it) chooses nothing.
+    connect(lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        const QString name = currentText().trimmed();
+        if (!name.isEmpty() && name != m_chosen)
+            choose(name);
+    });
+}
+
+void PortChooser::refreshPorts()
+{
+    QStringList names;
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &port : ports)
+        names << port.portName();
+    // Plain text order without regard to case, so ttyS10 comes before ttyS2.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+
+    const QString shown = currentText();
+    const QSignalBlocker blocker(this);
+    clear();
+    addItems(names);
+    display(shown);
+}
+
+void PortChooser::choose(const QString &name)
+{
+    m_chosen = name;
+    emit portChosen(name);
+}
+
+void PortChooser::showPort(const QString &name)
+{
+    m_chosen = name;
+    display(name);
+}
+
+void PortChooser::display(const QString &text)
+{
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(findText(text));
+    setEditText(text);
+}
+
+void PortChooser::showPopup()
+{
+    refreshPorts();
+    QComboBox::showPopup();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "user_dialogs.h"
+
+#include <QFileDialog>
+#include <QList>
+#include <QString>
+
+// Stands in for the screen in window tests: records every box and beep instead of
+// blocking, and answers the save dialog from a script.
+class DialogRecorder : public UserDialogs {
+public:
+    struct Box {
+        QMessageBox::Icon icon;
+        QString caption;
+        QString text;
+    };
+
+    void message(QMessageBox::Icon icon, const QString &caption, const QString &text) override
+    {
+        boxes.append({icon, caption, text});
+    }
+    void beep() override { ++beeps; }
+    // Types saveAnswer into the real dialog, so its default suffix and folder apply as
+    // they would for a user; an empty answer cancels.
+    QString chooseSaveFile(QFileDialog &dialog) override
+    {
+        ++saveDialogsShown;
+        shownDirectory = dialog.directory().absolutePath();
+        shownFileName = dialog.selectedFiles().value(0);
+        if (saveAnswer.isEmpty())
+            return {};
+        dialog.selectFile(saveAnswer);
+        return dialog.selectedFiles().value(0);
+    }
+
+    QList<Box> boxes;
+    int beeps = 0;
+    int saveDialogsShown = 0;
+    QString shownDirectory;
+    QString shownFileName;
+    QString saveAnswer;
+};

@@ -1,0 +1,187 @@
+#include "dialog_recorder.h"
+#include "main_window.h"
+#include "pulse_record.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QtTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        auto recorder = std::make_unique<DialogRecorder>();
+        m_dialogs = recorder.get();
+        m_window = std::make_unique<TForm1>(std::move(recorder));
+    }
+    void cleanup() { m_window.reset(); }
+
+    void controlsAtStart();
+    void tabOrder();
+    void sampleRecordsListedAndFirstDrawn();
+    void listHasFocusOnceShown();
+    void waveformFrameScrollsAcrossWholeImage();
+    void closeProgramClosesTheWindow();
+    void defaultErrorReport_data();
+    void defaultErrorReport();
+
+private:
+    template <typename T> T *control(const char *name) const
+    {
+        auto *found = m_window->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+    std::unique_ptr<TForm1> m_window;
+    DialogRecorder *m_dialogs = nullptr;
+};
+
+void TestMainWindow::controlsAtStart()
+{
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Vantrel"));
+    QCOMPARE(m_window->minimumSize(), QSize(989, 621));
+
+    const struct {
+        const char *name;
+        const char *text;
+        bool enabled;
+        QRect place;
+    } buttons[] = {
+        {"ButtonConnect", "Connect to COM port", true, {90, 49, 167, 25}},
+        {"ButtonDisconectCOM", "Disconect form COM port", false, {90, 80, 167, 25}},
+        {"ButtonClearListBox", "Clear ListBox", true, {434, 24, 135, 25}},
+        {"ButtonDeleteLine", "Delete selected line", true, {434, 56, 135, 25}},
+        {"ButtonSaveSelectedLine", "Save selected line", true, {434, 87, 135, 25}},
+        {"ButtonCloseProgram", "Close program", true, {634, 54, 135, 25}},
+    };
+    auto *panel = control<QWidget>("PanelKnopki");
+    for (const auto &expected : buttons) {
+        auto *button = control<QPushButton>(expected.name);
+        QCOMPARE(button->text(), QString::fromLatin1(expected.text));
+        QCOMPARE(button->isEnabled(), expected.enabled);
+        QCOMPARE(button->geometry(), expected.place);
+        QCOMPARE(button->parentWidget(), panel);
+    }
+    QCOMPARE(control<QComboBox>("ComComboBox1")->geometry(), QRect(90, 21, 167, 22));
+    QCOMPARE(control<QComboBox>("ComComboBox1")->currentText(), QStringLiteral("ttyS0"));
+    QCOMPARE(panel->height(), 135);
+
+    auto *splitter = control<QSplitter>("Splitter1");
+    QCOMPARE(splitter->orientation(), Qt::Vertical);
+    QCOMPARE(splitter->widget(0), control<QScrollArea>("ScrollBox1"));
+    QCOMPARE(splitter->widget(1), control<QListWidget>("ListBoxIRImpulsLegth"));
+    QCOMPARE(control<QWidget>("ImageSygnal")->size(), QSize(16000, 264));
+    QCOMPARE(control<QListWidget>("ListBoxIRImpulsLegth")->selectionMode(),
+             QAbstractItemView::SingleSelection);
+    QVERIFY(control<QObject>("ComPort1"));
+    QVERIFY(control<QObject>("SaveDialog1"));
+}
+
+void TestMainWindow::tabOrder()
+{
+    const char *expected[] = {"ListBoxIRImpulsLegth", "ScrollBox1", "ComComboBox1",
+                              "ButtonConnect", "ButtonClearListBox", "ButtonDisconectCOM",
+                              "ButtonSaveSelectedLine",
+                              "ButtonDeleteLine", "ButtonCloseProgram", "ListBoxIRImpulsLegth"};
+    // Disabled buttons take no focus; enable the one that starts disabled to see its place.
+    control<QPushButton>("ButtonDisconectCOM")->setEnabled(true);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(expected[0]));
+    for (size_t i = 1; i < std::size(expected); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(expected[i]));
+    }
+}
+
+void TestMainWindow::sampleRecordsListedAndFirstDrawn()
+{
+    auto *list = control<QListWidget>("ListBoxIRImpulsLegth");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(m_window->recordAt(0), PulseRecord::sampleRecord1());
+    QCOMPARE(m_window->recordAt(1), PulseRecord::sampleRecord2());
+    QCOMPARE(list->selectedItems().size(), 1);
+    QCOMPARE(list->row(list->selectedItems().constFirst()), 0);
+    QCOMPARE(m_window->CurrentRecord, PulseRecord::sampleRecord1());
+
+    Waveform expected(m_window->palette().color(QPalette::Window));
+    QVERIFY(!expected.Odrysowac(PulseRecord::sampleRecord1()));
+    QCOMPARE(m_window->waveform().image(), expected.image());
+    // Spot checks that it is a drawing at all: the first mark raised and filled.
+    const QImage &image = m_window->waveform().image();
+    QCOMPARE(image.pixelColor(100, 50), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(100, 165), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(100, 75), m_window->palette().color(QPalette::Window));
+    QVERIFY(m_dialogs->boxes.isEmpty());
+}
+
+void TestMainWindow::listHasFocusOnceShown()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>("ListBoxIRImpulsLegth"));
+}
+
+void TestMainWindow::waveformFrameScrollsAcrossWholeImage()
+{
+    m_window->show();
+    auto *frame = control<QScrollArea>("ScrollBox1");
+    QScrollBar *bar = frame->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    const QWidget *image = control<QWidget>("ImageSygnal");
+    const QPoint lastColumn = image->mapTo(frame->viewport(), QPoint(image->width() - 1, 0));
+    QCOMPARE(lastColumn.x(), frame->viewport()->width() - 1);
+}
+
+void TestMainWindow::closeProgramClosesTheWindow()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    control<QPushButton>("ButtonCloseProgram")->click();
+    QVERIFY(!m_window->isVisible());
+}
+
+void TestMainWindow::defaultErrorReport_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter gets a full stop") << "Integer overflow" << "Integer overflow.";
+    QTest::newRow("full stop kept") << "Done." << "Done.";
+    QTest::newRow("conversion error")
+        << "'x' is not a valid integer value" << "'x' is not a valid integer value.";
+    QTest::newRow("quote sorts before the stop") << "'12\r'" << "'12\r'";
+    QTest::newRow("byte 0xE9") << QString::fromLatin1("caf\xE9") << QString::fromLatin1("caf\xE9.");
+    QTest::newRow("comma sorts before the stop") << "wait," << "wait,";
+    QTest::newRow("space sorts before the stop") << "ends with space " << "ends with space ";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestMainWindow::defaultErrorReport()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    m_window->defaultErrorReport(message);
+    QCOMPARE(m_dialogs->boxes.size(), 1);
+    const DialogRecorder::Box &box = m_dialogs->boxes.constFirst();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.caption, QStringLiteral("Kesmora"));
+    QCOMPARE(box.text, shown);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kesmora"));
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_main_window.moc"
