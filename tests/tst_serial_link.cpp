@@ -1,3 +1,4 @@
+#include "pseudo_terminal.h"
 #include "serial_link.h"
 
 #include <QDeadlineTimer>
@@ -21,74 +22,6 @@
 #include <memory>
 
 namespace {
-
-// A pseudo-terminal stands in for the receiver: the test writes on the master, the link
-// opens the slave by its path.
-class Pty {
-public:
-    Pty()
-    {
-        if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0)
-            return;
-        termios raw;
-        ::tcgetattr(m_master, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(m_master, TCSANOW, &raw);
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        m_path = QString::fromLocal8Bit(::ttyname(m_slave));
-    }
-    ~Pty()
-    {
-        closeMaster();
-        if (m_slave >= 0)
-            ::close(m_slave);
-    }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-
-    bool isValid() const { return m_master >= 0 && !m_path.isEmpty(); }
-    QString path() const { return m_path; }
-    int slave() const { return m_slave; }
-
-    // Writes everything, letting the link read while the pseudo-terminal is full.
-    bool write(QByteArrayView bytes)
-    {
-        QDeadlineTimer deadline(5000);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(m_master, bytes.data() + done, size_t(bytes.size() - done));
-            if (n > 0) {
-                done += n;
-            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                return false;
-            } else {
-                if (deadline.hasExpired())
-                    return false;
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            }
-        }
-        return true;
-    }
-
-    void closeMaster()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-    }
-
-    // Whether the slave is in exclusive mode (TIOCEXCL), as a locked serial port is.
-    bool exclusive() const
-    {
-        int on = 0;
-        return ::ioctl(m_slave, TIOCGEXCL, &on) == 0 && on != 0;
-    }
-
-private:
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_path;
-};
 
 // Takes bytes the way the window does: one read of at most its 1025-byte area per
 // notification, and records what happened in order.
@@ -144,13 +77,6 @@ QByteArray burst(int size)
     return bytes;
 }
 
-double processCpuSeconds()
-{
-    timespec now;
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 QString groupOf(const QString &path)
 {
     struct stat info;
@@ -161,7 +87,7 @@ QString groupOf(const QString &path)
 }
 
 // Opens path as a user who may not read it; returns the link's answer.
-QString openWithoutPermission(Pty &pty)
+QString openWithoutPermission(PseudoTerminal &pty)
 {
     if (::geteuid() != 0) {
         ::fchmod(pty.slave(), 0);
@@ -217,7 +143,7 @@ private slots:
 
 void TestSerialLink::openCloseAndExclusive()
 {
-    Pty pty;
+    PseudoTerminal pty;
     QVERIFY(pty.isValid());
     SerialLink link;
     Receiver receiver(link);
@@ -262,7 +188,7 @@ void TestSerialLink::openCloseAndExclusive()
 
 void TestSerialLink::destructionClosesThePort()
 {
-    Pty pty;
+    PseudoTerminal pty;
     QVERIFY(pty.isValid());
     auto link = std::make_unique<SerialLink>();
     link->setPortName(pty.path());
@@ -324,7 +250,7 @@ void TestSerialLink::openFailures()
 
 void TestSerialLink::permissionDeniedNamesTheGroup()
 {
-    Pty pty;
+    PseudoTerminal pty;
     QVERIFY(pty.isValid());
     const QString group = groupOf(pty.path());
     QVERIFY(!group.isEmpty());
@@ -347,7 +273,7 @@ void TestSerialLink::bytesArriveExactly_data()
 void TestSerialLink::bytesArriveExactly()
 {
     QFETCH(QByteArray, sent);
-    Pty pty;
+    PseudoTerminal pty;
     QVERIFY(pty.isValid());
     SerialLink link;
     Receiver receiver(link);
@@ -364,8 +290,8 @@ void TestSerialLink::bytesArriveExactly()
 
 void TestSerialLink::portChangeMovesTheLink()
 {
-    Pty first;
-    Pty second;
+    PseudoTerminal first;
+    PseudoTerminal second;
     QVERIFY(first.isValid() && second.isValid());
     SerialLink link;
     Receiver receiver(link);
@@ -391,7 +317,7 @@ void TestSerialLink::portChangeMovesTheLink()
 
 void TestSerialLink::sameDeviceNameKeepsTheLinkOpen()
 {
-    Pty pty;
+    PseudoTerminal pty;
     QVERIFY(pty.isValid());
     SerialLink link;
     Receiver receiver(link);
@@ -411,7 +337,7 @@ void TestSerialLink::sameDeviceNameKeepsTheLinkOpen()
 
 void TestSerialLink::failedReopenLeavesItClosed()
 {
-    Pty pty;
+    PseudoTerminal pty;
     QVERIFY(pty.isValid());
     SerialLink link;
     link.setPortName(pty.path());
@@ -433,7 +359,7 @@ void TestSerialLink::failedReopenLeavesItClosed()
 
 void TestSerialLink::deviceLostOnceWithoutBusyLoop()
 {
-    auto pty = std::make_unique<Pty>();
+    auto pty = std::make_unique<PseudoTerminal>();
     QVERIFY(pty->isValid());
     const QString path = pty->path();
     SerialLink link;
@@ -459,7 +385,7 @@ void TestSerialLink::deviceLostOnceWithoutBusyLoop()
 
     // The user can connect again once a receiver is back.
     pty.reset();
-    Pty replacement;
+    PseudoTerminal replacement;
     QVERIFY(replacement.isValid());
     link.setPortName(replacement.path());
     QCOMPARE(link.setConnected(true), std::nullopt);
@@ -469,7 +395,7 @@ void TestSerialLink::deviceLostOnceWithoutBusyLoop()
 
 void TestSerialLink::bytesReceivedBeforeLossAreDelivered()
 {
-    Pty pty;
+    PseudoTerminal pty;
     QVERIFY(pty.isValid());
     SerialLink link;
     Receiver receiver(link);
