@@ -1,0 +1,281 @@
+#include "dialog_recorder.h"
+#include "main_window.h"
+#include "pseudo_terminal.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+// The window end to end: the test plays the receiver on the master side of a real
+// pseudo-terminal, the window connects to its slave like to any serial port.
+class TestCapture : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { m_window.reset(); }
+
+    void recordArrivesSelectedAndDrawn_data();
+    void recordArrivesSelectedAndDrawn();
+    void disconnectAndConnectAgain();
+    void nonexistentPortKeepsButtonsAndReports();
+    void portChangeWhileConnectedMovesTheLink();
+    void deviceLostMidRecordIsReportedOnceAndCompletedLater();
+    void noiseWithoutStartHoldsNoMemory();
+    void hugeRecordIsFramedOnceAndKeptExactly();
+
+private:
+    template <typename T> T *control(const char *name) const
+    {
+        auto *found = m_window->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    // Types a device path into the port chooser as a user would, ending with Enter.
+    void choosePort(const QString &path)
+    {
+        QLineEdit *edit = control<QComboBox>("ComComboBox1")->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    void connectTo(const PseudoTerminal &receiver)
+    {
+        choosePort(receiver.path());
+        control<QPushButton>("ButtonConnect")->click();
+    }
+    bool showsOpen() const
+    {
+        return !control<QPushButton>("ButtonConnect")->isEnabled()
+            && control<QPushButton>("ButtonDisconectCOM")->isEnabled();
+    }
+    bool showsClosed() const
+    {
+        return control<QPushButton>("ButtonConnect")->isEnabled()
+            && !control<QPushButton>("ButtonDisconectCOM")->isEnabled();
+    }
+    QListWidget *list() const { return control<QListWidget>("ListBoxIRImpulsLegth"); }
+    int selectedRow() const
+    {
+        const auto selected = list()->selectedItems();
+        return selected.size() == 1 ? list()->row(selected.constFirst()) : -1;
+    }
+    QImage drawingOf(const QByteArray &record) const
+    {
+        Waveform expected(m_window->waveform().background());
+        expected.Odrysowac(record);
+        return expected.image();
+    }
+    // Sends bytes in pieces of the given size, as a receiver's bursts arrive.
+    static bool sendInPieces(PseudoTerminal &receiver, const QByteArray &bytes, int piece)
+    {
+        for (qsizetype at = 0; at < bytes.size(); at += piece) {
+            if (!receiver.write(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(piece, bytes.size() - at))))
+                return false;
+            QCoreApplication::processEvents();
+        }
+        return true;
+    }
+
+    std::unique_ptr<TForm1> m_window;
+    DialogRecorder *m_dialogs = nullptr;
+};
+
+void TestCapture::init()
+{
+    auto recorder = std::make_unique<DialogRecorder>();
+    m_dialogs = recorder.get();
+    m_window = std::make_unique<TForm1>(std::move(recorder));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestCapture::recordArrivesSelectedAndDrawn_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    const QByteArray record = " 32795 69 32767 ";
+    QByteArray everyByteButE;
+    for (int value = 0; value < 256; ++value)
+        if (value != 'e')
+            everyByteButE += char(value);
+
+    QTest::newRow("whole") << "s" + record + "e" << 1024 << QList<QByteArray>{record};
+    QTest::newRow("byte by byte") << "s" + record + "e" << 1 << QList<QByteArray>{record};
+    QTest::newRow("line ends between records")
+        << QByteArray("s 1 e\r\ns 2 e") << 3 << QList<QByteArray>{" 1 ", " 2 "};
+    QTest::newRow("empty record") << QByteArray("se") << 2 << QList<QByteArray>{""};
+    QTest::newRow("inner s stays") << QByteArray("s 1 s 2 e") << 4 << QList<QByteArray>{" 1 s 2 "};
+    QTest::newRow("every byte but e") << "s" + everyByteButE + "e" << 100 << QList<QByteArray>{everyByteButE};
+}
+
+void TestCapture::recordArrivesSelectedAndDrawn()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, piece);
+    QFETCH(QList<QByteArray>, lines);
+
+    PseudoTerminal receiver;
+    QVERIFY(receiver.isValid());
+    connectTo(receiver);
+    QVERIFY(showsOpen());
+    QVERIFY(sendInPieces(receiver, sent, piece));
+
+    QTRY_COMPARE(list()->count(), 2 + lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(m_window->recordAt(2 + i), lines.at(i));
+    QCOMPARE(selectedRow(), list()->count() - 1);
+    QCOMPARE(m_window->CurrentRecord, lines.constLast());
+    QCOMPARE(QApplication::focusWidget(), list());
+    QCOMPARE(m_window->waveform().image(), drawingOf(lines.constLast()));
+    // Bytes that are not digits fail the drawing, never the framing.
+    for (const auto &box : std::as_const(m_dialogs->boxes))
+        QVERIFY2(box.text.endsWith(QLatin1String("is not a valid integer value.")), qPrintable(box.text));
+    QVERIFY(!m_window->framing().StartFound());
+}
+
+void TestCapture::disconnectAndConnectAgain()
+{
+    PseudoTerminal receiver;
+    connectTo(receiver);
+    QVERIFY(showsOpen());
+    control<QPushButton>("ButtonDisconectCOM")->click();
+    QVERIFY(showsClosed());
+    QCOMPARE(QApplication::focusWidget(), list());
+
+    control<QPushButton>("ButtonConnect")->click();
+    QVERIFY(showsOpen());
+    QVERIFY(receiver.write("s 32769 5 32767 e"));
+    QTRY_COMPARE(list()->count(), 3);
+    QCOMPARE(m_window->recordAt(2), QByteArray(" 32769 5 32767 "));
+    QVERIFY(m_dialogs->boxes.isEmpty());
+}
+
+void TestCapture::nonexistentPortKeepsButtonsAndReports()
+{
+    const QString missing = QStringLiteral("/dev/kesmora-no-such-port");
+    choosePort(missing);
+    control<QPushButton>("ButtonConnect")->click();
+    QVERIFY(showsClosed());
+    QCOMPARE(m_dialogs->boxes.size(), 1);
+    const auto &box = m_dialogs->boxes.constFirst();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.caption, QStringLiteral("Kesmora"));
+    QVERIFY2(box.text.contains(missing), qPrintable(box.text));
+}
+
+void TestCapture::portChangeWhileConnectedMovesTheLink()
+{
+    PseudoTerminal first;
+    PseudoTerminal second;
+    connectTo(first);
+    QVERIFY(showsOpen());
+
+    choosePort(second.path());
+    QVERIFY(showsOpen());
+    QVERIFY(first.write("s 1 e"));
+    QVERIFY(second.write("s 2 e"));
+    QTRY_COMPARE(list()->count(), 3);
+    QCOMPARE(m_window->recordAt(2), QByteArray(" 2 "));
+    QTest::qWait(50);
+    QCOMPARE(list()->count(), 3);
+    QVERIFY(m_dialogs->boxes.isEmpty());
+}
+
+void TestCapture::deviceLostMidRecordIsReportedOnceAndCompletedLater()
+{
+    auto unplugged = std::make_unique<PseudoTerminal>();
+    connectTo(*unplugged);
+    QVERIFY(unplugged->write("s 32769 5"));
+    QTRY_COMPARE(m_window->framing().ReceivedText().toByteArray(), QByteArray(" 32769 5"));
+
+    unplugged->closeMaster();
+    QTRY_VERIFY(showsClosed());
+    // Qt repeats a lost device's read error for as long as the port stays open: the
+    // window must close it once and stop, not spin.
+    const double cpuBefore = processCpuSeconds();
+    QTest::qWait(300);
+    QVERIFY2(processCpuSeconds() - cpuBefore < 0.15, "busy loop after the device was lost");
+    QCOMPARE(m_dialogs->boxes.size(), 1);
+    QCOMPARE(m_dialogs->boxes.constFirst().caption, QStringLiteral("Kesmora"));
+    QVERIFY2(m_dialogs->boxes.constFirst().text.contains(unplugged->path()),
+             qPrintable(m_dialogs->boxes.constFirst().text));
+    QCOMPARE(list()->count(), 2);
+
+    PseudoTerminal pluggedAgain;
+    connectTo(pluggedAgain);
+    QVERIFY(showsOpen());
+    QVERIFY(pluggedAgain.write(" 32767 e"));
+    QTRY_COMPARE(list()->count(), 3);
+    QCOMPARE(m_window->recordAt(2), QByteArray(" 32769 5 32767 "));
+    QTest::qWait(50);
+    QCOMPARE(list()->count(), 3);
+}
+
+namespace {
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLongLong();
+    return -1;
+}
+} // namespace
+
+void TestCapture::noiseWithoutStartHoldsNoMemory()
+{
+    PseudoTerminal receiver;
+    connectTo(receiver);
+    QByteArray noise(64 * 1024, 'x');
+    for (qsizetype i = 0; i < noise.size(); i += 37)
+        noise[i] = '\n';
+    const qint64 before = residentKiB();
+    for (int sent = 0; sent < 16 * 1024 * 1024; sent += noise.size())
+        QVERIFY(receiver.write(noise));
+    QCOMPARE(list()->count(), 2);
+    // A record after the noise shows that all of it has been through framing.
+    QVERIFY(receiver.write("s 9 e"));
+    QTRY_COMPARE(list()->count(), 3);
+    QCOMPARE(m_window->recordAt(2), QByteArray(" 9 "));
+    const qint64 grown = residentKiB() - before;
+    QVERIFY2(grown < 4 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
+    QVERIFY(m_dialogs->boxes.isEmpty());
+}
+
+void TestCapture::hugeRecordIsFramedOnceAndKeptExactly()
+{
+    PseudoTerminal receiver;
+    connectTo(receiver);
+    // 8 MiB of marks and spaces: far wider than the image, so most of it is clipped.
+    QByteArray record;
+    while (record.size() < 8 * 1024 * 1024)
+        record += " 32868 100";
+    record += " 32767 ";
+    QVERIFY(receiver.write("s" + record + "e s 1 e"));
+    QTRY_COMPARE_WITH_TIMEOUT(list()->count(), 4, 20000);
+    QCOMPARE(m_window->recordAt(2), record);
+    QCOMPARE(m_window->recordAt(3), QByteArray(" 1 "));
+    QVERIFY(m_dialogs->boxes.isEmpty());
+
+    m_window->CurrentRecord.clear();
+    list()->setCurrentRow(2);
+    QCOMPARE(m_window->CurrentRecord, record);
+    QCOMPARE(m_window->waveform().image(), drawingOf(record));
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestCapture test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_capture.moc"
