@@ -148,6 +148,8 @@ void TForm1::buildControls()
     // Qt's own dialog, so the suffix, filters and overwrite question behave the same on
     // every desktop.
     SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    // Shows the file types as "Text files (.txt)" and "All files (*)".
+    SaveDialog1->setOption(QFileDialog::HideNameFilterDetails);
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
     SaveDialog1->setNameFilters({QStringLiteral("Text files (.txt) (*.txt)"), QStringLiteral("All files (*) (*)")});
@@ -305,7 +307,12 @@ void TForm1::ButtonDeleteLineClick()
                            QStringLiteral("First select line to delete."));
         return;
     }
-    delete ListBoxIRImpulsLegth->takeItem(row);
+    {
+        // The view would otherwise select a neighbour of the removed line itself and
+        // draw it, before the line chosen below.
+        const QSignalBlocker blocker(ListBoxIRImpulsLegth);
+        delete ListBoxIRImpulsLegth->takeItem(row);
+    }
     const int next = RecordCommands::rowAfterDelete(row, ListBoxIRImpulsLegth->count());
     if (next < 0) {
         blankWaveform();

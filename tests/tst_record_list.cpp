@@ -598,6 +598,7 @@ void TestRecordList::saveDialogPreparedForEachShowing()
     QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
     QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
     QVERIFY(dialog->isSizeGripEnabled());
+    QVERIFY(dialog->testOption(QFileDialog::HideNameFilterDetails));
     const QStringList filters = dialog->nameFilters();
     QCOMPARE(filters.size(), 2);
     QCOMPARE(labelAndPatterns(filters[0]), QStringList({"Text files (.txt)", "*.txt"}));
@@ -613,7 +614,8 @@ void TestRecordList::saveDialogPreparedForEachShowing()
         QCOMPARE(m_dialogs->shownDirectory, programFolder);
         // The name "Knopka", read back with the default suffix the dialog adds.
         QCOMPARE(m_dialogs->shownFileName, QDir(programFolder).filePath(QStringLiteral("Knopka.txt")));
-        QCOMPARE(dialog->selectedNameFilter(), filters[0]);
+        // The dialog shows, and reports, the file type without its patterns.
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Text files (.txt)"));
         dialog->selectNameFilter(filters[1]);
     }
     QCOMPARE(m_dialogs->saveDialogsShown, 2);
