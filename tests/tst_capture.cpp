@@ -1,17 +1,10 @@
-#include "dialog_recorder.h"
-#include "main_window.h"
-#include "pseudo_terminal.h"
+#include "window_test.h"
 
-#include <QComboBox>
 #include <QFile>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QtTest>
 
 // The window end to end: the test plays the receiver on the master side of a real
 // pseudo-terminal, the window connects to its slave like to any serial port.
-class TestCapture : public QObject {
+class TestCapture : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -28,48 +21,6 @@ private slots:
     void hugeRecordIsFramedOnceAndKeptExactly();
 
 private:
-    template <typename T> T *control(const char *name) const
-    {
-        auto *found = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    // Types a device path into the port chooser as a user would, ending with Enter.
-    void choosePort(const QString &path)
-    {
-        QLineEdit *edit = control<QComboBox>("ComComboBox1")->lineEdit();
-        edit->selectAll();
-        QTest::keyClicks(edit, path);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-    void connectTo(const PseudoTerminal &receiver)
-    {
-        choosePort(receiver.path());
-        control<QPushButton>("ButtonConnect")->click();
-    }
-    bool showsOpen() const
-    {
-        return !control<QPushButton>("ButtonConnect")->isEnabled()
-            && control<QPushButton>("ButtonDisconectCOM")->isEnabled();
-    }
-    bool showsClosed() const
-    {
-        return control<QPushButton>("ButtonConnect")->isEnabled()
-            && !control<QPushButton>("ButtonDisconectCOM")->isEnabled();
-    }
-    QListWidget *list() const { return control<QListWidget>("ListBoxIRImpulsLegth"); }
-    int selectedRow() const
-    {
-        const auto selected = list()->selectedItems();
-        return selected.size() == 1 ? list()->row(selected.constFirst()) : -1;
-    }
-    QImage drawingOf(const QByteArray &record) const
-    {
-        Waveform expected(m_window->waveform().background());
-        expected.Odrysowac(record);
-        return expected.image();
-    }
     // Sends bytes in pieces of the given size, as a receiver's bursts arrive.
     static bool sendInPieces(PseudoTerminal &receiver, const QByteArray &bytes, int piece)
     {
@@ -80,18 +31,11 @@ private:
         }
         return true;
     }
-
-    std::unique_ptr<TForm1> m_window;
-    DialogRecorder *m_dialogs = nullptr;
 };
 
 void TestCapture::init()
 {
-    auto recorder = std::make_unique<DialogRecorder>();
-    m_dialogs = recorder.get();
-    m_window = std::make_unique<TForm1>(std::move(recorder));
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(openWindow());
 }
 
 void TestCapture::recordArrivesSelectedAndDrawn_data()

@@ -1,6 +1,5 @@
-#include "dialog_recorder.h"
-#include "main_window.h"
 #include "pulse_record.h"
+#include "window_test.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -10,16 +9,11 @@
 #include <QSplitter>
 #include <QtTest>
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        auto recorder = std::make_unique<DialogRecorder>();
-        m_dialogs = recorder.get();
-        m_window = std::make_unique<TForm1>(std::move(recorder));
-    }
+    void init() { QVERIFY(openWindow()); }
     void cleanup() { m_window.reset(); }
 
     void controlsAtStart();
@@ -31,17 +25,6 @@ private slots:
     void defaultErrorReport_data();
     void defaultErrorReport();
 
-private:
-    template <typename T> T *control(const char *name) const
-    {
-        auto *found = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-
-    std::unique_ptr<TForm1> m_window;
-    DialogRecorder *m_dialogs = nullptr;
 };
 
 void TestMainWindow::controlsAtStart()
@@ -93,8 +76,6 @@ void TestMainWindow::tabOrder()
                               "ButtonDeleteLine", "ButtonCloseProgram", "ListBoxIRImpulsLegth"};
     // Disabled buttons take no focus; enable the one that starts disabled to see its place.
     control<QPushButton>("ButtonDisconectCOM")->setEnabled(true);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(expected[0]));
     for (size_t i = 1; i < std::size(expected); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -125,14 +106,11 @@ void TestMainWindow::sampleRecordsListedAndFirstDrawn()
 
 void TestMainWindow::listHasFocusOnceShown()
 {
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QCOMPARE(QApplication::focusWidget(), control<QWidget>("ListBoxIRImpulsLegth"));
 }
 
 void TestMainWindow::waveformFrameScrollsAcrossWholeImage()
 {
-    m_window->show();
     auto *frame = control<QScrollArea>("ScrollBox1");
     QScrollBar *bar = frame->horizontalScrollBar();
     bar->setValue(bar->maximum());
@@ -143,8 +121,6 @@ void TestMainWindow::waveformFrameScrollsAcrossWholeImage()
 
 void TestMainWindow::closeProgramClosesTheWindow()
 {
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     control<QPushButton>("ButtonCloseProgram")->click();
     QVERIFY(!m_window->isVisible());
 }

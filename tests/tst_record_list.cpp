@@ -1,6 +1,5 @@
-#include "dialog_recorder.h"
-#include "main_window.h"
 #include "pulse_record.h"
+#include "window_test.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -14,12 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cerrno>
-#include <cstdlib>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 const QByteArray sample1 = PulseRecord::sampleRecord1();
@@ -30,53 +23,6 @@ const QByteArray captured = " 32968 180 32800 40 32790 300 32767 ";
 // What the test expects to see in the image besides a drawn line of the list.
 constexpr int Blank = -1;
 constexpr int Unchanged = -2;
-
-// The IR receiver's stand-in: a pseudo-terminal whose slave side the window opens
-// through the port chooser, while the test writes the receiver's bytes to the master.
-class FakeReceiver {
-public:
-    FakeReceiver() : m_master(posix_openpt(O_RDWR | O_NOCTTY))
-    {
-        if (m_master >= 0 && (grantpt(m_master) != 0 || unlockpt(m_master) != 0)) {
-            ::close(m_master);
-            m_master = -1;
-        }
-    }
-    ~FakeReceiver()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-    FakeReceiver(const FakeReceiver &) = delete;
-    FakeReceiver &operator=(const FakeReceiver &) = delete;
-
-    bool isValid() const { return m_master >= 0; }
-    QString devicePath() const { return QString::fromLocal8Bit(ptsname(m_master)); }
-
-    bool send(QByteArrayView bytes)
-    {
-        qsizetype sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t n = ::write(m_master, bytes.data() + sent, size_t(bytes.size() - sent));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            sent += n;
-        }
-        return true;
-    }
-
-private:
-    int m_master;
-};
-
-QImage drawing(const QByteArray &record, QColor background)
-{
-    Waveform expected(background);
-    expected.Odrysowac(record);
-    return expected.image();
-}
 
 // Everything a folder holds, so a save can be checked to write its one file and nothing else.
 QMap<QString, QByteArray> snapshot(const QString &path)
@@ -100,7 +46,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-class TestRecordList : public QObject {
+class TestRecordList : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -127,18 +73,8 @@ private slots:
     void focusReturnsToList();
 
 private:
-    template <typename T> T *control(const char *name) const
-    {
-        auto *found = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    QListWidget *list() const { return control<QListWidget>("ListBoxIRImpulsLegth"); }
-    QColor background() const { return m_window->palette().color(QPalette::Window); }
     QImage blankImage() const;
     QList<QByteArray> lines() const;
-    int selectedRow() const;
 
     // Frames record through the receiver and waits until it is listed.
     bool capture(const QByteArray &record);
@@ -147,18 +83,12 @@ private:
     bool prepare(const QList<QByteArray> &wanted, int selected);
     void forgetDialogs();
 
-    std::unique_ptr<FakeReceiver> m_receiver;
-    std::unique_ptr<TForm1> m_window;
-    DialogRecorder *m_dialogs = nullptr;
+    std::unique_ptr<PseudoTerminal> m_receiver;
 };
 
 void TestRecordList::init()
 {
-    auto recorder = std::make_unique<DialogRecorder>();
-    m_dialogs = recorder.get();
-    m_window = std::make_unique<TForm1>(std::move(recorder));
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(openWindow());
 }
 
 void TestRecordList::cleanup()
@@ -184,30 +114,18 @@ QList<QByteArray> TestRecordList::lines() const
     return result;
 }
 
-int TestRecordList::selectedRow() const
-{
-    const QList<QListWidgetItem *> selected = list()->selectedItems();
-    if (selected.size() > 1)
-        return -2;
-    return selected.isEmpty() ? -1 : list()->row(selected.constFirst());
-}
-
 bool TestRecordList::capture(const QByteArray &record)
 {
     if (!m_receiver) {
-        m_receiver = std::make_unique<FakeReceiver>();
+        m_receiver = std::make_unique<PseudoTerminal>();
         if (!m_receiver->isValid())
             return false;
-        // Typed into the chooser as a user would: Qt lists no pseudo-terminals.
-        auto *chooser = control<QComboBox>("ComComboBox1");
-        chooser->setEditText(m_receiver->devicePath());
-        QTest::keyClick(chooser->lineEdit(), Qt::Key_Return);
-        control<QPushButton>("ButtonConnect")->click();
-        if (!control<QPushButton>("ButtonDisconectCOM")->isEnabled())
+        connectTo(*m_receiver);
+        if (!showsOpen())
             return false;
     }
     const int before = list()->count();
-    if (!m_receiver->send("s" + record + "e"))
+    if (!m_receiver->write("s" + record + "e"))
         return false;
     return QTest::qWaitFor([&] { return list()->count() == before + 1; })
            && m_window->recordAt(before) == record;
@@ -305,7 +223,7 @@ void TestRecordList::listCommands()
         QCOMPARE(list()->item(row)->text(), QString::fromLatin1(after[row]));
     if (drawn >= 0) {
         QCOMPARE(m_window->CurrentRecord, after[drawn]);
-        QCOMPARE(m_window->waveform().image(), drawing(after[drawn], background()));
+        QCOMPARE(m_window->waveform().image(), drawingOf(after[drawn]));
     } else if (drawn == Blank) {
         QCOMPARE(m_window->waveform().image(), blankImage());
     } else {
@@ -343,7 +261,7 @@ void TestRecordList::deleteKeyWithAnyModifiers()
 
     QCOMPARE(lines(), QList<QByteArray>{sample1});
     QCOMPARE(selectedRow(), 0);
-    QCOMPARE(m_window->waveform().image(), drawing(sample1, background()));
+    QCOMPARE(m_window->waveform().image(), drawingOf(sample1));
 
     // Once more with no selection: the button's message, not the list's own handling.
     list()->clearSelection();
@@ -370,7 +288,7 @@ void TestRecordList::arrowKeysDrawEachLinePassed()
         QTest::keyClick(list(), step.key);
         QCOMPARE(selectedRow(), step.row);
         QCOMPARE(m_window->CurrentRecord, step.record);
-        QCOMPARE(m_window->waveform().image(), drawing(step.record, background()));
+        QCOMPARE(m_window->waveform().image(), drawingOf(step.record));
     }
     QCOMPARE(lines(), QList<QByteArray>({sample1, sample2, captured}));
 }
@@ -383,12 +301,12 @@ void TestRecordList::mouseSelectionDrawsAndDeselectingDrawsNothing()
     QTest::mouseClick(rows, Qt::LeftButton, {}, second);
     QCOMPARE(selectedRow(), 1);
     QCOMPARE(m_window->CurrentRecord, sample2);
-    QCOMPARE(m_window->waveform().image(), drawing(sample2, background()));
+    QCOMPARE(m_window->waveform().image(), drawingOf(sample2));
 
     QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, second);
     QCOMPARE(selectedRow(), -1);
     QCOMPARE(m_window->CurrentRecord, sample2);
-    QCOMPARE(m_window->waveform().image(), drawing(sample2, background()));
+    QCOMPARE(m_window->waveform().image(), drawingOf(sample2));
     QVERIFY(m_dialogs->boxes.isEmpty());
 }
 
@@ -415,7 +333,7 @@ void TestRecordList::redrawFailureReportedOncePerChange()
     QCOMPARE(lines(), QList<QByteArray>({sample1, sample2, broken}));
     QCOMPARE(selectedRow(), 2);
     QCOMPARE(m_window->CurrentRecord, broken);
-    QCOMPARE(m_window->waveform().image(), drawing(broken, background()));
+    QCOMPARE(m_window->waveform().image(), drawingOf(broken));
     QCOMPARE(m_dialogs->boxes.size(), 1);
     QCOMPARE(m_dialogs->boxes[0].text, error);
 
@@ -426,7 +344,7 @@ void TestRecordList::redrawFailureReportedOncePerChange()
     control<QPushButton>("ButtonDeleteLine")->click();
     QCOMPARE(lines(), QList<QByteArray>({sample1, broken}));
     QCOMPARE(selectedRow(), 0);
-    QCOMPARE(m_window->waveform().image(), drawing(sample1, background()));
+    QCOMPARE(m_window->waveform().image(), drawingOf(sample1));
     QCOMPARE(m_dialogs->boxes.size(), 0);
 }
 
@@ -434,7 +352,7 @@ void TestRecordList::redrawFailureReportedOncePerChange()
 void TestRecordList::commandsLeaveFramingAlone()
 {
     QVERIFY(capture(captured));
-    QVERIFY(m_receiver->send("\r\n12 s 32868 5"));
+    QVERIFY(m_receiver->write("\r\n12 s 32868 5"));
     QTRY_COMPARE(m_window->framing().ReceivedText().toByteArray(), QByteArray(" 32868 5"));
     QVERIFY(m_window->framing().StartFound());
 
@@ -446,10 +364,10 @@ void TestRecordList::commandsLeaveFramingAlone()
     QVERIFY(m_window->framing().StartFound());
     QCOMPARE(m_window->framing().ReceivedText().toByteArray(), QByteArray(" 32868 5"));
 
-    QVERIFY(m_receiver->send("0 32767 e"));
+    QVERIFY(m_receiver->write("0 32767 e"));
     QTRY_COMPARE(lines(), QList<QByteArray>{" 32868 50 32767 "});
     QCOMPARE(selectedRow(), 0);
-    QCOMPARE(m_window->waveform().image(), drawing(" 32868 50 32767 ", background()));
+    QCOMPARE(m_window->waveform().image(), drawingOf(" 32868 50 32767 "));
     QVERIFY(m_dialogs->boxes.isEmpty());
 }
 
@@ -464,13 +382,13 @@ void TestRecordList::linesKeepTheirBytes()
     QVERIFY(capture(record));
     QCOMPARE(list()->item(2)->text(), QString::fromLatin1(record));
     QCOMPARE(m_window->CurrentRecord, record);
-    QCOMPARE(m_window->waveform().image(), drawing(record, background()));
+    QCOMPARE(m_window->waveform().image(), drawingOf(record));
 
     // Drawn again from the list's bytes after another line was shown.
     list()->setCurrentRow(0);
     list()->setCurrentRow(2);
     QCOMPARE(m_window->CurrentRecord, record);
-    QCOMPARE(m_window->waveform().image(), drawing(record, background()));
+    QCOMPARE(m_window->waveform().image(), drawingOf(record));
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
