@@ -29,6 +29,20 @@ Waveform::Waveform(QColor background)
 void Waveform::blank()
 {
     m_image.fill(m_background.rgb());
+    m_drawnLeft = ImageWidth;
+    m_drawnRight = -1;
+}
+
+void Waveform::blankDrawn()
+{
+    if (m_drawnLeft > m_drawnRight)
+        return;
+    const auto count = qsizetype(m_drawnRight - m_drawnLeft + 1);
+    const QRgb background = m_background.rgb();
+    for (int y = 0; y < m_image.height(); ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(m_image.scanLine(y)) + m_drawnLeft, count, background);
+    m_drawnLeft = ImageWidth;
+    m_drawnRight = -1;
 }
 
 std::optional<QString> Waveform::Odrysowac(const QByteArray &record)
@@ -46,7 +60,7 @@ std::optional<QString> Waveform::Odrysowac(const QByteArray &record)
         pulses.push_back(PulseRecord::classify(*value));
     }
 
-    blank();
+    blankDrawn();
     const bool complete = !conversionError;
     if (!drawTrace(pulses, complete, OutlineBaseline, &Waveform::DrawOne))
         return overflowError();
@@ -144,6 +158,8 @@ void Waveform::fillSpan(qint64 left, qint64 top, qint64 right, qint64 bottom)
     bottom = std::min<qint64>(bottom, m_image.height() - 1);
     if (left > right || top > bottom)
         return;
+    m_drawnLeft = std::min(m_drawnLeft, left);
+    m_drawnRight = std::max(m_drawnRight, right);
     // One bits() call per span: the many short vertical edges make per-row lookups dominate.
     const auto count = qsizetype(right - left + 1);
     const qsizetype stride = m_image.bytesPerLine();

@@ -52,8 +52,14 @@ private:
     // Paints the inclusive rectangle left..right x top..bottom, clipped to the image.
     void fillSpan(qint64 left, qint64 top, qint64 right, qint64 bottom);
 
+    // Fills only the columns drawn on since the last blank: the rest is background already.
+    void blankDrawn();
+
     QImage m_image;
     QColor m_background;
+    // Columns painted in ink since the image was last all background; empty when left > right.
+    qint64 m_drawnLeft = ImageWidth;
+    qint64 m_drawnRight = -1;
     qint32 m_penX = 0;
     qint32 m_penY = 0;
 };

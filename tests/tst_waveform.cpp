@@ -171,8 +171,8 @@ void TestWaveform::render()
     QFETCH(QString, error);
 
     Waveform waveform(Background);
-    // Something already drawn shows that a redraw starts from a blank image.
-    QVERIFY(!waveform.Odrysowac(PulseRecord::sampleRecord2()));
+    // A drawing across the whole width before shows that a redraw leaves nothing of it.
+    QVERIFY(!waveform.Odrysowac(" 32964 190 2147483647 "));
 
     const std::optional<QString> result = waveform.Odrysowac(record);
     QCOMPARE(result.has_value(), !error.isEmpty());
