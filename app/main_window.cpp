@@ -4,6 +4,7 @@
 #include "port_chooser.h"
 #include "pulse_record.h"
 #include "record_commands.h"
+#include "record_line_delegate.h"
 #include "serial_link.h"
 #include "user_dialogs.h"
 
@@ -109,6 +110,7 @@ void TForm1::buildControls()
     ListBoxIRImpulsLegth->setObjectName(QStringLiteral("ListBoxIRImpulsLegth"));
     ListBoxIRImpulsLegth->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBoxIRImpulsLegth->setUniformItemSizes(true);
+    ListBoxIRImpulsLegth->setItemDelegate(new RecordLineDelegate(ListBoxIRImpulsLegth));
     for (const QByteArray &record : {PulseRecord::sampleRecord1(), PulseRecord::sampleRecord2()})
         addRecordLine(record);
 
