@@ -252,7 +252,6 @@ void TForm1::selectRow(int row)
 {
     const QSignalBlocker blocker(ListBoxIRImpulsLegth);
     ListBoxIRImpulsLegth->setCurrentRow(row);
-    ListBoxIRImpulsLegth->viewport()->update();
 }
 
 int TForm1::selectedRow() const

@@ -16,6 +16,7 @@ private slots:
     void disconnectAndConnectAgain();
     void nonexistentPortKeepsButtonsAndReports();
     void portChangeWhileConnectedMovesTheLink();
+    void failedMoveLeavesLinkClosedUntilDisconnect();
     void deviceLostMidRecordIsReportedOnceAndCompletedLater();
     void noiseWithoutStartHoldsNoMemory();
     void hugeRecordIsFramedOnceAndKeptExactly();
@@ -129,6 +130,28 @@ void TestCapture::portChangeWhileConnectedMovesTheLink()
     QTest::qWait(50);
     QCOMPARE(list()->count(), 3);
     QVERIFY(m_dialogs->boxes.isEmpty());
+}
+
+void TestCapture::failedMoveLeavesLinkClosedUntilDisconnect()
+{
+    PseudoTerminal receiver;
+    connectTo(receiver);
+    QVERIFY(showsOpen());
+
+    const QString missing = QStringLiteral("/dev/kesmora-no-such-port");
+    choosePort(missing);
+    QCOMPARE(m_dialogs->boxes.size(), 1);
+    QVERIFY2(m_dialogs->boxes.constFirst().text.contains(missing),
+             qPrintable(m_dialogs->boxes.constFirst().text));
+    // The link is closed, though the buttons still show it open until the user
+    // disconnects and the window finds it closed.
+    QVERIFY(showsOpen());
+    QVERIFY(receiver.write("s 1 e"));
+    QTest::qWait(100);
+    QCOMPARE(list()->count(), 2);
+    control<QPushButton>("ButtonDisconectCOM")->click();
+    QVERIFY(showsClosed());
+    QCOMPARE(m_dialogs->boxes.size(), 1);
 }
 
 void TestCapture::deviceLostMidRecordIsReportedOnceAndCompletedLater()
