@@ -141,8 +141,6 @@ void TForm1::buildControls()
 
     ComPort1 = new SerialLink(this);
     ComPort1->setObjectName(QStringLiteral("ComPort1"));
-    // ttyS0 is the first built-in serial port, as COM1 is elsewhere.
-    ComPort1->setPortName(QStringLiteral("ttyS0"));
     ComComboBox1->showPort(ComPort1->portName());
 
     SaveDialog1 = new QFileDialog(this, QStringLiteral("Save file"));
