@@ -13,8 +13,8 @@ int main(int argc, char *argv[])
     TForm1 Form1;
     // Centred on the desktop for when the user restores it from maximised.
     if (const QScreen *screen = Form1.screen())
-        Form1.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, Form1.size(),
-                                              screen->availableGeometry()));
+        Form1.setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, Form1.size(), screen->availableGeometry()));
     Form1.showMaximized();
     return app.exec();
 }

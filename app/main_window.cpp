@@ -130,11 +130,12 @@ void TForm1::buildControls()
     ComComboBox1->setObjectName(QStringLiteral("ComComboBox1"));
     ComComboBox1->setGeometry(90, 21, 167, 22);
     ButtonConnect = makeButton(PanelKnopki, "ButtonConnect", "Connect to COM port", {90, 49, 167, 25});
-    ButtonDisconectCOM = makeButton(PanelKnopki, "ButtonDisconectCOM", "Disconect form COM port",
-                                    {90, 80, 167, 25});
+    ButtonDisconectCOM =
+        makeButton(PanelKnopki, "ButtonDisconectCOM", "Disconect form COM port", {90, 80, 167, 25});
     ButtonDisconectCOM->setEnabled(false);
     ButtonClearListBox = makeButton(PanelKnopki, "ButtonClearListBox", "Clear ListBox", {434, 24, 135, 25});
-    ButtonDeleteLine = makeButton(PanelKnopki, "ButtonDeleteLine", "Delete selected line", {434, 56, 135, 25});
+    ButtonDeleteLine =
+        makeButton(PanelKnopki, "ButtonDeleteLine", "Delete selected line", {434, 56, 135, 25});
     ButtonSaveSelectedLine =
         makeButton(PanelKnopki, "ButtonSaveSelectedLine", "Save selected line", {434, 87, 135, 25});
     ButtonCloseProgram = makeButton(PanelKnopki, "ButtonCloseProgram", "Close program", {634, 54, 135, 25});
@@ -152,7 +153,8 @@ void TForm1::buildControls()
     SaveDialog1->setOption(QFileDialog::HideNameFilterDetails);
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilters({QStringLiteral("Text files (.txt) (*.txt)"), QStringLiteral("All files (*) (*)")});
+    SaveDialog1->setNameFilters(
+        {QStringLiteral("Text files (.txt) (*.txt)"), QStringLiteral("All files (*) (*)")});
     SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
     SaveDialog1->setSizeGripEnabled(true);
 }
@@ -160,7 +162,8 @@ void TForm1::buildControls()
 void TForm1::bindHandlers()
 {
     const auto bind = [this](QPushButton *button, void (TForm1::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { guarded([&] { (this->*handler)(); }); });
     };
     bind(ButtonConnect, &TForm1::ButtonConnectClick);
     bind(ButtonDisconectCOM, &TForm1::ButtonDisconectCOMClick);
@@ -171,7 +174,8 @@ void TForm1::bindHandlers()
 
     connect(ComComboBox1, &PortChooser::portChosen, this,
             [this](const QString &name) { guarded([&] { choosePort(name); }); });
-    connect(ComPort1, &SerialLink::RxChar, this, [this](qint64 count) { guarded([&] { ComPort1RxChar(count); }); });
+    connect(ComPort1, &SerialLink::RxChar, this,
+            [this](qint64 count) { guarded([&] { ComPort1RxChar(count); }); });
     connect(ComPort1, &SerialLink::deviceLost, this,
             [this](const QString &message) { guarded([&] { linkLost(message); }); });
     connect(ListBoxIRImpulsLegth, &QListWidget::itemSelectionChanged, this,
@@ -181,9 +185,9 @@ void TForm1::bindHandlers()
 
 void TForm1::setTabOrder()
 {
-    const QWidget *order[] = {ListBoxIRImpulsLegth, ScrollBox1,         ComComboBox1,           ButtonConnect,
-                              ButtonClearListBox,   ButtonDisconectCOM, ButtonSaveSelectedLine, ButtonDeleteLine,
-                              ButtonCloseProgram};
+    const QWidget *order[] = {ListBoxIRImpulsLegth,   ScrollBox1,         ComComboBox1,
+                              ButtonConnect,          ButtonClearListBox, ButtonDisconectCOM,
+                              ButtonSaveSelectedLine, ButtonDeleteLine,   ButtonCloseProgram};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
 }

@@ -27,9 +27,8 @@ void PortChooser::refreshPorts()
     for (const QSerialPortInfo &port : ports)
         names << port.portName();
     // Plain text order without regard to case, so ttyS10 comes before ttyS2.
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
 
     const QString shown = currentText();
     const QSignalBlocker blocker(this);

@@ -50,8 +50,7 @@ QString permissionAdvice(std::optional<QString> group)
 
 // QSerialPort's errorString for a failed open is often bare or stale ("Permission error
 // while locking the device"), so look at the device ourselves to name the real cause.
-QString openFailure(const QString &path, QSerialPort::SerialPortError error,
-                    const QString &portReason)
+QString openFailure(const QString &path, QSerialPort::SerialPortError error, const QString &portReason)
 {
     const QString head = QStringLiteral("Cannot open %1: ").arg(path);
     const QByteArray native = QFile::encodeName(path);
@@ -70,8 +69,8 @@ QString openFailure(const QString &path, QSerialPort::SerialPortError error,
     if (portReason == systemReason(ENOTTY))
         return head + QStringLiteral("it is not a serial port.");
     if (error == QSerialPort::UnsupportedOperationError)
-        return head + portReason +
-               QStringLiteral(" (the port refuses 57600 baud, 8N1 or RTS/CTS flow control).");
+        return head + portReason
+               + QStringLiteral(" (the port refuses 57600 baud, 8N1 or RTS/CTS flow control).");
     return head + portReason;
 }
 
@@ -79,8 +78,7 @@ QString lossMessage(const QString &path, const QString &portReason)
 {
     struct stat info;
     const bool gone = ::stat(QFile::encodeName(path).constData(), &info) != 0;
-    const QString reason =
-        gone ? QStringLiteral("the device is gone (unplugged or removed)") : portReason;
+    const QString reason = gone ? QStringLiteral("the device is gone (unplugged or removed)") : portReason;
     return QStringLiteral("Lost the connection to %1: %2. The link is closed; connect again "
                           "once the receiver is back.")
         .arg(path, reason);
@@ -151,8 +149,8 @@ qint64 SerialLink::Read(char *area, qint64 count)
     }
     const qint64 taken = m_port->read(area, count);
     if (taken < 0) {
-        m_errorString = QStringLiteral("Cannot read from %1: %2")
-                            .arg(devicePath(m_portName), m_port->errorString());
+        m_errorString =
+            QStringLiteral("Cannot read from %1: %2").arg(devicePath(m_portName), m_port->errorString());
         return -1;
     }
     m_bytesRead += quint64(taken);

@@ -56,8 +56,7 @@ std::optional<qint32> toInt32(QByteArrayView token)
 
 QString conversionError(QByteArrayView token)
 {
-    return QLatin1Char('\'') + QString::fromLatin1(token) +
-           QLatin1String("' is not a valid integer value");
+    return QLatin1Char('\'') + QString::fromLatin1(token) + QLatin1String("' is not a valid integer value");
 }
 
 Pulse classify(qint32 value)

@@ -28,10 +28,7 @@ enum class PulseKind { Mark, Space, EndOfSignal };
 struct Pulse {
     PulseKind kind;
     qint32 width;
-    bool operator==(const Pulse &other) const
-    {
-        return kind == other.kind && width == other.width;
-    }
+    bool operator==(const Pulse &other) const { return kind == other.kind && width == other.width; }
 };
 
 constexpr qint32 MarkBit = 32768;

@@ -71,8 +71,8 @@ std::optional<QString> Waveform::Odrysowac(const QByteArray &record)
     return std::nullopt;
 }
 
-bool Waveform::drawTrace(const std::vector<PulseRecord::Pulse> &pulses, bool withTail,
-                         qint32 baseline, bool (Waveform::*drawMark)(qint32))
+bool Waveform::drawTrace(const std::vector<PulseRecord::Pulse> &pulses, bool withTail, qint32 baseline,
+                         bool (Waveform::*drawMark)(qint32))
 {
     DrawX = StartX;
     DrawY = baseline;
@@ -80,9 +80,8 @@ bool Waveform::drawTrace(const std::vector<PulseRecord::Pulse> &pulses, bool wit
     if (!DrawZero(LeadWidth))
         return false;
     for (const PulseRecord::Pulse &pulse : pulses) {
-        const bool drawn = pulse.kind == PulseRecord::PulseKind::Mark
-                               ? (this->*drawMark)(pulse.width)
-                               : DrawZero(pulse.width);
+        const bool drawn = pulse.kind == PulseRecord::PulseKind::Mark ? (this->*drawMark)(pulse.width)
+                                                                      : DrawZero(pulse.width);
         if (!drawn)
             return false;
     }
@@ -143,8 +142,7 @@ void Waveform::lineTo(qint32 x, qint32 y)
 {
     // The pen only ever moves along one axis here: every step changes either x or y.
     Q_ASSERT(x == m_penX || y == m_penY);
-    fillSpan(std::min(m_penX, x), std::min(m_penY, y), std::max(m_penX, x),
-             std::max(m_penY, y));
+    fillSpan(std::min(m_penX, x), std::min(m_penY, y), std::max(m_penX, x), std::max(m_penY, y));
     moveTo(x, y);
 }
 
