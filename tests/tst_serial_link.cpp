@@ -58,6 +58,19 @@ struct Receiver {
     int shortReads = 0;
 };
 
+// A link open on a fresh pseudo-terminal, read the way the window reads it.
+struct OpenLink {
+    PseudoTerminal pty;
+    SerialLink link;
+    Receiver receiver{link};
+
+    bool open()
+    {
+        link.setPortName(pty.path());
+        return pty.isValid() && !link.setConnected(true);
+    }
+};
+
 QByteArray allByteValues()
 {
     QByteArray bytes;
@@ -273,12 +286,9 @@ void TestSerialLink::bytesArriveExactly_data()
 void TestSerialLink::bytesArriveExactly()
 {
     QFETCH(QByteArray, sent);
-    PseudoTerminal pty;
-    QVERIFY(pty.isValid());
-    SerialLink link;
-    Receiver receiver(link);
-    link.setPortName(pty.path());
-    QCOMPARE(link.setConnected(true), std::nullopt);
+    OpenLink fixture;
+    QVERIFY(fixture.open());
+    auto &[pty, link, receiver] = fixture;
 
     QVERIFY(pty.write(sent));
     QTRY_COMPARE(receiver.bytes.size(), sent.size());
@@ -317,12 +327,9 @@ void TestSerialLink::portChangeMovesTheLink()
 
 void TestSerialLink::sameDeviceNameKeepsTheLinkOpen()
 {
-    PseudoTerminal pty;
-    QVERIFY(pty.isValid());
-    SerialLink link;
-    Receiver receiver(link);
-    link.setPortName(pty.path());
-    QCOMPARE(link.setConnected(true), std::nullopt);
+    OpenLink fixture;
+    QVERIFY(fixture.open());
+    auto &[pty, link, receiver] = fixture;
 
     // Bytes the link holds but nobody has read yet would be dropped by a reopen.
     receiver.hold = true;
@@ -395,12 +402,9 @@ void TestSerialLink::deviceLostOnceWithoutBusyLoop()
 
 void TestSerialLink::bytesReceivedBeforeLossAreDelivered()
 {
-    PseudoTerminal pty;
-    QVERIFY(pty.isValid());
-    SerialLink link;
-    Receiver receiver(link);
-    link.setPortName(pty.path());
-    QCOMPARE(link.setConnected(true), std::nullopt);
+    OpenLink fixture;
+    QVERIFY(fixture.open());
+    auto &[pty, link, receiver] = fixture;
 
     // The link has taken the bytes off the device, but the window has not read them
     // yet when the master goes away.
