@@ -17,6 +17,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -77,6 +79,19 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs, QWidget *parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::setApplicationTitle()
+{
+    // Only the application name: a display name would be appended to every caption.
+    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+}
+
+void TForm1::showAtStart()
+{
+    if (const QScreen *desktop = screen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), desktop->availableGeometry()));
+    showMaximized();
+}
 
 void TForm1::buildControls()
 {

@@ -33,6 +33,10 @@ public:
 
     // Caption of plain message boxes and of the default error report.
     static constexpr auto ApplicationTitle = "Kesmora";
+    static void setApplicationTitle();
+
+    // Shows the window maximised, centred on the desktop for when it is restored.
+    void showAtStart();
 
     // Shows an error that ended a handler: error icon, one OK, caption "Kesmora".
     void defaultErrorReport(const QString &message);

@@ -2,6 +2,8 @@
 #include "window_test.h"
 
 #include <QComboBox>
+#include <QProcess>
+#include <QScreen>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -22,6 +24,8 @@ private slots:
     void listHasFocusOnceShown();
     void waveformFrameScrollsAcrossWholeImage();
     void closeProgramClosesTheWindow();
+    void opensMaximisedAndRestoresCentred();
+    void captionAsTheWindowManagerSeesIt();
     void defaultErrorReport_data();
     void defaultErrorReport();
 
@@ -125,6 +129,30 @@ void TestMainWindow::closeProgramClosesTheWindow()
     QVERIFY(!m_window->isVisible());
 }
 
+void TestMainWindow::opensMaximisedAndRestoresCentred()
+{
+    m_window->hide();
+    m_window->showAtStart();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_VERIFY(m_window->isMaximized());
+    const QRect desktop = m_window->screen()->availableGeometry();
+    // QRect::center() rounds down, the centring of an odd size may round the other way.
+    const QPoint offCentre = m_window->normalGeometry().center() - desktop.center();
+    QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1,
+             qPrintable(QStringLiteral("%1,%2 off centre").arg(offCentre.x()).arg(offCentre.y())));
+}
+
+void TestMainWindow::captionAsTheWindowManagerSeesIt()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server");
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(m_window->winId()),
+                                          QStringLiteral("_NET_WM_NAME")});
+    QVERIFY(xprop.waitForFinished());
+    QCOMPARE(xprop.readAllStandardOutput().trimmed(), QByteArray("_NET_WM_NAME(UTF8_STRING) = \"Vantrel\""));
+}
+
 void TestMainWindow::defaultErrorReport_data()
 {
     QTest::addColumn<QString>("message");
@@ -155,7 +183,7 @@ void TestMainWindow::defaultErrorReport()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kesmora"));
+    TForm1::setApplicationTitle();
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);
 }
