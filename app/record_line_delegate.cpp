@@ -1,16 +1,65 @@
 #include "record_line_delegate.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QPainter>
+
+namespace {
+
+// Lines longer than this are kept whole but shown only this far: laying out the text
+// of an 8 MiB record would stall the window.
+constexpr int ShownCharacters = 1 << 16;
+// Laid-out prefixes grow in steps this long, so scrolling reuses them.
+constexpr int PrefixStep = 4096;
+
+int textMargin(const QWidget *widget)
+{
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+}
+
+} // namespace
+
+RecordLineDelegate::RecordLineDelegate(QListView *list) : QStyledItemDelegate(list), m_list(list)
+{
+    // Connected after the view's own handler, which only schedules its layout: the
+    // width is known by the time the layout runs.
+    connect(list->model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { measureRows(first, last); });
+}
+
+void RecordLineDelegate::measureRows(int first, int last)
+{
+    const QFontMetrics metrics(m_list->font());
+    for (int row = first; row <= last; ++row) {
+        const QString text = m_list->model()->index(row, 0).data().toString();
+        m_widestLine = std::max(m_widestLine, metrics.horizontalAdvance(text.left(ShownCharacters)));
+    }
+}
+
+QSize RecordLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem empty = option;
+    initStyleOption(&empty, index);
+    empty.text.clear();
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &empty, QSize(), widget);
+    size.setHeight(std::max(size.height(), empty.fontMetrics.height()));
+    size.setWidth(m_widestLine + 2 * textMargin(widget));
+    return size;
+}
 
 void RecordLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
 {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
-    // No glyph is narrower than a pixel, so a line shows at most this many characters;
-    // an 8 MiB record is not laid out whole.
-    const QString text = item.text.left(std::max(item.rect.width(), 0));
+    // No glyph is narrower than a pixel, so only the characters up to the right edge of
+    // the view can show.
+    const int visibleWidth = m_list->viewport()->width() - item.rect.left();
+    const int prefix = (std::max(visibleWidth, 0) / PrefixStep + 1) * PrefixStep;
+    const QString text = item.text.left(std::min(prefix, ShownCharacters));
     item.text.clear();
     const QWidget *widget = item.widget;
     const QStyle *style = widget ? widget->style() : QApplication::style();
@@ -20,8 +69,7 @@ void RecordLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         return;
 
     const QStaticText &layout = layoutOf(text, item.font);
-    // The style's own text margin in item views.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int margin = textMargin(widget);
     const QRect area = item.rect.adjusted(margin, 0, -margin, 0);
     const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (item.state & QStyle::State_Active) ? QPalette::Normal

@@ -4,19 +4,29 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
-// Draws record lines from laid-out text kept between paints. A record line is hundreds
-// of characters, and the list repaints every visible line whenever a record arrives:
-// laying them all out again each time cost more than the rest of capture together.
+class QListView;
+
+// Draws the record list's lines from laid-out text kept between paints. A record line is
+// hundreds of characters, and the list repaints every visible line whenever a record
+// arrives: laying them all out again each time cost more than the rest of capture.
+//
+// The list uses one size for all its lines (measuring every line on each insert would
+// cost quadratic time); this delegate makes that size as wide as the widest line so
+// far, so every line can be scrolled to its end.
 class RecordLineDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit RecordLineDelegate(QListView *list);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    void measureRows(int first, int last);
     // The list keeps one font, so the text alone identifies a layout.
     const QStaticText &layoutOf(const QString &text, const QFont &font) const;
 
+    QListView *m_list;
+    int m_widestLine = 0;
     mutable QCache<QString, QStaticText> m_layouts{256};
 };

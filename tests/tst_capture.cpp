@@ -1,6 +1,7 @@
 #include "window_test.h"
 
 #include <QFile>
+#include <QScrollBar>
 
 // The window end to end: the test plays the receiver on the master side of a real
 // pseudo-terminal, the window connects to its slave like to any serial port.
@@ -18,6 +19,7 @@ private slots:
     void portChangeWhileConnectedMovesTheLink();
     void failedMoveLeavesLinkClosedUntilDisconnect();
     void deviceLostMidRecordIsReportedOnceAndCompletedLater();
+    void lineLongerThanTheOthersScrollsToItsEnd();
     void noiseWithoutStartHoldsNoMemory();
     void hugeRecordIsFramedOnceAndKeptExactly();
 
@@ -182,6 +184,26 @@ void TestCapture::deviceLostMidRecordIsReportedOnceAndCompletedLater()
     QCOMPARE(m_window->recordAt(2), QByteArray(" 32769 5 32767 "));
     QTest::qWait(50);
     QCOMPARE(list()->count(), 3);
+}
+
+void TestCapture::lineLongerThanTheOthersScrollsToItsEnd()
+{
+    PseudoTerminal receiver;
+    connectTo(receiver);
+    // An air conditioner's remote sends records many times longer than the samples.
+    QByteArray record;
+    while (record.size() < 4000)
+        record += " 33268 600 32868 1600";
+    record += " 32767 ";
+    QVERIFY(receiver.write("s" + record + "e s 1 e"));
+    QTRY_COMPARE(list()->count(), 4);
+
+    QScrollBar *bar = list()->horizontalScrollBar();
+    const int lineWidth = list()->fontMetrics().horizontalAdvance(QString::fromLatin1(record));
+    QVERIFY2(bar->maximum() + list()->viewport()->width() >= lineWidth,
+             qPrintable(QStringLiteral("scrolls over %1 px of a %2 px line")
+                            .arg(bar->maximum() + list()->viewport()->width())
+                            .arg(lineWidth)));
 }
 
 namespace {
