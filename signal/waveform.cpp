@@ -90,31 +90,21 @@ bool Waveform::drawTrace(const std::vector<PulseRecord::Pulse> &pulses, bool wit
 
 bool Waveform::DrawZero(qint32 w)
 {
-    qint32 x;
-    if (qAddOverflow(DrawX, w, &x))
-        return false;
-    DrawX = x;
-    lineTo(DrawX, DrawY);
-    return true;
+    return lineBy(DrawX, w);
 }
 
 bool Waveform::DrawOne(qint32 w)
 {
-    qint32 y;
-    if (qSubOverflow(DrawY, MarkHeight, &y))
-        return false;
-    DrawY = y;
-    lineTo(DrawX, DrawY);
+    // Rise at the current x, run along the top, fall back to the baseline.
+    return lineBy(DrawY, -MarkHeight) && lineBy(DrawX, w) && lineBy(DrawY, MarkHeight);
+}
 
-    qint32 x;
-    if (qAddOverflow(DrawX, w, &x))
+bool Waveform::lineBy(qint32 &coordinate, qint32 delta)
+{
+    qint32 moved;
+    if (qAddOverflow(coordinate, delta, &moved))
         return false;
-    DrawX = x;
-    lineTo(DrawX, DrawY);
-
-    if (qAddOverflow(DrawY, MarkHeight, &y))
-        return false;
-    DrawY = y;
+    coordinate = moved;
     lineTo(DrawX, DrawY);
     return true;
 }

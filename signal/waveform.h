@@ -47,6 +47,9 @@ private:
     bool DrawOne(qint32 w);
     bool DrawOneImp(qint32 w);
 
+    // Moves one coordinate of the cursor (DrawX or DrawY) by delta and draws a line to
+    // the new point; false, with nothing drawn, when the sum would leave the 32-bit range.
+    bool lineBy(qint32 &coordinate, qint32 delta);
     void moveTo(qint32 x, qint32 y);
     void lineTo(qint32 x, qint32 y);
     // Paints the inclusive rectangle left..right x top..bottom, clipped to the image.
