@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Turns a pulse record into what a user can read: durations in microseconds, frames,
+// and each frame's protocol and fields. Needs only Qt Core; the window and the command
+// line show what these functions return.
+namespace IrDecode {
+
+// The receiver counts in units of this many microseconds unless the user sets another.
+constexpr double DefaultUnitUs = 23.2;
+
+// One duration of the signal, carrier on (mark) or off (space).
+struct TrainPulse {
+    bool mark = false;
+    double us = 0;
+    // The pulse's position among the record's tokens, so a view can point back at it.
+    int token = 0;
+};
+
+struct PulseTrain {
+    std::vector<TrainPulse> pulses;
+    // The record ended with the end-of-signal token.
+    bool endOfSignal = false;
+    // The record's conversion error, when a token is not a number; the pulses before it
+    // are kept.
+    std::optional<QString> error;
+
+    double totalUs() const;
+    int markCount() const;
+};
+
+// Reads a record the way the waveform does (a mark has bit 15 set, the end-of-signal
+// value ends it) and converts each width at unitUs.
+PulseTrain trainFromRecord(QByteArrayView record, double unitUs);
+
+// The receiver's record text for durations in microseconds that alternate from a mark:
+// " N N ... 32767 ", each width rounded to whole units at unitUs (at least 1), marks
+// with 32768 added; with endOfSignal the text ends with the end-of-signal value.
+QByteArray recordFromDurations(const std::vector<double> &alternatingUs, double unitUs,
+                               bool endOfSignal = true);
+
+// A labelled stretch of a frame, for the decoding lane: one bit, or one field.
+struct Span {
+    double startUs = 0;
+    double endUs = 0;
+    // A bit's span: "0" or "1". A field's: "header", "address", "command", "check",
+    // "toggle", "repeat", "stop", or an IRP letter's name.
+    QString label;
+    quint64 value = 0;
+    int bitCount = 0;
+};
+
+// Protocol names as Flipper Zero spells them where it has the protocol.
+struct Frame {
+    // "NEC", "NECext", "NEC repeat", "Samsung32", "SIRC", "SIRC15", "SIRC20", "RC5",
+    // "RC5X", "RC6", "Kaseikyo", "Panasonic", "JVC", "Sharp", "Denon", "LG",
+    // or the generic "PulseDistance", "PulseWidth", "Manchester", or "Unknown".
+    QString protocol;
+    // Fields by their IRP letters (D, S, F, T, M, N, E, ...), in the protocol's order.
+    std::vector<std::pair<QString, quint64>> fields;
+    // Address and command as Flipper Zero numbers them where it has the protocol.
+    quint64 address = 0;
+    quint64 command = 0;
+    // Payload bits decoded (for generic frames: all of them).
+    int bits = 0;
+    bool repeat = false;
+    // False when a check the protocol defines failed; checkFailure says which.
+    bool valid = true;
+    QString checkFailure;
+    // The frame's place in the train: pulses [firstPulse, firstPulse + pulseCount).
+    int firstPulse = 0;
+    int pulseCount = 0;
+    double startUs = 0;
+    double endUs = 0;
+    // The payload bits as hex, first bit as least significant / most significant.
+    QString hexLsb;
+    QString hexMsb;
+    // Generic decoders: the header and bit timings they found, in µs, readable.
+    QString timings;
+    std::vector<Span> bitSpans;
+    std::vector<Span> fieldSpans;
+};
+
+// Splits the train into frames at spaces of 6 ms or more and at its end, and decodes
+// each: a known protocol, else a generic decoding, else "Unknown".
+std::vector<Frame> decodeTrain(const PulseTrain &train);
+
+struct Decoding {
+    PulseTrain train;
+    std::vector<Frame> frames;
+};
+Decoding decodeRecord(QByteArrayView record, double unitUs);
+
+// One line for a user: "Samsung32 · address 0x05 · command 0x04", "PulseDistance · 48 bits
+// · A0A020DF", "Unknown · 12 pulses"; a failed check is named.
+QString describe(const Frame &frame);
+
+// The frames of a record as a user reads them, equal frames in a row merged ("SIRC ·
+// device 1 · command 0 · ×3").
+QStringList describeFrames(const std::vector<Frame> &frames);
+
+// The ideal signal of one frame of a protocol from its fields (as decodeTrain returns
+// them), in µs alternating from a mark and ending with the space up to the frame period;
+// empty when the protocol is unknown or a field does not fit.
+std::vector<double> encode(const QString &protocol,
+                           const std::vector<std::pair<QString, quint64>> &fields);
+
+// The carrier a protocol is sent with, in Hz; 0 for generic and unknown frames.
+int nominalCarrierHz(const QString &protocol);
+// Start-to-start frame period in µs; 0 when the protocol has none.
+double framePeriodUs(const QString &protocol);
+// The protocols encode() knows.
+QStringList knownProtocols();
+
+// The unit (µs per receiver unit) that best fits the nominal timings of the protocol the
+// record decodes as at unitUs; nothing when no frame decodes as a known protocol.
+std::optional<double> calibrateUnit(QByteArrayView record, double unitUs);
+
+} // namespace IrDecode
