@@ -53,6 +53,8 @@ std::optional<Decoded> decodeRc5(const Segment &segment);
 std::optional<Decoded> decodeRc6(const Segment &segment);
 std::optional<Decoded> decodeKaseikyo(const Segment &segment);
 std::optional<Decoded> decodeSharpDenon(const Segment &segment);
+// Pulse distance, pulse width or Manchester bits of a frame no protocol claims.
+std::optional<Frame> decodeGeneric(const Segment &segment);
 
 using Encoder = std::vector<double> (*)(const std::vector<std::pair<QString, quint64>> &fields);
 // The encoders of one protocol; repeat is null when the protocol resends its frame.

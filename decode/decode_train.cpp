@@ -79,7 +79,8 @@ std::vector<Frame> decodeTrain(const PulseTrain &train)
             checkPair(known->frame, *previous);
         previousHalf = known ? known->half : Decoded::Half::Whole;
 
-        Frame frame = known ? std::move(known->frame) : unknownFrame();
+        std::optional<Frame> generic = known ? std::nullopt : Internal::decodeGeneric(segment);
+        Frame frame = known ? std::move(known->frame) : generic ? std::move(*generic) : unknownFrame();
         frame.firstPulse = segment.firstPulse;
         frame.pulseCount = segment.pulseCount;
         frame.startUs = segment.startUs;

@@ -125,6 +125,9 @@ private slots:
     void failedChecksAreShown();
     void encodeRefusesFieldsThatDoNotFit();
     void noiseDecodesAsNoKnownProtocol();
+    void genericDecodersReadTheBits_data();
+    void genericDecodersReadTheBits();
+    void genericFrameShowsBitsAndTimings();
 };
 
 void TestDecode::trainReadsWidthsAtTheUnit()
@@ -458,6 +461,107 @@ void TestDecode::noiseDecodesAsNoKnownProtocol()
         }
     }
     QVERIFY2(falsePositives.isEmpty(), qPrintable(falsePositives.join(QLatin1Char('\n'))));
+}
+
+void TestDecode::genericDecodersReadTheBits_data()
+{
+    QTest::addColumn<QString>("coding");
+    QTest::addColumn<bool>("header");
+    QTest::newRow("pulse distance") << "PulseDistance" << false;
+    QTest::newRow("pulse distance, header") << "PulseDistance" << true;
+    QTest::newRow("pulse width") << "PulseWidth" << false;
+    QTest::newRow("pulse width, header") << "PulseWidth" << true;
+    QTest::newRow("Manchester") << "Manchester" << false;
+}
+
+// Random bits in codes of no known protocol (longer than any), at random timings, read
+// back through a receiver, give the same bits.
+void TestDecode::genericDecodersReadTheBits()
+{
+    QFETCH(QString, coding);
+    QFETCH(bool, header);
+    std::mt19937 random(uint(qHash(coding)) + header);
+    std::uniform_real_distribution<double> unitOf(300, 700);
+    for (int i = 0; i < 300; ++i) {
+        const double t = unitOf(random);
+        const int count = 50 + int(random() % 100);
+        std::vector<bool> bits;
+        QString expected;
+        for (int k = 0; k < count; ++k) {
+            bits.push_back(random() % 2);
+            expected += bits.back() ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        std::vector<double> signal;
+        if (header)
+            signal = {t * (8 + random() % 8), t * (4 + random() % 4)};
+        if (coding == QLatin1String("Manchester")) {
+            // A one is space then mark; spaces before the first mark and after the last
+            // are not seen.
+            std::vector<bool> levels;
+            for (const bool bit : bits)
+                levels.insert(levels.end(), {!bit, bit});
+            const double half = t * 1.3;
+            const auto first = std::find(levels.begin(), levels.end(), true);
+            bool level = true;
+            signal.push_back(0);
+            for (auto it = first; it != levels.end(); ++it) {
+                if (*it != level) {
+                    signal.push_back(0);
+                    level = *it;
+                }
+                signal.back() += half;
+            }
+            if (!level)
+                signal.pop_back();
+        } else {
+            const bool distance = coding == QLatin1String("PulseDistance");
+            for (const bool bit : bits) {
+                signal.push_back(distance || !bit ? t : 2 * t);
+                signal.push_back(distance && bit ? 3 * t : t);
+            }
+            if (distance)
+                signal.push_back(t);
+            else
+                signal.pop_back();
+        }
+        signal.push_back(30000);
+
+        const Disturbed disturbed = disturb(signal, random);
+        const std::vector<Frame> frames = decodeRecord(disturbed.record, disturbed.unitUs).frames;
+        const QString context = QStringLiteral("%1 µs at %2 µs: ").arg(t).arg(disturbed.unitUs)
+                                + QString::fromLatin1(disturbed.record) + QStringLiteral(" -> ")
+                                + describeFrames(frames).join(QStringLiteral(" / "));
+        QVERIFY2(frames.size() == 1 && frames[0].protocol == coding, qPrintable(context));
+        QString decoded;
+        for (const Span &span : frames[0].bitSpans)
+            decoded += span.label;
+        QVERIFY2(decoded == expected, qPrintable(context));
+        QCOMPARE(frames[0].bits, count);
+        QCOMPARE(!frames[0].fieldSpans.empty() && frames[0].fieldSpans[0].label == QLatin1String("header"), header);
+    }
+}
+
+void TestDecode::genericFrameShowsBitsAndTimings()
+{
+    // Bits 1000000011 after a header: 0x301 read least significant first, 0x203 most.
+    std::vector<double> signal{6000, 3000};
+    for (const char bit : QByteArray("1000000011"))
+        signal.insert(signal.end(), {500, bit == '1' ? 1500.0 : 500.0});
+    signal.insert(signal.end(), {500, 30000});
+    const std::vector<Frame> frames = decodeRecord(recordFromDurations(signal, 25), 25).frames;
+    QCOMPARE(frames.size(), size_t(1));
+    QCOMPARE(frames[0].protocol, QStringLiteral("PulseDistance"));
+    QCOMPARE(frames[0].hexLsb, QStringLiteral("301"));
+    QCOMPARE(frames[0].hexMsb, QStringLiteral("203"));
+    QCOMPARE(frames[0].timings, QStringLiteral("header 6000/3000 µs, mark 500 µs, space 500/1500 µs, stop mark"));
+    QCOMPARE(describe(frames[0]), QStringLiteral("PulseDistance · 10 bits · 203"));
+    QCOMPARE(frames[0].valid, true);
+    QVERIFY(frames[0].fields.empty());
+
+    // Seven bits are too few to call a code.
+    signal.erase(signal.begin() + 2, signal.begin() + 8);
+    QCOMPARE(describeFrames(decodeRecord(recordFromDurations(signal, 25), 25).frames),
+             QStringList{"Unknown · 18 pulses"});
 }
 
 QTEST_APPLESS_MAIN(TestDecode)
