@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <elf.h>
 
@@ -37,6 +38,7 @@ SimulatedReceiver::SimulatedReceiver(const QString &elfPath)
     m_avr->sleep = dontSleep;
     if (!loadFlashSegments(elfPath)) {
         avr_terminate(m_avr);
+        std::free(m_avr);
         m_avr = nullptr;
         return;
     }
@@ -56,8 +58,11 @@ SimulatedReceiver::SimulatedReceiver(const QString &elfPath)
 
 SimulatedReceiver::~SimulatedReceiver()
 {
-    if (m_avr != nullptr)
+    if (m_avr != nullptr) {
         avr_terminate(m_avr);
+        // avr_make_mcu_by_name allocated it with malloc, and avr_terminate leaves it.
+        std::free(m_avr);
+    }
 }
 
 // simavr's ELF loader puts initialised data straight after the code, ignoring its load
