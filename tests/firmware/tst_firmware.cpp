@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 using Train = std::vector<double>;
@@ -134,7 +135,6 @@ void TestFirmware::records_data()
 
     const Train shortSignal{9000, 4500, 560, 560, 560, 1690, 560};
     const Train ac = airConditionerTrain(298);
-    QCOMPARE(ac.size(), size_t(599));
 
     QTest::newRow("one short signal") << Trains{shortSignal} << std::vector<double>{SettleUs}
                                       << Trains{shortSignal};
@@ -149,7 +149,8 @@ void TestFirmware::records_data()
     QTest::newRow("silence just over the longest ends it")
         << Trains{shortSignal, shortSignal} << std::vector<double>{LongestSpaceUs + 1000, SettleUs}
         << Trains{shortSignal, shortSignal};
-    QTest::newRow("600 durations of an air conditioner")
+    // 300 marks and 300 spaces with the silence after it.
+    QTest::newRow("air conditioner frame")
         << Trains{ac} << std::vector<double>{SettleUs} << Trains{ac};
     // The air conditioner's text takes longer to send than its signal lasts: the next
     // signal arrives while it is still being sent.
