@@ -2,6 +2,8 @@
 // pin 8, and what the UART sends must be Kesmora's record text for them.
 #include "simulated_receiver.h"
 
+#include "ir_decode.h"
+
 #include <QRegularExpression>
 #include <QTest>
 
@@ -11,6 +13,7 @@
 
 using Train = std::vector<double>;
 using Trains = std::vector<Train>;
+using Fields = std::vector<std::pair<QString, quint64>>;
 
 namespace {
 
@@ -23,17 +26,26 @@ constexpr int RingValues = 768;
 // Enough quiet line after a train for the signal to end.
 constexpr double SettleUs = 60000;
 
+// Pseudo-random payload bits for an air conditioner's frame.
+std::vector<bool> airConditionerBits()
+{
+    std::vector<bool> bits;
+    quint32 state = 0x2c52a5f1;
+    for (int i = 0; i < 298; ++i) {
+        state = state * 1103515245u + 12345u;
+        bits.push_back(state >> 31);
+    }
+    return bits;
+}
+
 // A pulse-distance frame as air conditioners send it: header 3400/1700 µs, then bits of
 // a 430 µs mark and a 430 µs (0) or 1290 µs (1) space, and a stop mark.
-Train airConditionerTrain(int bits)
+Train pulseDistanceTrain(const std::vector<bool> &bits)
 {
     Train train{3400, 1700};
-    quint32 pattern = 0x2c52a5f1;
-    for (int i = 0; i < bits; ++i) {
+    for (bool bit : bits) {
         train.push_back(430);
-        train.push_back((pattern >> (i % 32)) & 1 ? 1290 : 430);
-        if (i % 32 == 31)
-            pattern = pattern * 1103515245u + 12345u;
+        train.push_back(bit ? 1290 : 430);
     }
     train.push_back(430);
     return train;
@@ -106,6 +118,9 @@ private slots:
     void records_data();
     void records();
     void aSignalThatOutrunsTheSenderIsCutCleanly();
+    void encodedFramesDecodeBack_data();
+    void encodedFramesDecodeBack();
+    void airConditionerFrameDecodesBack();
 };
 
 void TestFirmware::lineSettingsAre57600Baud8N1()
@@ -134,7 +149,7 @@ void TestFirmware::records_data()
     QTest::addColumn<Trains>("expected");
 
     const Train shortSignal{9000, 4500, 560, 560, 560, 1690, 560};
-    const Train ac = airConditionerTrain(298);
+    const Train ac = pulseDistanceTrain(airConditionerBits());
 
     QTest::newRow("one short signal") << Trains{shortSignal} << std::vector<double>{SettleUs}
                                       << Trains{shortSignal};
@@ -149,9 +164,6 @@ void TestFirmware::records_data()
     QTest::newRow("silence just over the longest ends it")
         << Trains{shortSignal, shortSignal} << std::vector<double>{LongestSpaceUs + 1000, SettleUs}
         << Trains{shortSignal, shortSignal};
-    // 300 marks and 300 spaces with the silence after it.
-    QTest::newRow("air conditioner frame")
-        << Trains{ac} << std::vector<double>{SettleUs} << Trains{ac};
     // The air conditioner's text takes longer to send than its signal lasts: the next
     // signal arrives while it is still being sent.
     QTest::newRow("a signal while the last is being sent")
@@ -227,6 +239,81 @@ void TestFirmware::aSignalThatOutrunsTheSenderIsCutCleanly()
     QVERIFY2(kept >= RingValues - 1 && kept < MaxDurations, qPrintable(QString::number(kept)));
     QCOMPARE(differenceFrom(records->front(), prefix(fast, kept)), QString());
     QCOMPARE(differenceFrom(records->back(), after), QString());
+}
+
+void TestFirmware::encodedFramesDecodeBack_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<int>("frames");
+
+    QTest::newRow("NEC") << QStringLiteral("NEC") << Fields{{"D", 0x04}, {"S", 0xfb}, {"F", 0x08}} << 1;
+    // Sent three times 45 ms apart: the gaps are shorter than the longest space, so the
+    // three frames arrive as one record.
+    QTest::newRow("SIRC, three frames") << QStringLiteral("SIRC") << Fields{{"F", 0x15}, {"D", 0x01}} << 3;
+    QTest::newRow("RC5") << QStringLiteral("RC5") << Fields{{"T", 1}, {"D", 0x05}, {"F", 0x35}} << 1;
+}
+
+// Our encoders' trains through the simulated receiver, and our decoder on what it sends.
+void TestFirmware::encodedFramesDecodeBack()
+{
+    QFETCH(QString, protocol);
+    QFETCH(Fields, fields);
+    QFETCH(int, frames);
+
+    Train train;
+    for (int i = 0; i < frames; ++i) {
+        const Train frame = IrDecode::encode(protocol, fields);
+        QVERIFY(!frame.empty());
+        train.insert(train.end(), frame.begin(), frame.end());
+    }
+    // The space up to the next frame period is the silence that ends the signal.
+    train.pop_back();
+
+    SimulatedReceiver receiver(QStringLiteral(KESMORA_RECEIVER_ELF));
+    QVERIFY2(receiver.loaded(), qPrintable(receiver.error()));
+    receiver.queueSilence(LongestSpaceUs + 5000);
+    receiver.queueTrain(train);
+    QVERIFY2(receiver.run(1000000), qPrintable(receiver.error()));
+
+    const auto records = recordsIn(receiver.uartBytes());
+    QVERIFY(records);
+    QCOMPARE(records->size(), size_t(1));
+    const QByteArray record = records->front();
+    QCOMPARE(differenceFrom(record, train), QString());
+
+    const IrDecode::Decoding decoding = IrDecode::decodeRecord(record, UnitUs);
+    QCOMPARE(int(decoding.frames.size()), frames);
+    for (const IrDecode::Frame &frame : decoding.frames) {
+        QCOMPARE(frame.protocol, protocol);
+        QCOMPARE(frame.fields, fields);
+        QVERIFY2(frame.valid, qPrintable(frame.checkFailure));
+    }
+}
+
+// 300 marks and 300 spaces with the silence after the stop mark.
+void TestFirmware::airConditionerFrameDecodesBack()
+{
+    const std::vector<bool> bits = airConditionerBits();
+    const Train train = pulseDistanceTrain(bits);
+    SimulatedReceiver receiver(QStringLiteral(KESMORA_RECEIVER_ELF));
+    QVERIFY2(receiver.loaded(), qPrintable(receiver.error()));
+    receiver.queueSilence(LongestSpaceUs + 5000);
+    receiver.queueTrain(train);
+    QVERIFY2(receiver.run(1000000), qPrintable(receiver.error()));
+
+    const auto records = recordsIn(receiver.uartBytes());
+    QVERIFY(records);
+    QCOMPARE(records->size(), size_t(1));
+    QCOMPARE(differenceFrom(records->front(), train), QString());
+
+    const IrDecode::Decoding decoding = IrDecode::decodeRecord(records->front(), UnitUs);
+    QCOMPARE(decoding.frames.size(), size_t(1));
+    const IrDecode::Frame &frame = decoding.frames.front();
+    QCOMPARE(frame.protocol, QStringLiteral("PulseDistance"));
+    QCOMPARE(frame.bitSpans.size(), bits.size());
+    for (size_t i = 0; i < bits.size(); ++i)
+        QVERIFY2(frame.bitSpans[i].value == quint64(bits[i]), qPrintable(QStringLiteral("bit %1").arg(i)));
 }
 
 QTEST_GUILESS_MAIN(TestFirmware)
