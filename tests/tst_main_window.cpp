@@ -122,7 +122,10 @@ void TestMainWindow::restoringFromMinimisedKeepsFocus()
 
     m_window->showMinimized();
     QTRY_VERIFY(m_window->isMinimized());
-    QTest::qWait(100); // the window manager iconifies the window
+    // A window manager iconifies the window, which takes its activation away; offscreen
+    // there is none.
+    if (!QTest::qWaitFor([&] { return !m_window->isActiveWindow(); }, 1000))
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
     m_window->showNormal();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
