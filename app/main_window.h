@@ -1,5 +1,6 @@
 #pragma once
 
+#include "error_report_queue.h"
 #include "framing.h"
 #include "user_dialogs.h"
 #include "waveform.h"
@@ -38,7 +39,8 @@ public:
     // Shows the window maximised, centred on the desktop for when it is restored.
     void showAtStart();
 
-    // Shows an error that ended a handler: error icon, one OK, caption "Kesmora".
+    // Shows an error that ended a handler: error icon, one OK, caption "Kesmora". Never
+    // a second box over an open one: see ErrorReportQueue.
     void defaultErrorReport(const QString &message);
 
     const Waveform &waveform() const { return m_waveform; }
@@ -89,6 +91,7 @@ private:
     template <typename Handler> void guarded(Handler &&handler);
 
     std::unique_ptr<UserDialogs> m_dialogs;
+    ErrorReportQueue m_errorReports;
     Waveform m_waveform;
     RecordFraming m_framing;
 
@@ -114,4 +117,5 @@ private:
     bool Receiving = false;
     bool m_framingScheduled = false;
     bool m_framingRunning = false;
+    bool m_shownBefore = false;
 };
