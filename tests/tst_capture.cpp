@@ -15,6 +15,7 @@ private slots:
     void recordArrivesSelectedAndDrawn_data();
     void recordArrivesSelectedAndDrawn();
     void disconnectAndConnectAgain();
+    void recordsSentWhileDisconnectedAreNotListed();
     void nonexistentPortKeepsButtonsAndReports();
     void portChangeWhileConnectedMovesTheLink();
     void failedMoveLeavesLinkClosedUntilDisconnect();
@@ -100,6 +101,31 @@ void TestCapture::disconnectAndConnectAgain()
     QVERIFY(receiver.write("s 32769 5 32767 e"));
     QTRY_COMPARE(list()->count(), 3);
     QCOMPARE(m_window->recordAt(2), QByteArray(" 32769 5 32767 "));
+    QVERIFY(m_dialogs->boxes.isEmpty());
+}
+
+void TestCapture::recordsSentWhileDisconnectedAreNotListed()
+{
+    PseudoTerminal receiver;
+    choosePort(receiver.path());
+    QVERIFY(receiver.write("s 1 e s 2 e"));
+    QVERIFY(receiver.waitUntilQueued(10));
+    control<QPushButton>("ButtonConnect")->click();
+    QVERIFY(showsOpen());
+    QVERIFY(receiver.write("s 3 e"));
+    QTRY_COMPARE(list()->count(), 3);
+    QCOMPARE(m_window->recordAt(2), QByteArray(" 3 "));
+
+    control<QPushButton>("ButtonDisconectCOM")->click();
+    QVERIFY(receiver.write("s 4 e s 5 e"));
+    QVERIFY(receiver.waitUntilQueued(11));
+    control<QPushButton>("ButtonConnect")->click();
+    QVERIFY(showsOpen());
+    QVERIFY(receiver.write("s 6 e"));
+    QTRY_COMPARE(list()->count(), 4);
+    QCOMPARE(m_window->recordAt(3), QByteArray(" 6 "));
+    QTest::qWait(50);
+    QCOMPARE(list()->count(), 4);
     QVERIFY(m_dialogs->boxes.isEmpty());
 }
 
