@@ -388,6 +388,9 @@ void TForm1::showLinkOpen(bool open)
 
 void TForm1::ButtonConnectClick()
 {
+    // Connect opens what the chooser shows, even a name typed without Enter.
+    if (const auto error = ComPort1->setPortName(ComComboBox1->shownPort()))
+        return defaultErrorReport(*error);
     if (const auto error = ComPort1->setConnected(true))
         return defaultErrorReport(*error);
     if (ComPort1->Connected())
@@ -478,7 +481,9 @@ void TForm1::ApplicationEvents1Idle()
             addRecordLine(*record);
             selectRow(ListBoxIRImpulsLegth->count() - 1);
             ListBoxIRImpulsLegth->scrollToBottom();
-            focusList();
+            // A record never takes the focus from someone typing a port name.
+            if (!ComComboBox1->isInUse())
+                focusList();
             CurrentRecord = *record;
             Odrysowac();
         } else {
