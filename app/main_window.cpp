@@ -62,7 +62,10 @@ QString initialSaveFolder()
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs, QWidget *parent)
-    : QWidget(parent), m_dialogs(std::move(dialogs)), m_waveform(palette().color(QPalette::Window))
+    : QWidget(parent),
+      m_dialogs(std::move(dialogs)),
+      m_waveform(palette().color(QPalette::Window)),
+      m_framingSlicer(m_framing)
 {
     if (!m_dialogs)
         m_dialogs = std::make_unique<ScreenDialogs>(this);
@@ -126,8 +129,7 @@ void TForm1::buildControls()
     ListBoxIRImpulsLegth->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBoxIRImpulsLegth->setUniformItemSizes(true);
     ListBoxIRImpulsLegth->setItemDelegate(new RecordLineDelegate(ListBoxIRImpulsLegth));
-    for (const QByteArray &record : {PulseRecord::sampleRecord1(), PulseRecord::sampleRecord2()})
-        addRecordLine(record);
+    addRecordLines({PulseRecord::sampleRecord1(), PulseRecord::sampleRecord2()});
 
     Splitter1->addWidget(ScrollBox1);
     Splitter1->addWidget(ListBoxIRImpulsLegth);
@@ -282,11 +284,18 @@ void TForm1::focusList()
     ListBoxIRImpulsLegth->setFocus();
 }
 
-void TForm1::addRecordLine(const QByteArray &record)
+void TForm1::addRecordLines(const QByteArrayList &records)
 {
-    auto *line = new QListWidgetItem(QString::fromLatin1(record));
-    line->setData(RecordBytesRole, record);
-    ListBoxIRImpulsLegth->addItem(line);
+    QStringList texts;
+    texts.reserve(records.size());
+    for (const QByteArray &record : records)
+        texts << QString::fromLatin1(record);
+    const int first = ListBoxIRImpulsLegth->count();
+    // One insertion for all: the view, and an accessibility bridge if one listens, take
+    // each insertion as a whole, at a cost far above that of a line.
+    ListBoxIRImpulsLegth->insertItems(first, texts);
+    for (int i = 0; i < records.size(); ++i)
+        ListBoxIRImpulsLegth->item(first + i)->setData(RecordBytesRole, records.at(i));
 }
 
 void TForm1::ListBoxIRImpulsLegthClick()
@@ -465,29 +474,29 @@ void TForm1::scheduleFraming()
 void TForm1::ApplicationEvents1Idle()
 {
     m_framingScheduled = false;
-    // A modal box opened by a step below runs its own loop; the outer loop goes on
-    // framing once it closes.
+    // A modal box opened by a step below runs its own loop; the outer pass schedules
+    // the next slice once it closes.
     if (Receiving || m_framingRunning)
         return;
     m_framingRunning = true;
-    const auto done = qScopeGuard([this] { m_framingRunning = false; });
-    // Every step that makes progress is followed by another, so a record that arrived
-    // whole is listed at once rather than when some unrelated event comes along.
-    while (m_framing.hasWork()) {
-        if (!m_framing.StartFound()) {
-            if (!m_framing.SzukacPoczatek())
-                break;
-        } else if (const auto record = m_framing.SzukacKoniec()) {
-            addRecordLine(*record);
-            selectRow(ListBoxIRImpulsLegth->count() - 1);
-            ListBoxIRImpulsLegth->scrollToBottom();
-            // A record never takes the focus from someone typing a port name.
-            if (!ComComboBox1->isInUse())
-                focusList();
-            CurrentRecord = *record;
-            Odrysowac();
-        } else {
-            break;
-        }
-    }
+    const auto done = qScopeGuard([this] {
+        m_framingRunning = false;
+        scheduleFraming();
+    });
+    // A backlog is framed a slice per pass, so the window keeps answering during a burst.
+    m_framingSlicer.runSlice([this](const QByteArrayList &records) { listNewRecords(records); });
+}
+
+// Only the newest record of a slice is selected and drawn: the others would be drawn
+// over before anyone could see them.
+void TForm1::listNewRecords(const QByteArrayList &records)
+{
+    addRecordLines(records);
+    selectRow(ListBoxIRImpulsLegth->count() - 1);
+    ListBoxIRImpulsLegth->scrollToBottom();
+    // A record never takes the focus from someone typing a port name.
+    if (!ComComboBox1->isInUse())
+        focusList();
+    CurrentRecord = records.constLast();
+    Odrysowac();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framing.h"
+#include "framing_slicer.h"
 #include "user_dialogs.h"
 #include "waveform.h"
 
@@ -76,7 +77,8 @@ private:
     void ComPort1RxChar(qint64 count);
     void scheduleFraming();
     void ApplicationEvents1Idle();
-    void addRecordLine(const QByteArray &record);
+    void listNewRecords(const QByteArrayList &records);
+    void addRecordLines(const QByteArrayList &records);
 
     void ListBoxIRImpulsLegthClick();
     void ListBoxIRImpulsLegthKeyDown();
@@ -91,6 +93,7 @@ private:
     std::unique_ptr<UserDialogs> m_dialogs;
     Waveform m_waveform;
     RecordFraming m_framing;
+    FramingSlicer m_framingSlicer;
 
     QFrame *PanelMain = nullptr;
     QScrollArea *ScrollBox1 = nullptr;

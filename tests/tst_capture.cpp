@@ -1,6 +1,7 @@
 #include "window_test.h"
 
 #include <QFile>
+#include <QTimer>
 #include <QScrollBar>
 
 // The window end to end: the test plays the receiver on the master side of a real
@@ -25,6 +26,7 @@ private slots:
     void lineLongerThanTheOthersScrollsToItsEnd();
     void noiseWithoutStartHoldsNoMemory();
     void hugeRecordIsFramedOnceAndKeptExactly();
+    void burstIsListedWholeInOrderBetweenLoopTurns();
 
 private:
     // Sends bytes in pieces of the given size, as a receiver's bursts arrive.
@@ -375,6 +377,45 @@ void TestCapture::hugeRecordIsFramedOnceAndKeptExactly()
     list()->setCurrentRow(2);
     QCOMPARE(m_window->CurrentRecord, record);
     QCOMPARE(m_window->waveform().image(), drawingOf(record));
+}
+
+// 20,000 records in one write: every one is listed, in order, and the window returns to
+// its event loop while it lists them rather than once at the end.
+void TestCapture::burstIsListedWholeInOrderBetweenLoopTurns()
+{
+    PseudoTerminal receiver;
+    connectTo(receiver);
+    QByteArrayList sent;
+    QByteArray burst;
+    for (int i = 0; i < 20000; ++i) {
+        // Mostly empty records, as many as fit in the bytes of one read.
+        sent.append(i % 100 ? QByteArray() : " 32769 " + QByteArray::number(i) + " 32767 ");
+        burst += "s" + sent.constLast() + "e";
+    }
+    // The most lines listed between two turns of the loop.
+    int listedThisTurn = 0;
+    int mostInOneTurn = 0;
+    QObject watching;
+    connect(list()->model(), &QAbstractItemModel::rowsInserted, &watching, [&](const QModelIndex &, int first, int last) {
+        listedThisTurn += last - first + 1;
+        mostInOneTurn = std::max(mostInOneTurn, listedThisTurn);
+    });
+    QTimer turns;
+    connect(&turns, &QTimer::timeout, &watching, [&] { listedThisTurn = 0; });
+    turns.start(0);
+
+    QVERIFY(receiver.write(burst));
+    QTRY_COMPARE_WITH_TIMEOUT(list()->count(), 2 + int(sent.size()), 60000);
+    turns.stop();
+    for (int i = 0; i < sent.size(); ++i)
+        QCOMPARE(m_window->recordAt(2 + i), sent.at(i));
+    QCOMPARE(selectedRow(), list()->count() - 1);
+    QCOMPARE(m_window->CurrentRecord, sent.constLast());
+    QCOMPARE(m_window->waveform().image(), drawingOf(sent.constLast()));
+    QCOMPARE(QApplication::focusWidget(), list());
+    QVERIFY(m_dialogs->boxes.isEmpty());
+    QVERIFY2(mostInOneTurn <= FramingSlicer::MaxSliceSize,
+             qPrintable(QStringLiteral("%1 lines listed without a turn of the loop").arg(mostInOneTurn)));
 }
 
 int main(int argc, char *argv[])

@@ -1,4 +1,5 @@
 #include "framing.h"
+#include "framing_slicer.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -94,6 +95,9 @@ private slots:
     void cutsRecords();
     void matchesReferenceFramer_data();
     void matchesReferenceFramer();
+    void slicesKeepEveryRecordInOrder();
+    void sliceSizeFollowsTheListingCost_data();
+    void sliceSizeFollowsTheListingCost();
 };
 
 void RecordFramingTest::cutsRecords_data()
@@ -228,6 +232,96 @@ void RecordFramingTest::matchesReferenceFramer()
     QCOMPARE(framing.StartFound(), reference.inRecord);
     QCOMPARE(framing.ReceivedText().toByteArray(),
              reference.inRecord ? reference.current : QByteArray());
+}
+
+
+// Bytes arrive between slices in uneven pieces while records are listed: every record
+// comes out once, in order, and no slice is longer than the size it was given.
+void RecordFramingTest::slicesKeepEveryRecordInOrder()
+{
+    QRandomGenerator random(7);
+    QByteArray stream;
+    QByteArrayList sent;
+    for (int i = 0; i < 20000; ++i) {
+        sent.append(i % 3 ? QByteArray() : " " + QByteArray::number(i) + " ");
+        stream += (i % 50 ? "" : "\r\n") + ("s" + sent.constLast() + "e");
+    }
+    RecordFraming framing;
+    qint64 now = 0;
+    FramingSlicer slicer(framing, FramingSlicer::DefaultBudgetNs, [&now] { return now; });
+    QByteArrayList listed;
+    qsizetype at = 0;
+    int slices = 0;
+    while (at < stream.size() || slicer.hasWork()) {
+        const qsizetype piece = std::min<qsizetype>(random.bounded(1, 4000), stream.size() - at);
+        framing.append(QByteArrayView(stream).sliced(at, piece));
+        at += piece;
+        const qsizetype allowed = slicer.sliceSize();
+        slicer.runSlice([&](const QByteArrayList &records) {
+            QVERIFY(!records.isEmpty());
+            QVERIFY(records.size() <= allowed);
+            listed += records;
+            now += 3000 * records.size();
+        });
+        ++slices;
+    }
+    QCOMPARE(listed.size(), sent.size());
+    QCOMPARE(listed, sent);
+    QVERIFY2(slices > 20, "the backlog was not cut into slices");
+}
+
+void RecordFramingTest::sliceSizeFollowsTheListingCost_data()
+{
+    QTest::addColumn<qint64>("costNs");
+    QTest::addColumn<qint64>("laterCostNs");
+    QTest::newRow("cheap lines, then dear") << qint64(500) << qint64(200'000);
+    QTest::newRow("dear lines, then cheap") << qint64(150'000) << qint64(2'000);
+    QTest::newRow("a line costs more than the budget") << qint64(10'000'000) << qint64(10'000'000);
+}
+
+// A slice costs a fixed drawing plus a cost per line: once the slicer has seen a few, a
+// slice fits its budget without being needlessly small, and a change of pace is
+// followed (a dearer line at once, a cheaper one within a few slices).
+void RecordFramingTest::sliceSizeFollowsTheListingCost()
+{
+    QFETCH(qint64, costNs);
+    QFETCH(qint64, laterCostNs);
+    constexpr qint64 budget = 4'000'000;
+    constexpr qint64 drawingNs = 300'000;
+    RecordFraming framing;
+    framing.append(QByteArray("se").repeated(200'000));
+    qint64 now = 0;
+    qint64 cost = costNs;
+    FramingSlicer slicer(framing, budget, [&now] { return now; });
+    qint64 spent = 0;
+    const auto runSlice = [&] {
+        const qint64 before = now;
+        slicer.runSlice([&](const QByteArrayList &records) { now += drawingNs + cost * records.size(); });
+        spent = now - before;
+    };
+    const auto checkSettled = [&] {
+        for (int i = 0; i < 12; ++i)
+            runSlice();
+        const qint64 oneLine = drawingNs + cost;
+        if (oneLine > budget) {
+            QCOMPARE(slicer.sliceSize(), qsizetype(1));
+            return;
+        }
+        QVERIFY2(spent <= budget, qPrintable(QString::number(spent)));
+        const qsizetype fitting = std::min<qsizetype>((budget - drawingNs) / cost, FramingSlicer::MaxSliceSize);
+        QVERIFY2(slicer.sliceSize() >= fitting / 2,
+                 qPrintable(QStringLiteral("%1 of %2 that fit").arg(slicer.sliceSize()).arg(fitting)));
+    };
+    checkSettled();
+    cost = laterCostNs;
+    if (laterCostNs > costNs) {
+        // The first slice at the new pace cannot know it; the next is sized by it, off
+        // only by the drawing it took for a share of the lines.
+        runSlice();
+        runSlice();
+        QVERIFY2(spent <= budget * 5 / 4, qPrintable(QString::number(spent)));
+    }
+    checkSettled();
 }
 
 QTEST_GUILESS_MAIN(RecordFramingTest)
