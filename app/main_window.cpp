@@ -484,19 +484,24 @@ void TForm1::ApplicationEvents1Idle()
         scheduleFraming();
     });
     // A backlog is framed a slice per pass, so the window keeps answering during a burst.
-    m_framingSlicer.runSlice([this](const QByteArrayList &records) { listNewRecords(records); });
+    QByteArray newest;
+    const qsizetype listed = m_framingSlicer.runSlice([&](const QByteArrayList &records) {
+        addRecordLines(records);
+        newest = records.constLast();
+    });
+    if (listed > 0)
+        showNewRecord(newest);
 }
 
 // Only the newest record of a slice is selected and drawn: the others would be drawn
 // over before anyone could see them.
-void TForm1::listNewRecords(const QByteArrayList &records)
+void TForm1::showNewRecord(const QByteArray &record)
 {
-    addRecordLines(records);
     selectRow(ListBoxIRImpulsLegth->count() - 1);
     ListBoxIRImpulsLegth->scrollToBottom();
     // A record never takes the focus from someone typing a port name.
     if (!ComComboBox1->isInUse())
         focusList();
-    CurrentRecord = records.constLast();
+    CurrentRecord = record;
     Odrysowac();
 }

@@ -77,7 +77,7 @@ private:
     void ComPort1RxChar(qint64 count);
     void scheduleFraming();
     void ApplicationEvents1Idle();
-    void listNewRecords(const QByteArrayList &records);
+    void showNewRecord(const QByteArray &record);
     void addRecordLines(const QByteArrayList &records);
 
     void ListBoxIRImpulsLegthClick();

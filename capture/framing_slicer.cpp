@@ -2,14 +2,12 @@
 
 #include <QElapsedTimer>
 
-#include <algorithm>
-
 FramingSlicer::FramingSlicer(RecordFraming &framing, qint64 budgetNs, Clock clock)
-    : m_framing(framing), m_budgetNs(std::max<qint64>(budgetNs, 1)), m_clock(std::move(clock))
+    : m_framing(framing), m_budgetNs(budgetNs), m_clock(std::move(clock))
 {
     if (!m_clock) {
         m_clock = [] {
-            static QElapsedTimer monotonic = [] {
+            static const QElapsedTimer monotonic = [] {
                 QElapsedTimer timer;
                 timer.start();
                 return timer;
@@ -19,11 +17,24 @@ FramingSlicer::FramingSlicer(RecordFraming &framing, qint64 budgetNs, Clock cloc
     }
 }
 
-void FramingSlicer::runSlice(const Lister &list)
+qsizetype FramingSlicer::runSlice(const Lister &list)
 {
     const qint64 started = m_clock();
+    qsizetype listed = 0;
+    do {
+        const QByteArrayList records = frameChunk();
+        if (records.isEmpty())
+            break;
+        list(records);
+        listed += records.size();
+    } while (m_clock() - started < m_budgetNs);
+    return listed;
+}
+
+QByteArrayList FramingSlicer::frameChunk()
+{
     QByteArrayList records;
-    while (records.size() < m_sliceSize && m_framing.hasWork()) {
+    while (records.size() < ChunkSize && m_framing.hasWork()) {
         if (!m_framing.StartFound()) {
             if (!m_framing.SzukacPoczatek())
                 break;
@@ -33,19 +44,5 @@ void FramingSlicer::runSlice(const Lister &list)
             break;
         }
     }
-    if (records.isEmpty())
-        return;
-    list(records);
-    adapt(records.size(), m_clock() - started);
-}
-
-void FramingSlicer::adapt(qsizetype listed, qint64 spentNs)
-{
-    // The cost of a record as the slowest recent slice saw it: a slow slice shrinks the
-    // next one at once, while the estimate of a run of fast ones falls by a quarter a
-    // slice, so the size grows back gently rather than swinging to and fro.
-    const double cost = double(std::max<qint64>(spentNs, 1)) / double(listed);
-    m_costNs = std::max(cost, m_costNs * 0.75);
-    const double fitting = double(m_budgetNs) / m_costNs;
-    m_sliceSize = fitting >= double(MaxSliceSize) ? MaxSliceSize : std::max<qsizetype>(qsizetype(fitting), 1);
+    return records;
 }

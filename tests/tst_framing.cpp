@@ -96,8 +96,8 @@ private slots:
     void matchesReferenceFramer_data();
     void matchesReferenceFramer();
     void slicesKeepEveryRecordInOrder();
-    void sliceSizeFollowsTheListingCost_data();
-    void sliceSizeFollowsTheListingCost();
+    void sliceStopsWhenItsBudgetIsSpent_data();
+    void sliceStopsWhenItsBudgetIsSpent();
 };
 
 void RecordFramingTest::cutsRecords_data()
@@ -236,7 +236,7 @@ void RecordFramingTest::matchesReferenceFramer()
 
 
 // Bytes arrive between slices in uneven pieces while records are listed: every record
-// comes out once, in order, and no slice is longer than the size it was given.
+// comes out once, in order, in chunks no longer than ChunkSize.
 void RecordFramingTest::slicesKeepEveryRecordInOrder()
 {
     QRandomGenerator random(7);
@@ -256,13 +256,14 @@ void RecordFramingTest::slicesKeepEveryRecordInOrder()
         const qsizetype piece = std::min<qsizetype>(random.bounded(1, 4000), stream.size() - at);
         framing.append(QByteArrayView(stream).sliced(at, piece));
         at += piece;
-        const qsizetype allowed = slicer.sliceSize();
-        slicer.runSlice([&](const QByteArrayList &records) {
+        const qsizetype before = listed.size();
+        const qsizetype count = slicer.runSlice([&](const QByteArrayList &records) {
             QVERIFY(!records.isEmpty());
-            QVERIFY(records.size() <= allowed);
+            QVERIFY(records.size() <= FramingSlicer::ChunkSize);
             listed += records;
-            now += 3000 * records.size();
+            now += 20'000 * records.size();
         });
+        QCOMPARE(count, listed.size() - before);
         ++slices;
     }
     QCOMPARE(listed.size(), sent.size());
@@ -270,58 +271,41 @@ void RecordFramingTest::slicesKeepEveryRecordInOrder()
     QVERIFY2(slices > 20, "the backlog was not cut into slices");
 }
 
-void RecordFramingTest::sliceSizeFollowsTheListingCost_data()
+void RecordFramingTest::sliceStopsWhenItsBudgetIsSpent_data()
 {
     QTest::addColumn<qint64>("costNs");
-    QTest::addColumn<qint64>("laterCostNs");
-    QTest::newRow("cheap lines, then dear") << qint64(500) << qint64(200'000);
-    QTest::newRow("dear lines, then cheap") << qint64(150'000) << qint64(2'000);
-    QTest::newRow("a line costs more than the budget") << qint64(10'000'000) << qint64(10'000'000);
+    QTest::newRow("cheap lines") << qint64(500);
+    QTest::newRow("dear lines") << qint64(60'000);
+    QTest::newRow("a chunk dearer than the budget") << qint64(1'000'000);
 }
 
-// A slice costs a fixed drawing plus a cost per line: once the slicer has seen a few, a
-// slice fits its budget without being needlessly small, and a change of pace is
-// followed (a dearer line at once, a cheaper one within a few slices).
-void RecordFramingTest::sliceSizeFollowsTheListingCost()
+// Listing costs a fixed amount per chunk and per line: a slice lists chunks while its
+// budget lasts, overruns it by less than one chunk, and always lists at least one.
+void RecordFramingTest::sliceStopsWhenItsBudgetIsSpent()
 {
     QFETCH(qint64, costNs);
-    QFETCH(qint64, laterCostNs);
     constexpr qint64 budget = 4'000'000;
-    constexpr qint64 drawingNs = 300'000;
+    constexpr qint64 perChunkNs = 100'000;
     RecordFraming framing;
-    framing.append(QByteArray("se").repeated(200'000));
+    framing.append(QByteArray("se").repeated(100'000));
     qint64 now = 0;
-    qint64 cost = costNs;
     FramingSlicer slicer(framing, budget, [&now] { return now; });
-    qint64 spent = 0;
-    const auto runSlice = [&] {
+    const qint64 chunkCost = perChunkNs + costNs * FramingSlicer::ChunkSize;
+    qsizetype total = 0;
+    for (int i = 0; i < 5; ++i) {
         const qint64 before = now;
-        slicer.runSlice([&](const QByteArrayList &records) { now += drawingNs + cost * records.size(); });
-        spent = now - before;
-    };
-    const auto checkSettled = [&] {
-        for (int i = 0; i < 12; ++i)
-            runSlice();
-        const qint64 oneLine = drawingNs + cost;
-        if (oneLine > budget) {
-            QCOMPARE(slicer.sliceSize(), qsizetype(1));
-            return;
-        }
-        QVERIFY2(spent <= budget, qPrintable(QString::number(spent)));
-        const qsizetype fitting = std::min<qsizetype>((budget - drawingNs) / cost, FramingSlicer::MaxSliceSize);
-        QVERIFY2(slicer.sliceSize() >= fitting / 2,
-                 qPrintable(QStringLiteral("%1 of %2 that fit").arg(slicer.sliceSize()).arg(fitting)));
-    };
-    checkSettled();
-    cost = laterCostNs;
-    if (laterCostNs > costNs) {
-        // The first slice at the new pace cannot know it; the next is sized by it, off
-        // only by the drawing it took for a share of the lines.
-        runSlice();
-        runSlice();
-        QVERIFY2(spent <= budget * 5 / 4, qPrintable(QString::number(spent)));
+        const qsizetype count = slicer.runSlice(
+            [&](const QByteArrayList &records) { now += perChunkNs + costNs * records.size(); });
+        const qint64 spent = now - before;
+        QVERIFY(count >= FramingSlicer::ChunkSize);
+        QVERIFY2(spent < budget + chunkCost, qPrintable(QString::number(spent)));
+        if (chunkCost < budget)
+            QVERIFY2(spent >= budget, qPrintable(QStringLiteral("stopped at %1 ns").arg(spent)));
+        total += count;
     }
-    checkSettled();
+    QVERIFY(slicer.hasWork());
+    QCOMPARE(framing.StartFound(), false);
+    QCOMPARE(framing.ReceivedText().size(), 2 * (100'000 - total));
 }
 
 QTEST_GUILESS_MAIN(RecordFramingTest)
