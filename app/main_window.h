@@ -2,6 +2,7 @@
 
 #include "error_report_queue.h"
 #include "framing.h"
+#include "framing_slicer.h"
 #include "user_dialogs.h"
 #include "waveform.h"
 
@@ -78,7 +79,8 @@ private:
     void ComPort1RxChar(qint64 count);
     void scheduleFraming();
     void ApplicationEvents1Idle();
-    void addRecordLine(const QByteArray &record);
+    void showNewRecord(const QByteArray &record);
+    void addRecordLines(const QByteArrayList &records);
 
     void ListBoxIRImpulsLegthClick();
     void ListBoxIRImpulsLegthKeyDown();
@@ -94,6 +96,7 @@ private:
     ErrorReportQueue m_errorReports;
     Waveform m_waveform;
     RecordFraming m_framing;
+    FramingSlicer m_framingSlicer;
 
     QFrame *PanelMain = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
