@@ -152,8 +152,14 @@ void TestMessageBoxes::oneErrorReportBoxAtATime()
 
     bool listedWhileOpen = false;
     dialogs->whileFirstBoxOpen = [&] {
-        QVERIFY(receiver.write("s 1 x es 32769 5 32767 es 3 y e\r\ns z e"));
-        listedWhileOpen = QTest::qWaitFor([&] { return list()->count() == 7; }, 5000);
+        // One record a write, each listed before the next: a burst is drawn only at its
+        // newest record, and only records that are drawn can fail to be.
+        const QList<QByteArray> pieces = {"s 1 x e", "s 32769 5 32767 e", "s 3 y e\r\n", "s z e"};
+        listedWhileOpen = true;
+        for (qsizetype i = 0; i < pieces.size() && listedWhileOpen; ++i) {
+            QVERIFY(receiver.write(pieces[i]));
+            listedWhileOpen = QTest::qWaitFor([&] { return list()->count() == 4 + i; }, 5000);
+        }
     };
     QVERIFY(receiver.write("s 32769 bad e"));
     QTRY_COMPARE(dialogs->boxes.size(), 2);
