@@ -150,15 +150,13 @@ void TestMessageBoxes::oneErrorReportBoxAtATime()
     connectTo(receiver);
     QVERIFY(showsOpen());
 
-    bool listedWhileOpen = false;
+    // One at a time, each listed before the next is sent, so that each is drawn.
+    bool listedWhileOpen = true;
     dialogs->whileFirstBoxOpen = [&] {
-        // One record a write, each listed before the next: a burst is drawn only at its
-        // newest record, and only records that are drawn can fail to be.
-        const QList<QByteArray> pieces = {"s 1 x e", "s 32769 5 32767 e", "s 3 y e\r\n", "s z e"};
-        listedWhileOpen = true;
-        for (qsizetype i = 0; i < pieces.size() && listedWhileOpen; ++i) {
-            QVERIFY(receiver.write(pieces[i]));
-            listedWhileOpen = QTest::qWaitFor([&] { return list()->count() == 4 + i; }, 5000);
+        for (const char *sent : {"s 1 x e", "s 32769 5 32767 e", "s 3 y e\r\n", "s z e"}) {
+            const int listed = list()->count();
+            QVERIFY(receiver.write(sent));
+            listedWhileOpen = listedWhileOpen && QTest::qWaitFor([&] { return list()->count() == listed + 1; }, 5000);
         }
     };
     QVERIFY(receiver.write("s 32769 bad e"));
