@@ -10,7 +10,8 @@
 #include <array>
 #include <memory>
 
-class ImageView;
+class InformationArea;
+class MainMenu;
 class PortChooser;
 class QFileDialog;
 class QFrame;
@@ -18,7 +19,11 @@ class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
+class RecordInsight;
 class SerialLink;
+class TimeBase;
+class TimeUnitEditor;
+class WaveformView;
 
 // The program's one window. It builds the controls and wires them to the layers
 // below: bytes from ComPort1 go to RecordFraming, framed records become list lines,
@@ -54,7 +59,10 @@ protected:
 
 private:
     void buildControls();
+    // The menu bar, time unit and information area, beside the panel's buttons.
+    void buildDecodingControls();
     void bindHandlers();
+    void bindMenu();
     void setTabOrder();
     void FormCreate();
 
@@ -94,7 +102,7 @@ private:
 
     QFrame *PanelMain = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
-    ImageView *ImageSygnal = nullptr;
+    WaveformView *ImageSygnal = nullptr;
     QSplitter *Splitter1 = nullptr;
     QListWidget *ListBoxIRImpulsLegth = nullptr;
     QFrame *PanelKnopki = nullptr;
@@ -107,6 +115,11 @@ private:
     QPushButton *ButtonCloseProgram = nullptr;
     SerialLink *ComPort1 = nullptr;
     QFileDialog *SaveDialog1 = nullptr;
+    MainMenu *m_menu = nullptr;
+    TimeBase *m_timeBase = nullptr;
+    TimeUnitEditor *m_unitEditor = nullptr;
+    InformationArea *m_information = nullptr;
+    RecordInsight *m_insight = nullptr;
 
     // One read fills at most this much; a larger count is read in pieces.
     std::array<char, 1025> ReceiveArea{};
