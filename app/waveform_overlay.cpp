@@ -57,7 +57,9 @@ void paintRuler(QPainter &painter, const Scene &scene, const Mapper &map, const 
         const double shownUs = std::abs(major) < steps.minorUs / 2 ? 0.0 : major;
         const QString label = RecordReadout::formatUs(shownUs);
         const int width = metrics.horizontalAdvance(label);
-        painter.drawText(QRect(column - width / 2, RulerBottom - 28, width + 1, 16), Qt::AlignCenter, label);
+        // The first label would reach past the left edge: it starts there instead.
+        const int left = std::max(column - width / 2, 0);
+        painter.drawText(QRect(left, RulerBottom - 28, width + 1, 16), Qt::AlignCenter, label);
     }
 }
 
@@ -113,7 +115,13 @@ void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const Q
         }
         painter.setPen(frame.valid ? scene.text : QColor(fieldColour(QStringLiteral("check"), scene.background)));
         paintBracket(painter, int(frameLeft), int(frameRight) - 1, FrameTop, FrameTop + 4);
-        paintLabel(painter, IrDecode::describe(frame), int(frameLeft), int(frameRight), FrameTop + 4, FrameBottom);
+        // From the frame's start: a frame is often wider than the screen.
+        const int labelWidth = int(frameRight - frameLeft) - 4;
+        if (labelWidth > 6) {
+            const QString label = painter.fontMetrics().elidedText(IrDecode::describe(frame), Qt::ElideRight, labelWidth);
+            painter.drawText(QRect(int(frameLeft) + 3, FrameTop + 4, labelWidth, FrameBottom - FrameTop - 4),
+                             Qt::AlignLeft | Qt::AlignVCenter, label);
+        }
     }
 }
 

@@ -44,6 +44,15 @@ WaveformView::WaveformView(const Waveform &waveform, QScrollArea &frame)
     setAccessibleDescription(QStringLiteral("Drag to measure a time; Ctrl and the wheel zoom"));
     resizeToContent();
     m_frame.setWidget(m_holder);
+    // A zoomed record is at least as wide as the frame, which the user may resize.
+    m_frame.viewport()->installEventFilter(this);
+}
+
+bool WaveformView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_frame.viewport() && event->type() == QEvent::Resize)
+        resizeToContent();
+    return QWidget::eventFilter(watched, event);
 }
 
 void WaveformView::setAnalysis(std::shared_ptr<const RecordReadout::Analysis> analysis)

@@ -220,6 +220,9 @@ void TestDecodeView::zoomAndScrollSurviveSelection()
 
 void TestDecodeView::unitPersistsAcrossWindows()
 {
+    // Decode > Set time unit takes the keyboard there.
+    QTest::keyClick(list(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), unitEditor());
     unitEditor()->setValue(24.5);
     QVERIFY(information()->lines(QStringLiteral("record")).constLast().endsWith(QStringLiteral("unit 24.50 µs")));
     QVERIFY(openWindow());
