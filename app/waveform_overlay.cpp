@@ -44,7 +44,8 @@ void paintRuler(QPainter &painter, const Scene &scene, const Mapper &map, const 
     // left of their tick by half their width, so start a step earlier.
     const double firstUs = RecordReadout::usAtX(double(exposed.left()) / scene.pixelsPerUnit, map.unitUs);
     const double lastUs = RecordReadout::usAtX(double(exposed.right() + 1) / scene.pixelsPerUnit, map.unitUs);
-    const double startMajor = (std::floor(firstUs / steps.majorUs) - 1) * steps.majorUs;
+    // Time starts with the first pulse: no ticks before it.
+    const double startMajor = std::max(0.0, (std::floor(firstUs / steps.majorUs) - 1) * steps.majorUs);
     const QFontMetrics metrics(painter.font());
     for (double major = startMajor; major <= lastUs + steps.majorUs; major += steps.majorUs) {
         for (int minor = 0; minor * steps.minorUs < steps.majorUs - steps.minorUs / 2; ++minor) {
