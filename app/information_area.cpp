@@ -12,6 +12,10 @@ InformationArea::InformationArea(QWidget *parent) : QPlainTextEdit(parent)
     setFocusPolicy(Qt::StrongFocus);
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // With the scroll bar shown only when needed, wrapped lines that just overflow make
+    // it come and go without end: showing it narrows the text, which then fits.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(QStringLiteral("Information"));
     setAccessibleDescription(QStringLiteral("What the shown record decodes as, and measurements"));
 }

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -201,13 +202,16 @@ void TForm1::buildDecodingControls()
 
 void TForm1::bindMenu()
 {
-    connect(m_menu->zoomIn, &QAction::triggered, ImageSygnal, &WaveformView::zoomIn);
-    connect(m_menu->zoomOut, &QAction::triggered, ImageSygnal, &WaveformView::zoomOut);
-    connect(m_menu->fit, &QAction::triggered, ImageSygnal, &WaveformView::fit);
-    connect(m_menu->actualSize, &QAction::triggered, ImageSygnal, &WaveformView::actualSize);
-    connect(m_menu->showOverlay, &QAction::toggled, ImageSygnal, &WaveformView::setOverlayVisible);
-    connect(m_menu->calibrate, &QAction::triggered, this, [this] { guarded([this] { m_insight->calibrate(); }); });
-    connect(m_menu->setTimeUnit, &QAction::triggered, this, [this] {
+    const auto bind = [this](QAction *action, auto handler) {
+        connect(action, &QAction::triggered, this, [this, handler] { guarded(handler); });
+    };
+    bind(m_menu->zoomIn, [this] { ImageSygnal->zoomIn(); });
+    bind(m_menu->zoomOut, [this] { ImageSygnal->zoomOut(); });
+    bind(m_menu->fit, [this] { ImageSygnal->fit(); });
+    bind(m_menu->actualSize, [this] { ImageSygnal->actualSize(); });
+    bind(m_menu->showOverlay, [this] { ImageSygnal->setOverlayVisible(m_menu->showOverlay->isChecked()); });
+    bind(m_menu->calibrate, [this] { m_insight->calibrate(); });
+    bind(m_menu->setTimeUnit, [this] {
         m_unitEditor->setFocus(Qt::ShortcutFocusReason);
         m_unitEditor->selectAll();
     });
