@@ -119,6 +119,8 @@ std::vector<double> encode(const QString &protocol,
 // The frame a protocol sends while a key stays held, from the fields of the first frame:
 // the NEC repeat code for "NEC" and "NECext", JVC's frame without header, Samsung32's
 // header with one bit, LG's short repeat. Empty when the protocol resends its frame.
+// Decoded, a repeat frame counts right after a frame of its protocol (taking that
+// frame's fields) or alone in its record; LG's repeat alone reads as the NEC repeat code.
 std::vector<double> encodeRepeat(const QString &protocol,
                                  const std::vector<std::pair<QString, quint64>> &fields);
 

@@ -65,7 +65,8 @@ void checkCoverage(const IrDecode::PulseTrain &train, const std::vector<IrDecode
 
 void checkReencoding(const IrDecode::Frame &frame)
 {
-    if (!isKnown(frame.protocol))
+    // A repeat alone in its record has only the fields its own bits give.
+    if (!isKnown(frame.protocol) || (frame.repeat && frame.fields.empty()))
         return;
     const std::vector<double> signal = IrDecode::encode(frame.protocol, frame.fields);
     if (signal.empty())
