@@ -40,6 +40,7 @@
 #include <pty.h>
 #include <sys/resource.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -177,29 +178,48 @@ public:
         m_ticks.setInterval(1);
         connect(&m_ticks, &QTimer::timeout, this, [this] {
             const auto now = Clock::now();
-            m_longest = std::max(m_longest, now - m_last);
+            const double cpu = threadCpuMs();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestCpuMs = cpu - m_lastCpuMs;
+            }
             m_last = now;
+            m_lastCpuMs = cpu;
             ++m_turns;
         });
     }
     void start()
     {
         m_last = Clock::now();
+        m_lastCpuMs = threadCpuMs();
         m_ticks.start();
     }
     void stop() { m_ticks.stop(); }
     double longestMs() const { return std::chrono::duration<double, std::milli>(m_longest).count(); }
+    // How much of the longest gap the window's thread spent running: the rest it waited
+    // for a core on a busy machine.
+    double longestCpuMs() const { return m_longestCpuMs; }
     int turns() const { return m_turns; }
 
 private:
+    static double threadCpuMs()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+
     QTimer m_ticks;
     Clock::time_point m_last;
+    double m_lastCpuMs = 0;
     Clock::duration m_longest{};
+    double m_longestCpuMs = 0;
     int m_turns = 0;
 };
 
 struct BurstResult {
     double longestStallMs;
+    double longestStallCpuMs;
     int lost;
     double seconds;
     int turns;
@@ -236,7 +256,7 @@ BurstResult sendBurst(QListWidget &list, int master, int records)
     meter.stop();
     writer.join();
     const int lost = written ? records - (list.count() - linesBefore) : records;
-    return {meter.longestMs(), lost, seconds, meter.turns()};
+    return {meter.longestMs(), meter.longestCpuMs(), lost, seconds, meter.turns()};
 }
 
 // Several bursts into the same window; the machine may be busy with other work, so the
@@ -276,6 +296,7 @@ int measureBurst(TForm1 &form, QListWidget &list, int records, int bursts, bool 
         stalls.push_back(burst.longestStallMs);
         lost += burst.lost;
         each += QByteArray::number(burst.longestStallMs, 'f', 1) + " ms ("
+                + QByteArray::number(burst.longestStallCpuMs, 'f', 1) + " ms of it running, "
                 + QByteArray::number(burst.seconds, 'f', 2) + " s, " + QByteArray::number(burst.turns)
                 + " turns)" + (i + 1 < bursts ? ", " : "");
         runFor(300);
