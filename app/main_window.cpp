@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "image_view.h"
+#include "outer_minimum_size.h"
 #include "port_chooser.h"
 #include "pulse_record.h"
 #include "record_commands.h"
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -59,21 +61,34 @@ QString initialSaveFolder()
     return QDir::homePath();
 }
 
+// The error's message, with a full stop added when its last character sorts after ".".
+QString defaultErrorReportText(const QString &message)
+{
+    QString text = message;
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
+    return text;
+}
+
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs, QWidget *parent)
-    : QWidget(parent),
-      m_dialogs(std::move(dialogs)),
-      m_waveform(palette().color(QPalette::Window)),
-      m_framingSlicer(m_framing)
+    : QWidget(parent)
+    , m_dialogs(std::move(dialogs))
+    , m_errorReports([this](const QString &text) {
+        m_dialogs->message(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle), text);
+    })
+    , m_waveform(palette().color(QPalette::Window))
+    , m_framingSlicer(m_framing)
 {
     if (!m_dialogs)
         m_dialogs = std::make_unique<ScreenDialogs>(this);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantrel"));
     setFont(windowFont());
-    setMinimumSize(989, 621);
-    resize(989, 621);
+    // The design's client area; the minimum counts the frame, as the desktop shows it.
+    resize(981, 621);
+    new OuterMinimumSize(this, {989, 621});
 
     buildControls();
     bindHandlers();
@@ -222,10 +237,7 @@ template <typename Handler> void TForm1::guarded(Handler &&handler)
 
 void TForm1::defaultErrorReport(const QString &message)
 {
-    QString text = message;
-    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
-        text += QLatin1Char('.');
-    m_dialogs->message(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle), text);
+    m_errorReports.report(defaultErrorReportText(message));
 }
 
 void TForm1::FormCreate()
@@ -239,7 +251,9 @@ void TForm1::FormCreate()
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    focusList();
+    // Only the first showing: a window restored from minimised keeps the user's focus.
+    if (!std::exchange(m_shownBefore, true))
+        focusList();
 }
 
 // ---- drawing ---------------------------------------------------------------------
@@ -249,7 +263,7 @@ bool TForm1::Odrysowac()
     const auto error = m_waveform.Odrysowac(CurrentRecord);
     ImageSygnal->update();
     if (error)
-        defaultErrorReport(*error);
+        m_errorReports.reportDrawingFailure(defaultErrorReportText(*error));
     return !error;
 }
 
@@ -475,12 +489,14 @@ void TForm1::ApplicationEvents1Idle()
 {
     m_framingScheduled = false;
     // A modal box opened by a step below runs its own loop; the outer pass schedules
-    // the next slice once it closes.
-    if (Receiving || m_framingRunning)
+    // the next slice once it closes. Only an error report's box lets framing go on
+    // inside it, so that records keep being listed behind the box and their drawing
+    // failures are counted.
+    if (Receiving || (m_framingRunning && !m_errorReports.boxOpen()))
         return;
-    m_framingRunning = true;
-    const auto done = qScopeGuard([this] {
-        m_framingRunning = false;
+    const bool outerRunning = std::exchange(m_framingRunning, true);
+    const auto done = qScopeGuard([this, outerRunning] {
+        m_framingRunning = outerRunning;
         scheduleFraming();
     });
     // A backlog is framed a slice per pass, so the window keeps answering during a burst.

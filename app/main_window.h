@@ -1,5 +1,6 @@
 #pragma once
 
+#include "error_report_queue.h"
 #include "framing.h"
 #include "framing_slicer.h"
 #include "user_dialogs.h"
@@ -39,7 +40,8 @@ public:
     // Shows the window maximised, centred on the desktop for when it is restored.
     void showAtStart();
 
-    // Shows an error that ended a handler: error icon, one OK, caption "Kesmora".
+    // Shows an error that ended a handler: error icon, one OK, caption "Kesmora". Never
+    // a second box over an open one: see ErrorReportQueue.
     void defaultErrorReport(const QString &message);
 
     const Waveform &waveform() const { return m_waveform; }
@@ -91,6 +93,7 @@ private:
     template <typename Handler> void guarded(Handler &&handler);
 
     std::unique_ptr<UserDialogs> m_dialogs;
+    ErrorReportQueue m_errorReports;
     Waveform m_waveform;
     RecordFraming m_framing;
     FramingSlicer m_framingSlicer;
@@ -117,4 +120,5 @@ private:
     bool Receiving = false;
     bool m_framingScheduled = false;
     bool m_framingRunning = false;
+    bool m_shownBefore = false;
 };
