@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ir_decode.h"
+
+#include <optional>
+#include <vector>
+
+// What the decoders share and the public interface does not show.
+namespace IrDecode::Internal {
+
+// A space at least this long ends a frame.
+constexpr double FrameGapUs = 6000;
+
+// One frame's signal as the decoders read it: durations in µs alternating from a mark and
+// ending with the last mark. Pulses of one kind in a row are joined and empty ones
+// dropped; the space after the last mark (the gap) is kept apart because its length
+// belongs to the pause, not to the frame.
+struct Segment {
+    int firstPulse = 0;
+    int pulseCount = 0;
+    double startUs = 0;
+    std::vector<double> durations;
+    // The space after the last mark; 0 when the record or signal ends there.
+    double gapUs = 0;
+
+    double endUs() const;
+};
+
+// The train's frames in order. Together they hold every pulse of a train that has a
+// mark; a train without marks has none.
+std::vector<Segment> splitFrames(const PulseTrain &train);
+
+} // namespace IrDecode::Internal
+
+namespace IrDecode::Internal {
+
+// What a protocol decoder makes of a frame.
+struct Decoded {
+    Frame frame;
+    // Sharp and Denon send each frame twice, the second time with the command inverted.
+    enum class Half { Whole, First, Second };
+    Half half = Half::Whole;
+    // A frame that only repeats a key press (NEC's repeat code, JVC without header...)
+    // is too short to tell from noise alone: it counts only right after a frame of this
+    // protocol. Empty for a frame that stands on its own.
+    QString repeatOf;
+};
+
+// Each reads the frames of one family of protocols, or returns nothing.
+std::optional<Decoded> decodeNecFamily(const Segment &segment);
+std::optional<Decoded> decodeSirc(const Segment &segment);
+std::optional<Decoded> decodeRc5(const Segment &segment);
+std::optional<Decoded> decodeRc6(const Segment &segment);
+std::optional<Decoded> decodeKaseikyo(const Segment &segment);
+std::optional<Decoded> decodeSharpDenon(const Segment &segment);
+// Pulse distance, pulse width or Manchester bits of a frame no protocol claims.
+std::optional<Frame> decodeGeneric(const Segment &segment);
+
+using Encoder = std::vector<double> (*)(const std::vector<std::pair<QString, quint64>> &fields);
+// The encoders of one protocol; repeat is null when the protocol resends its frame.
+struct Codec {
+    const char *protocol;
+    Encoder frame;
+    Encoder repeat;
+};
+std::vector<Codec> necFamilyCodecs();
+std::vector<Codec> sircCodecs();
+std::vector<Codec> rc5Rc6Codecs();
+std::vector<Codec> kaseikyoCodecs();
+std::vector<Codec> sharpDenonCodecs();
+
+} // namespace IrDecode::Internal
