@@ -12,7 +12,8 @@
 #include <array>
 #include <memory>
 
-class ImageView;
+class InformationArea;
+class MainMenu;
 class PortChooser;
 class QFileDialog;
 class QFrame;
@@ -20,7 +21,11 @@ class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
+class RecordInsight;
 class SerialLink;
+class TimeBase;
+class TimeUnitEditor;
+class WaveformView;
 
 // The program's one window. It builds the controls and wires them to the layers
 // below: bytes from ComPort1 go to RecordFraming, framed records become list lines,
@@ -57,7 +62,10 @@ protected:
 
 private:
     void buildControls();
+    // The menu bar, time unit and information area, beside the panel's buttons.
+    void buildDecodingControls();
     void bindHandlers();
+    void bindMenu();
     void setTabOrder();
     void FormCreate();
 
@@ -100,7 +108,7 @@ private:
 
     QFrame *PanelMain = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
-    ImageView *ImageSygnal = nullptr;
+    WaveformView *ImageSygnal = nullptr;
     QSplitter *Splitter1 = nullptr;
     QListWidget *ListBoxIRImpulsLegth = nullptr;
     QFrame *PanelKnopki = nullptr;
@@ -113,6 +121,11 @@ private:
     QPushButton *ButtonCloseProgram = nullptr;
     SerialLink *ComPort1 = nullptr;
     QFileDialog *SaveDialog1 = nullptr;
+    MainMenu *m_menu = nullptr;
+    TimeBase *m_timeBase = nullptr;
+    TimeUnitEditor *m_unitEditor = nullptr;
+    InformationArea *m_information = nullptr;
+    RecordInsight *m_insight = nullptr;
 
     // One read fills at most this much; a larger count is read in pieces.
     std::array<char, 1025> ReceiveArea{};
