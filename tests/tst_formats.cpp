@@ -1,0 +1,417 @@
+#include "ir_formats.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <cmath>
+
+using namespace IrFormats;
+
+Q_DECLARE_METATYPE(IrFormats::Format)
+
+namespace {
+
+// One cycle of the carrier that the frequency word 006D stands for.
+constexpr double ProntoCycleUs = 0x6D * 0.241246;
+
+// A signal of random pulses and spaces from 50 µs to 30 ms, with a trailing gap.
+std::vector<double> randomTrain(QRandomGenerator &random, int pairs)
+{
+    std::vector<double> us;
+    for (int i = 0; i < pairs; ++i) {
+        us.push_back(50 + random.bounded(30000.0));
+        us.push_back(50 + random.bounded(30000.0));
+    }
+    us.back() = 20000 + random.bounded(100000.0);
+    return us;
+}
+
+ExportSignal signalOf(const QString &name, std::vector<double> us, int carrierHz = 38000)
+{
+    ExportSignal signal;
+    signal.name = name;
+    signal.us = std::move(us);
+    signal.carrierHz = carrierHz;
+    return signal;
+}
+
+// How far a duration may move through a format: a whole µs, or one carrier cycle.
+double resolutionUs(Format format, int carrierHz)
+{
+    return format == Format::Pronto || format == Format::GlobalCache ? 1e6 / carrierHz : 0.5;
+}
+
+// Whether the format keeps the trailing gap of every signal it writes.
+bool keepsTrailingGap(Format format)
+{
+    return format == Format::Pronto || format == Format::GlobalCache || format == Format::Mode2 ||
+           format == Format::IrScrutinizer;
+}
+
+const char *joinedText(const QStringList &lines)
+{
+    static QByteArray text;
+    text = lines.join(QLatin1String(" | ")).toUtf8();
+    return text.constData();
+}
+
+} // namespace
+
+class TestFormats : public QObject {
+    Q_OBJECT
+
+private slots:
+    void prontoFrequencyWords_data();
+    void prontoFrequencyWords();
+    void roundTripKeepsEveryDuration_data();
+    void roundTripKeepsEveryDuration();
+    void exportsFollowTheirTargetsRules();
+    void limitsAreNamed_data();
+    void limitsAreNamed();
+    void prontoWritesOnceAndRepeatSequences();
+    void flipperParsedFieldsAreMaskedAndChecked();
+    void importsFilesOfPeerTools_data();
+    void importsFilesOfPeerTools();
+    void rawTextKeepsEveryByte();
+    void brokenFilesNameLineAndExpectation_data();
+    void brokenFilesNameLineAndExpectation();
+};
+
+void TestFormats::prontoFrequencyWords_data()
+{
+    QTest::addColumn<int>("carrierHz");
+    QTest::addColumn<int>("word");
+    QTest::newRow("36 kHz") << 36000 << 0x73;
+    QTest::newRow("38 kHz") << 38000 << 0x6D;
+    QTest::newRow("40 kHz") << 40000 << 0x68;
+    QTest::newRow("56 kHz") << 56000 << 0x4A;
+}
+
+void TestFormats::prontoFrequencyWords()
+{
+    QFETCH(int, carrierHz);
+    QFETCH(int, word);
+    QCOMPARE(prontoFrequencyWord(carrierHz), word);
+    const QByteArray text = exportSignals(Format::Pronto, {signalOf(QString(), {560, 560}, carrierHz)}).text;
+    QCOMPARE(text.split(' ').value(1), QByteArray::number(word, 16).toUpper().rightJustified(4, '0'));
+    // The word read back names the carrier within the word's own step.
+    QVERIFY(std::abs(prontoCarrierHz(word) - carrierHz) < carrierHz / double(word));
+}
+
+void TestFormats::roundTripKeepsEveryDuration_data()
+{
+    QTest::addColumn<Format>("format");
+    for (Format format : allFormats()) {
+        if (format != Format::Raw)
+            QTest::newRow(qPrintable(formatName(format))) << format;
+    }
+}
+
+void TestFormats::roundTripKeepsEveryDuration()
+{
+    QFETCH(Format, format);
+    QRandomGenerator random(1234 + int(format));
+    for (int round = 0; round < 40; ++round) {
+        const int carrier = QList<int>{36000, 38000, 40000, 56000}[round % 4];
+        // ir-ctl sends a file as one signal; the others hold several.
+        const int count = format == Format::IrCtl ? 1 : 1 + round % 3;
+        std::vector<ExportSignal> written;
+        for (int i = 0; i < count; ++i)
+            written.push_back(signalOf(QStringLiteral("Key_%1").arg(i + 1), randomTrain(random, 1 + random.bounded(60)),
+                                       carrier));
+        const ExportResult exported = exportSignals(format, written);
+        QCOMPARE(detectFormat(exported.text), std::optional<Format>(format));
+        const ImportResult read = importContent(exported.text);
+        QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
+        QCOMPARE(read.signalList.size(), written.size());
+        for (size_t s = 0; s < written.size(); ++s) {
+            const std::vector<double> &want = written[s].us;
+            const std::vector<double> &got = read.signalList[s].us;
+            const size_t compared = keepsTrailingGap(format) ? want.size() : want.size() - 1;
+            QVERIFY2(got.size() == compared ||
+                         (format == Format::Lirc && got.size() == want.size()),
+                     qPrintable(QStringLiteral("%1 durations, expected %2").arg(got.size()).arg(compared)));
+            for (size_t i = 0; i < compared; ++i) {
+                if (std::abs(got[i] - want[i]) > resolutionUs(format, carrier))
+                    QFAIL(qPrintable(QStringLiteral("signal %1 duration %2: %3 µs, written %4 µs")
+                                         .arg(s).arg(i).arg(got[i]).arg(want[i])));
+            }
+            if (format != Format::Mode2 && format != Format::IrCtl && format != Format::Lirc)
+                QVERIFY(std::abs(read.signalList[s].carrierHz - carrier) <= carrier / 100);
+        }
+    }
+}
+
+// What each target's own reader insists on, checked on our files.
+void TestFormats::exportsFollowTheirTargetsRules()
+{
+    QRandomGenerator random(99);
+    const std::vector<ExportSignal> signalList = {signalOf(QStringLiteral("Power on"), randomTrain(random, 34)),
+                                                  signalOf(QStringLiteral("Vol+"), randomTrain(random, 5))};
+
+    // lircd: name mandatory, every code odd in count, names a single word.
+    const QByteArray lirc = exportSignals(Format::Lirc, signalList, QStringLiteral("living room")).text;
+    QVERIFY(lirc.contains("\n  name  living_room\n"));
+    QVERIFY(lirc.contains("flags RAW_CODES"));
+    QVERIFY(lirc.contains("\n    name Power_on\n"));
+    const ImportResult lircRead = importAs(Format::Lirc, lirc);
+    QVERIFY(!lircRead.error);
+    QCOMPARE(lircRead.signalList[0].name, QStringLiteral("Power_on"));
+
+    // Flipper: the header, then "#", name, type, frequency, duty_cycle and data lines.
+    const QByteArray flipper = exportSignals(Format::Flipper, signalList).text;
+    const QList<QByteArray> lines = flipper.split('\n');
+    QCOMPARE(lines.mid(0, 7), (QList<QByteArray>{"Filetype: IR signals file", "Version: 1", "#", "name: Power_on",
+                                                 "type: raw", "frequency: 38000", "duty_cycle: 0.330000"}));
+    QVERIFY(lines[7].startsWith("data: "));
+    QCOMPARE(lines[7].split(' ').size() - 1, 67); // starts and ends with a mark
+    QVERIFY(!lines[7].split(' ').contains("0"));
+
+    // ir-ctl: signs alternate from +, an odd count, values in range.
+    const QByteArray irctl = exportSignals(Format::IrCtl, {signalList[1]}).text;
+    QList<QByteArray> values;
+    for (const QByteArray &line : irctl.split('\n')) {
+        if (!line.startsWith('#'))
+            values += line.split(' ');
+    }
+    values.removeAll(QByteArray());
+    QCOMPARE(values.size(), 9);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        QCOMPARE(values[i].front(), i % 2 ? '-' : '+');
+        const int value = values[i].mid(1).toInt();
+        QVERIFY(value >= 1 && value <= 0xFFFFFE);
+    }
+
+    // Pronto: 4 + 2 × (once + repeat) words.
+    for (const QByteArray &code : exportSignals(Format::Pronto, signalList).text.split('\n')) {
+        if (code.isEmpty())
+            continue;
+        const QList<QByteArray> words = code.split(' ');
+        QCOMPARE(words.size(), 4 + 2 * (words[2].toInt(nullptr, 16) + words[3].toInt(nullptr, 16)));
+    }
+
+    // IRremote: the array's size, its values and the sendRaw line agree.
+    const QByteArray irremote = exportSignals(Format::IrRemote, {signalList[1]}).text;
+    QVERIFY2(irremote.startsWith("// Vol+\nuint16_t rawIRTimings[9] = {"), irremote.constData());
+    QVERIFY(irremote.contains("IrSender.sendRaw(rawIRTimings, 9, 38);"));
+}
+
+void TestFormats::limitsAreNamed_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<int>("values");
+    QTest::addColumn<double>("longestUs");
+    QTest::addColumn<int>("carrierHz");
+    QTest::addColumn<QStringList>("warnings");
+
+    QTest::newRow("Flipper, 1210 values") << Format::Flipper << 1210 << 500.0 << 38000
+                                          << QStringList{"S: 1209 values: a Flipper Zero accepts at most 1024"};
+    QTest::newRow("Flipper, 1023 values fit") << Format::Flipper << 1024 << 500.0 << 38000 << QStringList();
+    QTest::newRow("Flipper, 60 kHz") << Format::Flipper << 10 << 500.0 << 60000
+                                     << QStringList{"S: carrier 60000 Hz: a Flipper Zero sends 10000 to 56000 Hz"};
+    QTest::newRow("ir-ctl, long and many")
+        << Format::IrCtl << 1100 << 500.0 << 38000
+        << QStringList{"1099 values: ir-ctl accepts at most 1024", "549.5 ms in total: the kernel sends at most 500 ms"};
+    QTest::newRow("ir-ctl, within") << Format::IrCtl << 1000 << 500.0 << 38000 << QStringList();
+    QTest::newRow("Pronto, long space")
+        << Format::Pronto << 4 << 2e6 << 38000
+        << QStringList{"S: 1 durations over FFFF carrier cycles: Pronto hex holds at most FFFF (written as FFFF)"};
+    QTest::newRow("IRremote, 210 values and a long space")
+        << Format::IrRemote << 212 << 70000.0 << 38000
+        << QStringList{"S: 1 durations over 65535 µs: a uint16_t holds at most 65535 (written as 65535)",
+                       "S: 211 values: an Arduino with RAW_BUFFER_LENGTH 100 receives at most 100",
+                       "S: 211 values: an Arduino with RAW_BUFFER_LENGTH 200 receives at most 200"};
+    QTest::newRow("IRremote, 751 values") << Format::IrRemote << 752 << 500.0 << 38000
+                                          << QStringList{"S: 751 values: an Arduino with RAW_BUFFER_LENGTH 100 receives at most 100",
+                                                         "S: 751 values: an Arduino with RAW_BUFFER_LENGTH 200 receives at most 200",
+                                                         "S: 751 values: an Arduino with RAW_BUFFER_LENGTH 750 receives at most 750"};
+    QTest::newRow("Global Caché, 260 pairs and 12 kHz")
+        << Format::GlobalCache << 520 << 500.0 << 12000
+        << QStringList{"S: 260 pairs: Global Caché accepts fewer than 260",
+                       "S: carrier 12000 Hz: Global Caché sends 15000 to 500000 Hz"};
+    QTest::newRow("Global Caché, 259 pairs") << Format::GlobalCache << 518 << 500.0 << 38000 << QStringList();
+    QTest::newRow("LIRC and mode2 have no count limit") << Format::Lirc << 3000 << 500.0 << 38000 << QStringList();
+}
+
+void TestFormats::limitsAreNamed()
+{
+    QFETCH(Format, format);
+    QFETCH(int, values);
+    QFETCH(double, longestUs);
+    QFETCH(int, carrierHz);
+    QFETCH(QStringList, warnings);
+    std::vector<double> us(values, 500.0);
+    us[1] = longestUs;
+    const ExportResult result = exportSignals(format, {signalOf(QStringLiteral("S"), us, carrierHz)});
+    QVERIFY2(result.warnings == warnings, joinedText(result.warnings));
+    // The file is written all the same, and still reads back.
+    QVERIFY(!importContent(result.text).error);
+}
+
+void TestFormats::prontoWritesOnceAndRepeatSequences()
+{
+    ExportSignal signal = signalOf(QString(), {9000, 4500, 560, 560, 560, 95000, 9000, 2250, 560, 96000});
+    signal.prontoOnce = {9000, 4500, 560, 560, 560, 95000};
+    signal.prontoRepeat = {9000, 2250, 560, 96000};
+    const QByteArray text = exportSignals(Format::Pronto, {signal}).text;
+    // 9000 µs at the word's 38028 Hz is 342 cycles.
+    QVERIFY2(text.startsWith("0000 006D 0003 0002 0156 00AB 0015 0015 0015 0E1D 0156 0056 0015 0E43"), text.constData());
+}
+
+void TestFormats::flipperParsedFieldsAreMaskedAndChecked()
+{
+    ExportSignal nec = signalOf(QStringLiteral("Power"), {9000, 4500, 560, 40000});
+    nec.parsed = ParsedCode{QStringLiteral("NECext"), 0x87EE, 0xA05D};
+    ExportSignal rc5 = signalOf(QStringLiteral("Mute"), {889, 889, 889, 40000});
+    rc5.parsed = ParsedCode{QStringLiteral("RC5"), 0x25, 0x4D};
+    const ExportResult result = exportSignals(Format::Flipper, {nec, rc5});
+    QVERIFY2(result.text.contains("name: Power\ntype: parsed\nprotocol: NECext\naddress: EE 87 00 00\n"
+                                  "command: 5D A0 00 00\n"),
+             result.text.constData());
+    QVERIFY(result.text.contains("protocol: RC5\naddress: 05 00 00 00\ncommand: 0D 00 00 00\n"));
+    QCOMPARE(result.warnings, (QStringList{"Mute: address 0x25: Flipper's RC5 holds 5 bits (written as 0x5)",
+                                           "Mute: command 0x4d: Flipper's RC5 holds 6 bits (written as 0xd)"}));
+
+    const ImportResult read = importContent(result.text);
+    QVERIFY(!read.error);
+    QCOMPARE(read.signalList.size(), size_t(2));
+    QCOMPARE(read.signalList[0].parsed->protocol, QStringLiteral("NECext"));
+    QCOMPARE(read.signalList[0].parsed->address, quint64(0x87EE));
+    QCOMPARE(read.signalList[0].parsed->command, quint64(0xA05D));
+    QCOMPARE(read.signalList[1].parsed->command, quint64(0x0D));
+}
+
+void TestFormats::importsFilesOfPeerTools_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("carrierHz");
+    QTest::addColumn<QList<double>>("us");
+
+    QTest::newRow("Pronto") << QByteArray("0000 006D 0002 0000 0156 00AB 0015 0E21\n") << Format::Pronto << QString()
+                            << 38029 << QList<double>{342 * ProntoCycleUs, 171 * ProntoCycleUs, 21 * ProntoCycleUs, 3617 * ProntoCycleUs};
+    QTest::newRow("LIRC with comments and a code section")
+        << QByteArray("# made by irrecord\nbegin remote\n  name TV\n  flags RAW_CODES\n  gap 40000\n"
+                      "  frequency 36000\n  begin codes\n  KEY_1 0x1\n  end codes\n  begin raw_codes\n"
+                      "    name KEY_POWER\n    900 900\n    1800\n  end raw_codes\nend remote\n")
+        << Format::Lirc << QStringLiteral("KEY_POWER") << 36000 << QList<double>{900, 900, 1800, 40000};
+    QTest::newRow("mode2 from the kernel, leading space, timeout")
+        << QByteArray("space 16777215\ncarrier 38000\npulse 9000\nspace 4500\npulse 560\ntimeout 125000\n")
+        << Format::Mode2 << QString() << 38000 << QList<double>{9000, 4500, 560, 125000};
+    QTest::newRow("ir-ctl with comments and unsigned values")
+        << QByteArray("# power\n+889 -889 1778\n-889 +889 # end\n") << Format::IrCtl << QString() << 0
+        << QList<double>{889, 889, 1778, 889, 889};
+    QTest::newRow("Flipper raw over two data lines")
+        << QByteArray("Filetype: IR signals file\nVersion: 1\n# \nname: Button_1\ntype: raw\nfrequency: 38000\n"
+                      "duty_cycle: 0.330000\ndata: 504 3432 502\ndata: 483 510\n")
+        << Format::Flipper << QStringLiteral("Button_1") << 38000 << QList<double>{504, 3432, 502, 483, 510};
+    QTest::newRow("IRremote rawIRTimings and sendRaw")
+        << QByteArray("uint16_t rawIRTimings[5] = {9000,4500, 560,1690, 560}; // Protocol=NEC\n"
+                      "IrSender.sendRaw(rawIRTimings, sizeof(rawIRTimings) / sizeof(rawIRTimings[0]), 38);\n")
+        << Format::IrRemote << QStringLiteral("rawIRTimings") << 38000 << QList<double>{9000, 4500, 560, 1690, 560};
+    QTest::newRow("IRremote rawTicks in 50 µs")
+        << QByteArray("uint8_t rawTicks[3] = {180,90, 11};\n") << Format::IrRemote << QStringLiteral("rawTicks") << 0
+        << QList<double>{9000, 4500, 550};
+    QTest::newRow("Global Caché")
+        << QByteArray("sendir,1:1,1,40000,1,1,96,24,24,1800\r\n") << Format::GlobalCache << QString() << 40000
+        << QList<double>{2400, 600, 600, 45000};
+    QTest::newRow("IrScrutinizer intro, repeat, ending")
+        << QByteArray("Freq=40000Hz[+2400,-600][+1200,-600][+600,-25800]") << Format::IrScrutinizer << QString()
+        << 40000 << QList<double>{2400, 600, 1200, 600, 600, 25800};
+}
+
+void TestFormats::importsFilesOfPeerTools()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(Format, format);
+    QFETCH(QString, name);
+    QFETCH(int, carrierHz);
+    QFETCH(QList<double>, us);
+    QCOMPARE(detectFormat(content), std::optional<Format>(format));
+    const ImportResult read = importContent(content);
+    QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
+    QCOMPARE(read.signalList.size(), size_t(1));
+    const ImportedSignal &signal = read.signalList.front();
+    QCOMPARE(signal.name, name);
+    QCOMPARE(signal.carrierHz, carrierHz);
+    QCOMPARE(int(signal.us.size()), int(us.size()));
+    for (qsizetype i = 0; i < us.size(); ++i)
+        QVERIFY2(std::abs(signal.us[i] - us[i]) < 0.1, qPrintable(QString::number(signal.us[i])));
+}
+
+void TestFormats::rawTextKeepsEveryByte()
+{
+    // A saved record has no line end; a file of records has one per line, CRLF or LF.
+    const QByteArray first = " 32964 190 32795 69 32796 32767 ";
+    const QByteArray second = "s 33000 \xE9 12 32767 e";
+    QCOMPARE(detectFormat(first), std::optional<Format>(Format::Raw));
+    ImportResult read = importContent(first);
+    QVERIFY(!read.error);
+    QCOMPARE(*read.signalList.at(0).record, first);
+
+    read = importAs(Format::Raw, first + "\r\n\n" + " 32800 10 32767 \n");
+    QVERIFY(!read.error);
+    QCOMPARE(read.signalList.size(), size_t(2));
+    QCOMPARE(*read.signalList[0].record, first);
+    QCOMPARE(read.signalList[1].line, 3);
+
+    // A byte that is no part of a record is a broken file, not a record changed to fit.
+    read = importAs(Format::Raw, second);
+    QVERIFY(read.error);
+    QVERIFY(read.signalList.empty());
+}
+
+void TestFormats::brokenFilesNameLineAndExpectation_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("not an IR file") << QByteArray("hello\n") << 1
+                                    << "an IR file: record text, Pronto hex, LIRC, mode2, ir-ctl, Flipper Zero, "
+                                       "Arduino-IRremote, Global Caché or IrScrutinizer";
+    QTest::newRow("empty") << QByteArray() << 1
+                           << "an IR file: record text, Pronto hex, LIRC, mode2, ir-ctl, Flipper Zero, "
+                              "Arduino-IRremote, Global Caché or IrScrutinizer";
+    QTest::newRow("Pronto, short") << QByteArray("0000 006D 0002 0000\n0156 00AB 0015\n") << 2
+                                   << "4 duration words, as the code's pair counts say";
+    QTest::newRow("Pronto, not hex") << QByteArray("0000 006D 0001 0000\n0156 00XB\n") << 2 << "a 4-digit hex word";
+    QTest::newRow("LIRC, even count")
+        << QByteArray("begin remote\nname x\nbegin raw_codes\nname A\n100 200\nend raw_codes\nend remote\n") << 4
+        << "an odd number of durations for A, starting and ending with a pulse";
+    QTest::newRow("LIRC, unterminated") << QByteArray("begin remote\nname x\n") << 2 << "end raw_codes and end remote";
+    QTest::newRow("mode2, missing number") << QByteArray("pulse 100\nspace\n") << 2 << "one whole number after space";
+    QTest::newRow("ir-ctl, zero") << QByteArray("+100 -0 +100\n") << 1
+                                  << "a duration in µs above 0 (+N for a pulse, -N for a space)";
+    QTest::newRow("Flipper, unknown protocol")
+        << QByteArray("Filetype: IR signals file\nVersion: 1\n#\nname: A\ntype: parsed\nprotocol: Foo\n") << 6
+        << "a protocol Flipper Zero knows";
+    QTest::newRow("Flipper, no data")
+        << QByteArray("Filetype: IR signals file\nVersion: 1\n#\nname: A\ntype: raw\nfrequency: 38000\n") << 4
+        << "a data line for A";
+    QTest::newRow("Flipper, three address bytes")
+        << QByteArray("Filetype: IR signals file\nname: A\ntype: parsed\nprotocol: NEC\naddress: 01 02 03\n") << 5
+        << "4 hex bytes after address:";
+    QTest::newRow("IRremote, size disagrees") << QByteArray("\n\nuint16_t raw[4] = {100, 200, 300};\n") << 3
+                                              << "4 values, as raw[4] says";
+    QTest::newRow("Global Caché, odd values") << QByteArray("sendir,1:1,1,38000,1,1,10,10,10\n") << 1
+                                              << "on/off pairs of carrier cycles";
+    QTest::newRow("IrScrutinizer, two marks") << QByteArray("Freq=38000Hz[+100,+100]\n") << 1
+                                              << "durations alternating +N and -N from a +N";
+}
+
+void TestFormats::brokenFilesNameLineAndExpectation()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, line);
+    QFETCH(QString, expected);
+    const ImportResult read = importContent(content);
+    QVERIFY(read.error);
+    QVERIFY(read.signalList.empty());
+    QCOMPARE(read.error->line, line);
+    QCOMPARE(read.error->expected, expected);
+}
+
+QTEST_GUILESS_MAIN(TestFormats)
+#include "tst_formats.moc"
