@@ -1,6 +1,8 @@
 #include "main_window.h"
 
+#include "file_commands.h"
 #include "image_view.h"
+#include "ir_decode.h"
 #include "port_chooser.h"
 #include "pulse_record.h"
 #include "record_commands.h"
@@ -15,6 +17,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -74,6 +77,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs, QWidget *parent)
 
     buildControls();
     bindHandlers();
+    addFileMenu();
     setTabOrder();
     FormCreate();
 }
@@ -196,6 +200,34 @@ void TForm1::bindHandlers()
     connect(ListBoxIRImpulsLegth, &QListWidget::itemSelectionChanged, this,
             [this] { guarded([&] { ListBoxIRImpulsLegthClick(); }); });
     ListBoxIRImpulsLegth->installEventFilter(this);
+}
+
+void TForm1::addFileMenu()
+{
+    FileCommands::RecordList list;
+    list.allRecords = [this] {
+        QList<QByteArray> records;
+        for (int row = 0; row < ListBoxIRImpulsLegth->count(); ++row)
+            records += recordAt(row);
+        return records;
+    };
+    list.selectedRow = [this] { return selectedRow(); };
+    list.appendAndShowLast = [this](const QList<QByteArray> &records) {
+        for (const QByteArray &record : records)
+            addRecordLine(record);
+        const int last = ListBoxIRImpulsLegth->count() - 1;
+        selectRow(last);
+        CurrentRecord = recordAt(last);
+        Odrysowac();
+    };
+    list.focus = [this] { focusList(); };
+    m_fileCommands = new FileCommands(
+        this, *m_dialogs, list, [] { return IrDecode::DefaultUnitUs; },
+        [this](const std::function<void()> &handler) { guarded(handler); });
+    auto *menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("MenuBar"));
+    m_fileCommands->fillMenu(menuBar->addMenu(QStringLiteral("&File")));
+    layout()->setMenuBar(menuBar);
 }
 
 void TForm1::setTabOrder()

@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 
+class FileCommands;
 class ImageView;
 class PortChooser;
 class QFileDialog;
@@ -55,6 +56,8 @@ protected:
 private:
     void buildControls();
     void bindHandlers();
+    // The File menu: opening IR files as lines and exporting lines.
+    void addFileMenu();
     void setTabOrder();
     void FormCreate();
 
@@ -107,6 +110,7 @@ private:
     QPushButton *ButtonCloseProgram = nullptr;
     SerialLink *ComPort1 = nullptr;
     QFileDialog *SaveDialog1 = nullptr;
+    FileCommands *m_fileCommands = nullptr;
 
     // One read fills at most this much; a larger count is read in pieces.
     std::array<char, 1025> ReceiveArea{};

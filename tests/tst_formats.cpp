@@ -1,6 +1,9 @@
+#include "convert_command.h"
 #include "ir_formats.h"
+#include "signal_conversion.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -75,6 +78,12 @@ private slots:
     void rawTextKeepsEveryByte();
     void brokenFilesNameLineAndExpectation_data();
     void brokenFilesNameLineAndExpectation();
+
+    void recordsBecomeSignalsWithGapAndCarrier();
+    void importedSignalsBecomeRecords();
+    void convertCommand_data();
+    void convertCommand();
+    void convertReadsFiles();
 };
 
 void TestFormats::prontoFrequencyWords_data()
@@ -411,6 +420,125 @@ void TestFormats::brokenFilesNameLineAndExpectation()
     QVERIFY(read.signalList.empty());
     QCOMPARE(read.error->line, line);
     QCOMPARE(read.error->expected, expected);
+}
+
+void TestFormats::recordsBecomeSignalsWithGapAndCarrier()
+{
+    ConversionSettings settings;
+    settings.unitUs = 20;
+    // Not a protocol: 38 kHz and the default gap where the receiver ended the signal.
+    ExportSignal signal = exportSignalFromRecord(" 32868 50 32778 32767 ", QStringLiteral("A"), settings);
+    QCOMPARE(signal.us, (std::vector<double>{2000, 1000, 200, 100000}));
+    QCOMPARE(signal.carrierHz, 38000);
+    QCOMPARE(signal.name, QStringLiteral("A"));
+
+    // A signal the receiver ended inside the record keeps a gap before the next one; the
+    // carrier and gap settings apply.
+    settings.carrierHz = 40000;
+    settings.defaultGapUs = 30000;
+    signal = exportSignalFromRecord(" 32868 32767 32778 32767 ", QString(), settings);
+    QCOMPARE(signal.us, (std::vector<double>{2000, 30000, 200, 30000}));
+    QCOMPARE(signal.carrierHz, 40000);
+
+    // A record that stopped on a space without the end-of-signal value keeps that space.
+    signal = exportSignalFromRecord(" 32868 50 32778 900 ", QString(), settings);
+    QCOMPARE(signal.us, (std::vector<double>{2000, 1000, 200, 18000}));
+}
+
+void TestFormats::importedSignalsBecomeRecords()
+{
+    ImportedSignal raw;
+    raw.record = QByteArray("s 32964 190 32767 e");
+    QCOMPARE(recordOfImported(raw, 23.2), raw.record);
+
+    // Units rounded at the unit in use; the trailing gap is where the receiver ends it.
+    ImportedSignal timed;
+    timed.us = {9280, 4640, 580, 100000};
+    QCOMPARE(recordOfImported(timed, 23.2), std::optional<QByteArray>(" 33168 200 32793 32767 "));
+    QCOMPARE(recordOfImported(timed, 10.0), std::optional<QByteArray>(" 33696 464 32826 32767 "));
+}
+
+void TestFormats::convertCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray mode2 = "pulse 2000\nspace 1000\npulse 200\ntimeout 50000\n";
+    QTest::newRow("mode2 to Pronto from stdin")
+        << QStringList{"--to", "pronto", "-"} << mode2 << 0
+        << QByteArray("0000 006D 0002 0000 004C 0026 0008 076D\n") << QByteArray();
+    QTest::newRow("carrier and unit for raw input")
+        << QStringList{"--to", "irscrutinizer", "--unit", "20", "--carrier", "36000"}
+        << QByteArray(" 32868 50 32778 32767 ") << 0 << QByteArray("Freq=36000Hz[+2000,-1000,+200,-100000]\n")
+        << QByteArray();
+    QTest::newRow("gap and name")
+        << QStringList{"--to", "lirc", "--gap", "40", "--name", "TV", "--unit", "20"}
+        << QByteArray(" 32868 50 32778 32767 ") << 0
+        << QByteArray("begin remote\n  name  TV\n  flags RAW_CODES\n  eps            30\n  aeps          100\n"
+                      "  gap          40000\n  frequency    38000\n\n  begin raw_codes\n\n    name TV_1\n"
+                      "      2000 1000 200\n\n  end raw_codes\nend remote\n")
+        << QByteArray();
+    QTest::newRow("to raw") << QStringList{"--to", "raw"} << mode2 << 0 << QByteArray(" 32854 43 32777 32767 \n")
+                            << QByteArray();
+    QByteArray many = "+500";
+    for (int i = 0; i < 600; ++i)
+        many += " -500 +500";
+    QTest::newRow("a broken limit warns") << QStringList{"--to", "irremote", "--name", "x"} << many << 0
+                                          << QByteArray() << QByteArray("warning: x_1: 1201 values: an Arduino with RAW_BUFFER_LENGTH 100 receives at most 100\n");
+    QTest::newRow("strict turns it into status 3") << QStringList{"--strict", "--to", "flipper"} << many << 3
+                                                   << QByteArray() << QByteArray("warning: Signal_1: 1201 values: a Flipper Zero accepts at most 1024\n");
+    QTest::newRow("parse error") << QStringList{"--to", "mode2"} << QByteArray("pulse 10\nspace x\n") << 1 << QByteArray()
+                                 << QByteArray("-:2: expected one whole number after space\n");
+    QTest::newRow("unknown format") << QStringList{"--to", "wav"} << QByteArray() << 2 << QByteArray()
+                                    << QByteArray("kesmora-ir convert: no format named 'wav'\n");
+    QTest::newRow("no format") << QStringList{"-"} << QByteArray() << 2 << QByteArray()
+                               << QByteArray("kesmora-ir convert: --to FORMAT is needed\n");
+    QTest::newRow("bad unit") << QStringList{"--to", "raw", "--unit", "-3"} << QByteArray() << 2 << QByteArray()
+                              << QByteArray("kesmora-ir convert: --unit needs a number above 0\n");
+}
+
+void TestFormats::convertCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const CommandOutcome outcome = runConvert(arguments, [&] { return input; });
+    QCOMPARE(outcome.status, status);
+    // Long outputs are checked by what they start with; usage errors show the usage after.
+    if (out.isEmpty() && status == 0)
+        QVERIFY(!outcome.out.isEmpty());
+    else
+        QCOMPARE(outcome.out, out);
+    QVERIFY2(outcome.err.startsWith(err), outcome.err.constData());
+    if (status == 2)
+        QVERIFY(outcome.err.contains("usage: kesmora-ir convert --to FORMAT"));
+}
+
+void TestFormats::convertReadsFiles()
+{
+    QTemporaryDir folder;
+    const QString flipper = folder.filePath(QStringLiteral("remote.ir"));
+    const QString missing = folder.filePath(QStringLiteral("missing.ir"));
+    QFile file(flipper);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Filetype: IR signals file\nVersion: 1\n#\nname: Power\ntype: raw\nfrequency: 40000\n"
+               "duty_cycle: 0.33\ndata: 2400 600 1200\n");
+    file.close();
+
+    // Several files in one output, each signal keeping its name and carrier.
+    CommandOutcome outcome = runConvert({"--to", "globalcache", flipper, flipper}, [] { return QByteArray(); });
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.out, QByteArray("sendir,1:1,1,40000,1,1,96,24,48,4000\nsendir,1:1,2,40000,1,1,96,24,48,4000\n"));
+
+    outcome = runConvert({"--to", "pronto", flipper, missing}, [] { return QByteArray(); });
+    QCOMPARE(outcome.status, 1);
+    QVERIFY(outcome.out.isEmpty());
+    QVERIFY2(outcome.err.startsWith(QFile::encodeName(missing) + ": "), outcome.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestFormats)
