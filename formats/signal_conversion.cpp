@@ -48,23 +48,42 @@ double sum(const std::vector<double> &us)
     return total;
 }
 
-// One frame as a sequence of its own: its durations, then the space up to the
-// protocol's period, else the space that followed it, else the default gap.
+// The space after a frame of frameDurations durations lasting frameUs: what the
+// protocol's encoder leaves after such a frame (the rest of the frame period, or the
+// protocol's least gap); else the space that followed it in the capture; else the gap
+// the protocol's encoding ends with, the rest of the period, or the default.
+double gapAfter(const Frame &frame, size_t frameDurations, double frameUs, std::optional<double> followingUs,
+                double defaultGapUs)
+{
+    const std::vector<double> encoded = IrDecode::encode(frame.protocol, frame.fields);
+    // An encoding of another shape (a pair of frames) does not time this one frame.
+    if (encoded.size() == frameDurations + 1 && sum(encoded) - frameUs > 0)
+        return sum(encoded) - frameUs;
+    if (followingUs)
+        return *followingUs;
+    if (!encoded.empty() && encoded.size() % 2 == 0)
+        return encoded.back();
+    const double period = IrDecode::framePeriodUs(frame.protocol);
+    return period - frameUs > 0 ? period - frameUs : defaultGapUs;
+}
+
+// One frame as a sequence of its own: its durations, then the protocol's space after it,
+// else the space that followed it, else the default gap.
 std::vector<double> frameSequence(const PulseTrain &train, const Frame &frame, double defaultGapUs)
 {
     std::vector<double> us = alternating(train, frame.firstPulse, frame.pulseCount);
     if (us.empty())
         return us;
-    if (us.size() % 2 == 0)
-        us.pop_back();
-    const double untilPeriod = IrDecode::framePeriodUs(frame.protocol) - sum(us);
+    // The space that ended the frame: its last duration, or the pulse after it.
+    std::optional<double> following;
     const size_t after = size_t(frame.firstPulse + frame.pulseCount);
-    if (untilPeriod > 0)
-        us.push_back(untilPeriod);
-    else if (after < train.pulses.size() && !train.pulses[after].mark)
-        us.push_back(train.pulses[after].us);
-    else
-        us.push_back(defaultGapUs);
+    if (us.size() % 2 == 0) {
+        following = us.back();
+        us.pop_back();
+    } else if (after < train.pulses.size() && !train.pulses[after].mark) {
+        following = train.pulses[after].us;
+    }
+    us.push_back(gapAfter(frame, us.size(), sum(us), following, defaultGapUs));
     return us;
 }
 
@@ -86,10 +105,13 @@ ExportSignal exportSignalFromTrain(const PulseTrain &train, const QString &name,
         if (signal.us.size() % 2 == 0)
             signal.us.pop_back();
         // The period counts from the last frame's start.
-        const double lastStart = last ? sum(alternating(train, 0, last->firstPulse)) : 0;
-        const double lastFrameUs = sum(signal.us) - lastStart;
-        const double period = last ? IrDecode::framePeriodUs(last->protocol) : 0;
-        signal.us.push_back(period - lastFrameUs > 0 ? period - lastFrameUs : settings.defaultGapUs);
+        const std::vector<double> beforeLast = last ? alternating(train, 0, last->firstPulse, settings.defaultGapUs)
+                                                    : std::vector<double>();
+        const double lastFrameUs = sum(signal.us) - sum(beforeLast);
+        const size_t lastFrameDurations = signal.us.size() - beforeLast.size();
+        signal.us.push_back(last ? gapAfter(*last, lastFrameDurations, lastFrameUs, std::nullopt,
+                                            settings.defaultGapUs)
+                                 : settings.defaultGapUs);
     }
 
     if (settings.carrierHz > 0)
@@ -131,8 +153,9 @@ std::optional<std::vector<std::pair<QString, quint64>>> fieldsOfCode(const Parse
     const auto letter = [](const char *name) { return QString::fromLatin1(name); };
     if (p == QLatin1String("NEC"))
         return Fields{{letter("D"), a & 0xFF}, {letter("S"), ~a & 0xFF}, {letter("F"), c & 0xFF}};
+    // Flipper reads extended NEC's command as 16 bits, the second byte unchecked.
     if (p == QLatin1String("NECext"))
-        return Fields{{letter("D"), a & 0xFF}, {letter("S"), (a >> 8) & 0xFF}, {letter("F"), c & 0xFF}};
+        return Fields{{letter("D"), a & 0xFF}, {letter("S"), (a >> 8) & 0xFF}, {letter("F"), c & 0xFFFF}};
     if (p == QLatin1String("Samsung32"))
         return Fields{{letter("D"), a & 0xFF}, {letter("S"), a & 0xFF}, {letter("F"), c & 0xFF}};
     if (p == QLatin1String("RC5") || p == QLatin1String("RC5X") || p == QLatin1String("RC6"))
@@ -141,6 +164,16 @@ std::optional<std::vector<std::pair<QString, quint64>>> fieldsOfCode(const Parse
         return Fields{{letter("F"), c}, {letter("D"), a}};
     if (p == QLatin1String("SIRC20"))
         return Fields{{letter("F"), c}, {letter("D"), a & 0x1F}, {letter("S"), a >> 5}};
+    // Flipper numbers Kaseikyo as a 2-bit id, the 16-bit vendor and two 4-bit genres in
+    // the address, and a 10-bit command: the bytes after the vendor, taken apart.
+    if (p == QLatin1String("Kaseikyo")) {
+        const quint64 vendor = (a >> 8) & 0xFFFF;
+        return Fields{{letter("M"), vendor & 0xFF},
+                      {letter("N"), vendor >> 8},
+                      {letter("D"), (a >> 4) & 0xF},
+                      {letter("S"), (a & 0xF) | (c & 0xF) << 4},
+                      {letter("F"), ((c >> 4) & 0x3F) | ((a >> 24) & 0x3) << 6}};
+    }
     return std::nullopt;
 }
 

@@ -1,4 +1,5 @@
 #include "convert_command.h"
+#include "ir_decode.h"
 #include "ir_formats.h"
 #include "signal_conversion.h"
 
@@ -11,6 +12,8 @@
 using namespace IrFormats;
 
 Q_DECLARE_METATYPE(IrFormats::Format)
+using FieldList = std::vector<std::pair<QString, quint64>>;
+Q_DECLARE_METATYPE(FieldList)
 
 namespace {
 
@@ -58,6 +61,45 @@ const char *joinedText(const QStringList &lines)
     return text.constData();
 }
 
+using Fields = std::vector<std::pair<QString, quint64>>;
+
+// A code of each protocol the encoders know.
+std::vector<std::pair<QString, Fields>> protocolCodes()
+{
+    return {{"NEC", {{"D", 0x04}, {"F", 0x08}}},
+            {"NECext", {{"D", 0xEE}, {"S", 0x87}, {"F", 0xA05D}}},
+            {"Samsung32", {{"D", 0x07}, {"F", 0x02}}},
+            {"SIRC", {{"F", 0x15}, {"D", 0x01}}},
+            {"SIRC15", {{"F", 0x2A}, {"D", 0x97}}},
+            {"SIRC20", {{"F", 0x3B}, {"D", 0x11}, {"S", 0xA5}}},
+            {"RC5", {{"T", 1}, {"D", 0x05}, {"F", 0x23}}},
+            {"RC5X", {{"T", 0}, {"D", 0x05}, {"F", 0x53}}},
+            {"RC6", {{"T", 0}, {"D", 0x04}, {"F", 0x0C}}},
+            {"Kaseikyo", {{"M", 0x23}, {"N", 0x54}, {"D", 0x3}, {"S", 0x51}, {"F", 0x7A}}},
+            {"Panasonic", {{"D", 0x80}, {"S", 0x00}, {"F", 0x3D}}},
+            {"JVC", {{"D", 0x03}, {"F", 0x17}}},
+            {"Sharp", {{"D", 0x0B}, {"F", 0x5C}}},
+            {"Denon", {{"D", 0x03}, {"F", 0x12}}},
+            {"LG", {{"D", 0x20}, {"F", 0x10AF}}}};
+}
+
+IrDecode::PulseTrain trainOf(const std::vector<double> &us)
+{
+    IrDecode::PulseTrain train;
+    for (size_t i = 0; i < us.size(); ++i)
+        train.pulses.push_back({i % 2 == 0, us[i], int(i)});
+    return train;
+}
+
+quint64 fieldOf(const Fields &fields, const QString &letter)
+{
+    for (const auto &[name, value] : fields) {
+        if (name == letter)
+            return value;
+    }
+    return ~quint64(0);
+}
+
 } // namespace
 
 class TestFormats : public QObject {
@@ -84,6 +126,13 @@ private slots:
     void convertCommand_data();
     void convertCommand();
     void convertReadsFiles();
+
+    void protocolFramesSurviveEveryFormat_data();
+    void protocolFramesSurviveEveryFormat();
+    void carrierAndPeriodComeFromTheProtocol_data();
+    void carrierAndPeriodComeFromTheProtocol();
+    void prontoShortFormsAndFlipperCodesGoThroughTheEncoders_data();
+    void prontoShortFormsAndFlipperCodesGoThroughTheEncoders();
 };
 
 void TestFormats::prontoFrequencyWords_data()
@@ -539,6 +588,148 @@ void TestFormats::convertReadsFiles()
     QCOMPARE(outcome.status, 1);
     QVERIFY(outcome.out.isEmpty());
     QVERIFY2(outcome.err.startsWith(QFile::encodeName(missing) + ": "), outcome.err.constData());
+}
+
+void TestFormats::protocolFramesSurviveEveryFormat_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<Fields>("fields");
+    for (Format format : allFormats()) {
+        if (format == Format::Raw)
+            continue;
+        for (const auto &[protocol, fields] : protocolCodes())
+            QTest::addRow("%s %s", qPrintable(formatName(format)), qPrintable(protocol)) << format << protocol << fields;
+    }
+}
+
+// An encoded frame, exported and read back, is every duration it was within the format's
+// resolution, and still decodes as its code.
+void TestFormats::protocolFramesSurviveEveryFormat()
+{
+    QFETCH(Format, format);
+    QFETCH(QString, protocol);
+    QFETCH(Fields, fields);
+    const std::vector<double> frame = IrDecode::encode(protocol, fields);
+    QVERIFY2(!frame.empty(), "the encoders know the code");
+
+    const ExportSignal signal = exportSignalFromTrain(trainOf(frame), QStringLiteral("K"), ConversionSettings());
+    QCOMPARE(signal.carrierHz, IrDecode::nominalCarrierHz(protocol));
+    const ExportResult exported = exportSignals(format, {signal});
+    const ImportResult read = importContent(exported.text);
+    QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
+    QCOMPARE(read.signalList.size(), size_t(1));
+    const std::optional<IrDecode::PulseTrain> train = trainOfImported(read.signalList[0], IrDecode::DefaultUnitUs);
+    QVERIFY(train);
+
+    if (!read.signalList[0].parsed) {
+        const double resolution = resolutionUs(format, signal.carrierHz);
+        const std::vector<double> &us = read.signalList[0].us;
+        // Pronto writes the frame, then its repeat: the frame comes first either way.
+        const size_t compared = keepsTrailingGap(format) ? frame.size() : frame.size() - 1;
+        QVERIFY(us.size() >= compared);
+        for (size_t i = 0; i < compared; ++i) {
+            if (std::abs(us[i] - frame[i]) > resolution + (i + 1 == frame.size() ? 1.0 : 0.0))
+                QFAIL(qPrintable(QStringLiteral("duration %1: %2 µs, encoded %3 µs").arg(i).arg(us[i]).arg(frame[i])));
+        }
+    }
+    const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(*train);
+    QVERIFY(!frames.empty());
+    QCOMPARE(frames[0].protocol, protocol);
+    for (const auto &[letter, value] : fields) {
+        // Flipper's codes carry no toggle bit.
+        if (letter != QLatin1String("T") || !read.signalList[0].parsed)
+            QCOMPARE(fieldOf(frames[0].fields, letter), value);
+    }
+}
+
+void TestFormats::carrierAndPeriodComeFromTheProtocol_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<QByteArray>("frequencyWord");
+    QTest::addColumn<double>("periodUs");
+    QTest::newRow("NEC, 38 kHz") << QStringLiteral("NEC") << QByteArray("006D") << 108000.0;
+    QTest::newRow("SIRC, 40 kHz") << QStringLiteral("SIRC") << QByteArray("0068") << 45000.0;
+    QTest::newRow("RC5, 36 kHz") << QStringLiteral("RC5") << QByteArray("0073") << 114000.0;
+    QTest::newRow("RC6, 36 kHz") << QStringLiteral("RC6") << QByteArray("0073") << 107000.0;
+    // 173 units of gap follow a Kaseikyo frame, which outlasts the 130 ms period.
+    QTest::newRow("Kaseikyo, 37 kHz") << QStringLiteral("Kaseikyo") << QByteArray("0070") << 139104.0;
+}
+
+void TestFormats::carrierAndPeriodComeFromTheProtocol()
+{
+    QFETCH(QString, protocol);
+    QFETCH(QByteArray, frequencyWord);
+    QFETCH(double, periodUs);
+    Fields fields;
+    for (const auto &[name, code] : protocolCodes()) {
+        if (name == protocol)
+            fields = code;
+    }
+    // As the receiver ends it: the last mark, then the end of the signal.
+    std::vector<double> frame = IrDecode::encode(protocol, fields);
+    frame.pop_back();
+    IrDecode::PulseTrain train = trainOf(frame);
+    train.endOfSignal = true;
+
+    ExportSignal signal = exportSignalFromTrain(train, QString(), ConversionSettings());
+    double total = 0;
+    for (double us : signal.us)
+        total += us;
+    QCOMPARE(total, periodUs);
+    QCOMPARE(exportSignals(Format::Pronto, {signal}).text.split(' ').value(1), frequencyWord);
+
+    // The user's carrier wins.
+    ConversionSettings settings;
+    settings.carrierHz = 56000;
+    signal = exportSignalFromTrain(train, QString(), settings);
+    QCOMPARE(exportSignals(Format::Pronto, {signal}).text.split(' ').value(1), QByteArray("004A"));
+}
+
+void TestFormats::prontoShortFormsAndFlipperCodesGoThroughTheEncoders_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<quint64>("address");
+    QTest::addColumn<quint64>("command");
+    QTest::newRow("Pronto 5000") << QByteArray("5000 0073 0000 0002 0005 000C") << QStringLiteral("RC5") << quint64(5)
+                                 << quint64(12);
+    QTest::newRow("Pronto 6000") << QByteArray("6000 0073 0000 0002 0004 000C") << QStringLiteral("RC6") << quint64(4)
+                                 << quint64(12);
+    QTest::newRow("Pronto 900A") << QByteArray("900A 006D 0000 0001 04FB 08F7") << QStringLiteral("NEC") << quint64(4)
+                                 << quint64(8);
+    const QByteArray flipper = "Filetype: IR signals file\nVersion: 1\n#\nname: A\ntype: parsed\nprotocol: ";
+    QTest::newRow("Flipper NECext") << flipper + "NECext\naddress: EE 87 00 00\ncommand: 5D A0 00 00\n"
+                                    << QStringLiteral("NECext") << quint64(0x87EE) << quint64(0xA05D);
+    QTest::newRow("Flipper SIRC20") << flipper + "SIRC20\naddress: 31 14 00 00\ncommand: 3B 00 00 00\n"
+                                    << QStringLiteral("SIRC20") << quint64(0x1431) << quint64(0x3B);
+    QTest::newRow("Flipper Kaseikyo") << flipper + "Kaseikyo\naddress: 41 54 32 01\ncommand: 1B 03 00 00\n"
+                                      << QStringLiteral("Kaseikyo") << quint64(0x01325441) << quint64(0x31B);
+}
+
+void TestFormats::prontoShortFormsAndFlipperCodesGoThroughTheEncoders()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, protocol);
+    QFETCH(quint64, address);
+    QFETCH(quint64, command);
+    const ImportResult read = importContent(content);
+    QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
+    const std::optional<QByteArray> record = recordOfImported(read.signalList.at(0), IrDecode::DefaultUnitUs);
+    QVERIFY(record);
+    const IrDecode::Decoding decoding = IrDecode::decodeRecord(*record, IrDecode::DefaultUnitUs);
+    QVERIFY(!decoding.frames.empty());
+    QCOMPARE(decoding.frames[0].protocol, protocol);
+    QCOMPARE(decoding.frames[0].address, address);
+    QCOMPARE(decoding.frames[0].command, command);
+
+    // And a Flipper file written from it names the same code.
+    const ExportSignal signal = exportSignalFromRecord(*record, QStringLiteral("A"), ConversionSettings());
+    const ImportResult again = importContent(exportSignals(Format::Flipper, {signal}).text);
+    QVERIFY(again.signalList.at(0).parsed);
+    QCOMPARE(again.signalList[0].parsed->protocol, protocol);
+    QCOMPARE(again.signalList[0].parsed->address, address);
+    QCOMPARE(again.signalList[0].parsed->command, command);
 }
 
 QTEST_GUILESS_MAIN(TestFormats)
