@@ -82,7 +82,8 @@ std::optional<BitRead> readPairs(const PairCoding &coding, const std::vector<dou
         };
         read.bits.push_back(distance(coding.oneMark, coding.oneSpace) < distance(coding.zeroMark, coding.zeroSpace));
     }
-    if (!fitsNominal(durations, coding.pulses(read.bits), first))
+    read.nominal = coding.pulses(read.bits);
+    if (!fitsNominal(durations, read.nominal, first))
         return std::nullopt;
 
     double t = startUs;

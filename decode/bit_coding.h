@@ -47,6 +47,8 @@ struct BitRead {
     std::vector<Span> bitSpans;
     // Header and stop, labelled so.
     std::vector<Span> markers;
+    // The signal these bits have by the protocol's nominal timings.
+    std::vector<double> nominal;
 };
 
 // Reads the frame (durations from its first mark to its last, starting at startUs);
@@ -94,6 +96,7 @@ public:
     // Leaves value and label of an already taken bracket changed, e.g. for a check.
     Frame &frame() { return m_frame; }
     Frame finish();
+    const std::vector<double> &nominal() const { return m_read.nominal; }
 
 private:
     Frame m_frame;

@@ -44,7 +44,19 @@ struct Decoded {
     // is too short to tell from noise alone: it counts only right after a frame of this
     // protocol. Empty for a frame that stands on its own.
     QString repeatOf;
+    // The frame's signal by the protocol's nominal timings, duration for duration.
+    std::vector<double> nominal;
 };
+
+// A known frame's measured durations beside their nominal ones, for calibration.
+struct FrameTiming {
+    const Segment *segment = nullptr;
+    std::vector<double> nominal;
+};
+
+// decodeTrain, also giving each frame's timing (empty nominal for generic and unknown
+// frames) when timings is given.
+std::vector<Frame> decodeFrames(const std::vector<Segment> &segments, std::vector<FrameTiming> *timings);
 
 // Each reads the frames of one family of protocols, or returns nothing.
 std::optional<Decoded> decodeNecFamily(const Segment &segment);

@@ -65,11 +65,11 @@ void checkPair(Frame &second, const Frame &first)
 
 } // namespace
 
-std::vector<Frame> decodeTrain(const PulseTrain &train)
+std::vector<Frame> Internal::decodeFrames(const std::vector<Segment> &segments, std::vector<FrameTiming> *timings)
 {
     std::vector<Frame> frames;
     Decoded::Half previousHalf = Decoded::Half::Whole;
-    for (const Segment &segment : Internal::splitFrames(train)) {
+    for (const Segment &segment : segments) {
         const Frame *previous = frames.empty() ? nullptr : &frames.back();
         std::optional<Decoded> known = decodeKnown(segment);
         if (known && !known->repeatOf.isEmpty() && !placeRepeat(known->frame, known->repeatOf, previous))
@@ -78,6 +78,8 @@ std::vector<Frame> decodeTrain(const PulseTrain &train)
             && previous->protocol == known->frame.protocol)
             checkPair(known->frame, *previous);
         previousHalf = known ? known->half : Decoded::Half::Whole;
+        if (timings)
+            timings->push_back({&segment, known ? std::move(known->nominal) : std::vector<double>()});
 
         std::optional<Frame> generic = known ? std::nullopt : Internal::decodeGeneric(segment);
         Frame frame = known ? std::move(known->frame) : generic ? std::move(*generic) : unknownFrame();
@@ -88,6 +90,11 @@ std::vector<Frame> decodeTrain(const PulseTrain &train)
         frames.push_back(std::move(frame));
     }
     return frames;
+}
+
+std::vector<Frame> decodeTrain(const PulseTrain &train)
+{
+    return Internal::decodeFrames(Internal::splitFrames(train), nullptr);
 }
 
 } // namespace IrDecode

@@ -141,7 +141,7 @@ std::optional<Decoded> decodeKaseikyo(const Segment &segment)
             b.fail(hexNibbleMismatch("checksum", c, describedChecksum(d, s, f, e), 1));
     }
     setFlipperNumbers(b.frame(), bytes);
-    return Decoded{b.finish(), Decoded::Half::Whole, {}};
+    return Decoded{b.finish(), Decoded::Half::Whole, {}, b.nominal()};
 }
 
 std::vector<Codec> kaseikyoCodecs()

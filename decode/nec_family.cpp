@@ -67,7 +67,7 @@ Decoded necOrExt(BitRead read)
         b.frame().address = d | s << 8;
         b.frame().command = f;
     }
-    return {b.finish(), Decoded::Half::Whole, {}};
+    return {b.finish(), Decoded::Half::Whole, {}, b.nominal()};
 }
 
 Decoded samsung(BitRead read)
@@ -84,7 +84,7 @@ Decoded samsung(BitRead read)
     b.frame().command = f;
     if (e != inverted8(f))
         b.fail(notInverse("inverted command", e, inverted8(f)));
-    return {b.finish(), Decoded::Half::Whole, {}};
+    return {b.finish(), Decoded::Half::Whole, {}, b.nominal()};
 }
 
 Decoded lg(BitRead read)
@@ -101,7 +101,7 @@ Decoded lg(BitRead read)
         b.fail(QStringLiteral("checksum 0x%1 is not 0x%2")
                    .arg(QString::number(c, 16).toUpper(), QString::number(lgChecksum(f), 16).toUpper()));
     }
-    return {b.finish(), Decoded::Half::Whole, {}};
+    return {b.finish(), Decoded::Half::Whole, {}, b.nominal()};
 }
 
 Decoded jvc(BitRead read, bool repeat)
@@ -114,7 +114,7 @@ Decoded jvc(BitRead read, bool repeat)
     b.frame().address = d;
     b.frame().command = f;
     b.frame().repeat = repeat;
-    return {b.finish(), Decoded::Half::Whole, repeat ? QStringLiteral("JVC") : QString()};
+    return {b.finish(), Decoded::Half::Whole, repeat ? QStringLiteral("JVC") : QString(), b.nominal()};
 }
 
 // A frame with no payload of its own; it only says the key is still held.
@@ -128,7 +128,7 @@ Decoded repeatCode(const QString &protocol, BitRead read, const QString &after)
     if (!b.frame().protocol.startsWith(QLatin1String("NEC")))
         b.take(1, QStringLiteral("repeat"));
     b.frame().repeat = true;
-    return {b.finish(), Decoded::Half::Whole, after};
+    return {b.finish(), Decoded::Half::Whole, after, b.nominal()};
 }
 
 Bits necBits(quint64 d, quint64 s, quint64 f, quint64 e)

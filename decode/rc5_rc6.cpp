@@ -115,7 +115,8 @@ std::optional<Decoded> decodeRc5(const Segment &segment)
             return std::nullopt;
         addBit(read, *bit, (*halves)[i].startUs, (*halves)[i + 1].endUs);
     }
-    if (!fitsNominal(segment.durations, levelsToPulses(rc5Levels(read.bits), Rc5HalfBit), 0))
+    read.nominal = levelsToPulses(rc5Levels(read.bits), Rc5HalfBit);
+    if (!fitsNominal(segment.durations, read.nominal, 0))
         return std::nullopt;
 
     // The second start bit is the command's inverted seventh bit: RC5X when it is 0.
@@ -131,7 +132,7 @@ std::optional<Decoded> decodeRc5(const Segment &segment)
     b.field("F", f);
     b.frame().address = d;
     b.frame().command = f;
-    return Decoded{b.finish(), Decoded::Half::Whole, {}};
+    return Decoded{b.finish(), Decoded::Half::Whole, {}, b.nominal()};
 }
 
 std::optional<Decoded> decodeRc6(const Segment &segment)
@@ -167,7 +168,8 @@ std::optional<Decoded> decodeRc6(const Segment &segment)
     // A start bit of 1 and mode 0: the other modes carry other layouts.
     if (!read.bits[0] || read.bits[1] || read.bits[2] || read.bits[3])
         return std::nullopt;
-    if (!fitsNominal(d, levelsToPulses(rc6Levels(read.bits), Rc6HalfBit), 2))
+    read.nominal = levelsToPulses(rc6Levels(read.bits), Rc6HalfBit);
+    if (!fitsNominal(d, read.nominal, 2))
         return std::nullopt;
 
     FrameBuilder b(QStringLiteral("RC6"), std::move(read), true);
@@ -180,7 +182,7 @@ std::optional<Decoded> decodeRc6(const Segment &segment)
     b.field("F", f);
     b.frame().address = device;
     b.frame().command = f;
-    return Decoded{b.finish(), Decoded::Half::Whole, {}};
+    return Decoded{b.finish(), Decoded::Half::Whole, {}, b.nominal()};
 }
 
 std::vector<Codec> rc5Rc6Codecs()

@@ -74,7 +74,7 @@ std::optional<Decoded> decodeSharpDenon(const Segment &segment)
     b.field("F", f);
     b.frame().address = d;
     b.frame().command = f;
-    return Decoded{b.finish(), second ? Decoded::Half::Second : Decoded::Half::First, {}};
+    return Decoded{b.finish(), second ? Decoded::Half::Second : Decoded::Half::First, {}, b.nominal()};
 }
 
 std::vector<Codec> sharpDenonCodecs()

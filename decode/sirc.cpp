@@ -66,7 +66,7 @@ std::optional<Decoded> decodeSirc(const Segment &segment)
             b.field("S", s);
             b.frame().address = d | s << form.deviceBits;
         }
-        return Decoded{b.finish(), Decoded::Half::Whole, {}};
+        return Decoded{b.finish(), Decoded::Half::Whole, {}, b.nominal()};
     }
     return std::nullopt;
 }

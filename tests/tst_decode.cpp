@@ -128,6 +128,8 @@ private slots:
     void genericDecodersReadTheBits_data();
     void genericDecodersReadTheBits();
     void genericFrameShowsBitsAndTimings();
+    void calibrationFindsTheSamplesUnit();
+    void calibrationFindsTheReceiversUnit();
 };
 
 void TestDecode::trainReadsWidthsAtTheUnit()
@@ -562,6 +564,47 @@ void TestDecode::genericFrameShowsBitsAndTimings()
     signal.erase(signal.begin() + 2, signal.begin() + 8);
     QCOMPARE(describeFrames(decodeRecord(recordFromDurations(signal, 25), 25).frames),
              QStringList{"Unknown · 18 pulses"});
+}
+
+void TestDecode::calibrationFindsTheSamplesUnit()
+{
+    for (const QByteArray &sample : {PulseRecord::sampleRecord1(), PulseRecord::sampleRecord2()}) {
+        for (const double start : {22.0, DefaultUnitUs, 24.0}) {
+            const std::optional<double> unit = calibrateUnit(sample, start);
+            QVERIFY(unit);
+            QVERIFY2(*unit >= 23.1 && *unit <= 23.4, qPrintable(QString::number(*unit)));
+        }
+    }
+    QVERIFY(!calibrateUnit(" 32800 40 32800 32767 ", DefaultUnitUs));
+    QVERIFY(!calibrateUnit(PulseRecord::sampleRecord1(), 0));
+}
+
+// A receiver with a unit of 20 to 26 µs and mark excess: calibrating from a unit 4 %
+// off finds its unit within 2 %. Edges jitter; the sender's clock keeps its period.
+void TestDecode::calibrationFindsTheReceiversUnit()
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unitOf(20, 26);
+    std::uniform_real_distribution<double> excessOf(0, 100);
+    std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+    const std::vector<std::pair<QString, Fields>> codes{
+        {"NEC", {{"D", 4}, {"F", 8}}},  {"SIRC", {{"F", 21}, {"D", 1}}}, {"RC5", {{"D", 3}, {"F", 12}}},
+        {"RC6", {{"D", 3}, {"F", 12}}}, {"Panasonic", {{"D", 0x80}, {"S", 0}, {"F", 0x3D}}},
+        {"Sharp", {{"D", 1}, {"F", 2}}}};
+    for (int i = 0; i < 300; ++i) {
+        const auto &[protocol, fields] = codes[size_t(i) % codes.size()];
+        std::vector<double> signal = encode(protocol, fields);
+        const std::vector<double> again = signal;
+        signal.insert(signal.end(), again.begin(), again.end());
+        const double unit = unitOf(random);
+        const double excess = excessOf(random);
+        for (size_t k = 0; k < signal.size(); ++k)
+            signal[k] = signal[k] * (1 + (signal[k] < 6000 ? jitter(random) : 0)) + (k % 2 ? -excess : excess);
+        const QByteArray record = recordFromDurations(signal, unit);
+        const std::optional<double> found = calibrateUnit(record, unit * (i % 2 ? 1.04 : 0.96));
+        QVERIFY2(found && std::abs(*found / unit - 1) < 0.02,
+                 qPrintable(protocol + QStringLiteral(": %1 for %2").arg(found.value_or(0)).arg(unit)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestDecode)
