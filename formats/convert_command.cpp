@@ -21,7 +21,7 @@ struct Options {
 
 CommandOutcome usageError(const QString &why)
 {
-    return {{}, "kesmora-ir convert: " + why.toUtf8() + '\n' + convertUsage(), 2};
+    return {{}, "kesmora-ir: " + why.toUtf8() + '\n' + convertUsage(), 2};
 }
 
 std::optional<double> positiveValue(const QString &text)

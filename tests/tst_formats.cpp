@@ -542,11 +542,11 @@ void TestFormats::convertCommand_data()
     QTest::newRow("parse error") << QStringList{"--to", "mode2"} << QByteArray("pulse 10\nspace x\n") << 1 << QByteArray()
                                  << QByteArray("-:2: expected one whole number after space\n");
     QTest::newRow("unknown format") << QStringList{"--to", "wav"} << QByteArray() << 2 << QByteArray()
-                                    << QByteArray("kesmora-ir convert: no format named 'wav'\n");
+                                    << QByteArray("kesmora-ir: no format named 'wav'\n");
     QTest::newRow("no format") << QStringList{"-"} << QByteArray() << 2 << QByteArray()
-                               << QByteArray("kesmora-ir convert: --to FORMAT is needed\n");
+                               << QByteArray("kesmora-ir: --to FORMAT is needed\n");
     QTest::newRow("bad unit") << QStringList{"--to", "raw", "--unit", "-3"} << QByteArray() << 2 << QByteArray()
-                              << QByteArray("kesmora-ir convert: --unit needs a number above 0\n");
+                              << QByteArray("kesmora-ir: --unit needs a number above 0\n");
 }
 
 void TestFormats::convertCommand()
