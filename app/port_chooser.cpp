@@ -1,6 +1,8 @@
 #include "port_chooser.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -10,12 +12,13 @@ PortChooser::PortChooser(QWidget *parent) : QComboBox(parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     refreshPorts();
-    connect(this, &QComboBox::textActivated, this, &PortChooser::choose);
-    // An editable combo box reports nothing when typing ends without a matching entry.
-    // Leaving the field unchanged (tabbing through it) chooses nothing.
-    connect(lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        const QString name = currentText().trimmed();
-        if (!name.isEmpty() && name != m_chosen)
+    connect(this, &QComboBox::textActivated, this, [this](const QString &name) {
+        if (!m_focusLeaving)
+            choose(name);
+    });
+    // An editable combo box reports no activation for Enter on a name it does not list.
+    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (const QString name = shownPort(); !name.isEmpty())
             choose(name);
     });
 }
@@ -39,14 +42,26 @@ void PortChooser::refreshPorts()
 
 void PortChooser::choose(const QString &name)
 {
-    m_chosen = name;
+    // Showing the name first selects its entry, so Qt's own handling of the same Enter
+    // finds nothing left to activate.
+    display(name);
     emit portChosen(name);
 }
 
 void PortChooser::showPort(const QString &name)
 {
-    m_chosen = name;
     display(name);
+}
+
+QString PortChooser::shownPort() const
+{
+    return currentText().trimmed();
+}
+
+bool PortChooser::isInUse() const
+{
+    const QWidget *focus = window()->focusWidget();
+    return (focus && (focus == this || isAncestorOf(focus))) || view()->isVisible();
 }
 
 void PortChooser::display(const QString &text)
@@ -60,4 +75,10 @@ void PortChooser::showPopup()
 {
     refreshPorts();
     QComboBox::showPopup();
+}
+
+void PortChooser::focusOutEvent(QFocusEvent *event)
+{
+    const QScopedValueRollback leaving(m_focusLeaving, true);
+    QComboBox::focusOutEvent(event);
 }
