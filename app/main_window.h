@@ -14,6 +14,8 @@
 
 class FileCommands;
 class ImageView;
+class InformationArea;
+class MainMenu;
 class PortChooser;
 class QFileDialog;
 class QFrame;
@@ -21,7 +23,11 @@ class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
+class RecordInsight;
 class SerialLink;
+class TimeBase;
+class TimeUnitEditor;
+class WaveformView;
 
 // The program's one window. It builds the controls and wires them to the layers
 // below: bytes from ComPort1 go to RecordFraming, framed records become list lines,
@@ -58,9 +64,12 @@ protected:
 
 private:
     void buildControls();
+    // The menu bar, time unit and information area, beside the panel's buttons.
+    void buildDecodingControls();
     void bindHandlers();
     // The File menu: opening IR files as lines and exporting lines.
     void addFileMenu();
+    void bindMenu();
     void setTabOrder();
     void FormCreate();
 
@@ -103,7 +112,7 @@ private:
 
     QFrame *PanelMain = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
-    ImageView *ImageSygnal = nullptr;
+    WaveformView *ImageSygnal = nullptr;
     QSplitter *Splitter1 = nullptr;
     QListWidget *ListBoxIRImpulsLegth = nullptr;
     QFrame *PanelKnopki = nullptr;
@@ -117,6 +126,11 @@ private:
     SerialLink *ComPort1 = nullptr;
     QFileDialog *SaveDialog1 = nullptr;
     FileCommands *m_fileCommands = nullptr;
+    MainMenu *m_menu = nullptr;
+    TimeBase *m_timeBase = nullptr;
+    TimeUnitEditor *m_unitEditor = nullptr;
+    InformationArea *m_information = nullptr;
+    RecordInsight *m_insight = nullptr;
 
     // One read fills at most this much; a larger count is read in pieces.
     std::array<char, 1025> ReceiveArea{};
