@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "file_commands.h"
 #include "information_area.h"
 #include "main_menu.h"
 #include "outer_minimum_size.h"
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -99,6 +101,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs, QWidget *parent)
 
     buildControls();
     bindHandlers();
+    addFileMenu();
     setTabOrder();
     FormCreate();
 }
@@ -257,6 +260,27 @@ void TForm1::bindHandlers()
             [this] { guarded([&] { ListBoxIRImpulsLegthClick(); }); });
     ListBoxIRImpulsLegth->installEventFilter(this);
     bindMenu();
+}
+
+void TForm1::addFileMenu()
+{
+    FileCommands::RecordList list;
+    list.allRecords = [this] {
+        QList<QByteArray> records;
+        for (int row = 0; row < ListBoxIRImpulsLegth->count(); ++row)
+            records += recordAt(row);
+        return records;
+    };
+    list.selectedRow = [this] { return selectedRow(); };
+    list.appendAndShowLast = [this](const QList<QByteArray> &records) {
+        addRecordLines(records);
+        showNewRecord(records.constLast());
+    };
+    list.focus = [this] { focusList(); };
+    m_fileCommands = new FileCommands(
+        this, *m_dialogs, list, [this] { return m_timeBase->unitUs(); },
+        [this](const std::function<void()> &handler) { guarded(handler); });
+    m_fileCommands->fillMenu(m_menu->menuBefore(QStringLiteral("&File"), m_menu->viewMenu()));
 }
 
 void TForm1::setTabOrder()

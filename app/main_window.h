@@ -12,6 +12,8 @@
 #include <array>
 #include <memory>
 
+class FileCommands;
+class ImageView;
 class InformationArea;
 class MainMenu;
 class PortChooser;
@@ -65,6 +67,8 @@ private:
     // The menu bar, time unit and information area, beside the panel's buttons.
     void buildDecodingControls();
     void bindHandlers();
+    // The File menu: opening IR files as lines and exporting lines.
+    void addFileMenu();
     void bindMenu();
     void setTabOrder();
     void FormCreate();
@@ -121,6 +125,7 @@ private:
     QPushButton *ButtonCloseProgram = nullptr;
     SerialLink *ComPort1 = nullptr;
     QFileDialog *SaveDialog1 = nullptr;
+    FileCommands *m_fileCommands = nullptr;
     MainMenu *m_menu = nullptr;
     TimeBase *m_timeBase = nullptr;
     TimeUnitEditor *m_unitEditor = nullptr;

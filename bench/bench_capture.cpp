@@ -62,6 +62,8 @@ public:
     }
     void beep() override {}
     QString chooseSaveFile(QFileDialog &) override { return {}; }
+    QStringList chooseOpenFiles(QFileDialog &) override { return {}; }
+    bool confirmExport(ExportDialog &) override { return false; }
 
     int messages = 0;
 };

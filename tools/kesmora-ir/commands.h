@@ -20,6 +20,7 @@ struct Subcommand {
 
 int runDecode(const QStringList &arguments);
 int runCalibrate(const QStringList &arguments);
+int runConvert(const QStringList &arguments);
 
 // Prints "kesmora-ir: message" and the subcommand's usage on stderr; returns ExitUsage.
 int usageError(const char *subcommand, const QString &message);

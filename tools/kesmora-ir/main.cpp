@@ -14,6 +14,12 @@ constexpr Subcommand Subcommands[] = {
      "print each record's frames: protocol and fields, or generic bits", runDecode},
     {"calibrate", "calibrate [--unit US] [FILE|-]...",
      "print the receiver unit (µs) that best fits each record that decodes", runCalibrate},
+    {"convert",
+     "convert --to FORMAT [--unit US] [--carrier HZ] [--gap MS] [--name BASE] [--strict] [FILE|-]...",
+     "read IR files of any format (told by content) and write them as FORMAT: raw, pronto, lirc,\n"
+     "      mode2, irctl, flipper, irremote, globalcache or irscrutinizer; --strict: exit 3 when\n"
+     "      the target's limits are broken",
+     runConvert},
 };
 
 void printUsage(FILE *out)
