@@ -29,6 +29,9 @@ struct PulseTrain {
     std::vector<TrainPulse> pulses;
     // The record ended with the end-of-signal token.
     bool endOfSignal = false;
+    // Where end-of-signal tokens stood, as the number of pulses before each; a frame ends
+    // there. The token itself takes no time in the train.
+    std::vector<int> signalBreaks;
     // The record's conversion error, when a token is not a number; the pulses before it
     // are kept.
     std::optional<QString> error;
@@ -112,6 +115,12 @@ QStringList describeFrames(const std::vector<Frame> &frames);
 // empty when the protocol is unknown or a field does not fit.
 std::vector<double> encode(const QString &protocol,
                            const std::vector<std::pair<QString, quint64>> &fields);
+
+// The frame a protocol sends while a key stays held, from the fields of the first frame:
+// the NEC repeat code for "NEC" and "NECext", JVC's frame without header, Samsung32's
+// header with one bit, LG's short repeat. Empty when the protocol resends its frame.
+std::vector<double> encodeRepeat(const QString &protocol,
+                                 const std::vector<std::pair<QString, quint64>> &fields);
 
 // The carrier a protocol is sent with, in Hz; 0 for generic and unknown frames.
 int nominalCarrierHz(const QString &protocol);

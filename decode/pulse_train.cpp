@@ -1,0 +1,75 @@
+#include "ir_decode.h"
+
+#include "pulse_record.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace IrDecode {
+
+double PulseTrain::totalUs() const
+{
+    double total = 0;
+    for (const TrainPulse &pulse : pulses)
+        total += pulse.us;
+    return total;
+}
+
+int PulseTrain::markCount() const
+{
+    return int(std::count_if(pulses.begin(), pulses.end(), [](const TrainPulse &p) { return p.mark; }));
+}
+
+PulseTrain trainFromRecord(QByteArrayView record, double unitUs)
+{
+    PulseTrain train;
+    int tokenIndex = 0;
+    for (const QByteArrayView token : PulseRecord::tokenise(record)) {
+        const std::optional<qint32> value = PulseRecord::toInt32(token);
+        if (!value) {
+            train.error = PulseRecord::conversionError(token);
+            break;
+        }
+        const PulseRecord::Pulse pulse = PulseRecord::classify(*value);
+        train.endOfSignal = pulse.kind == PulseRecord::PulseKind::EndOfSignal;
+        if (train.endOfSignal)
+            train.signalBreaks.push_back(int(train.pulses.size()));
+        else
+            train.pulses.push_back({pulse.kind == PulseRecord::PulseKind::Mark, pulse.width * unitUs, tokenIndex});
+        ++tokenIndex;
+    }
+    return train;
+}
+
+QByteArray recordFromDurations(const std::vector<double> &alternatingUs, double unitUs, bool endOfSignal)
+{
+    // The receiver's 16-bit values bound the widths: a wider mark would lose bit 15, and a
+    // space of 32767 units or more would read as the end of the signal or as a mark.
+    constexpr qint64 WidestMark = 0xffff - PulseRecord::MarkBit;
+    constexpr qint64 WidestSpace = PulseRecord::EndOfSignalValue - 1;
+    QByteArray record(1, ' ');
+    bool mark = true;
+    for (const double us : alternatingUs) {
+        const double units = unitUs > 0 ? us / unitUs : 0;
+        const qint64 widest = mark ? WidestMark : WidestSpace;
+        const qint64 width = units >= 1 ? std::min<qint64>(std::llround(std::min(units, 1e9)), widest) : 1;
+        record += QByteArray::number(mark ? width + PulseRecord::MarkBit : width);
+        record += ' ';
+        mark = !mark;
+    }
+    if (endOfSignal) {
+        record += QByteArray::number(PulseRecord::EndOfSignalValue);
+        record += ' ';
+    }
+    return record;
+}
+
+Decoding decodeRecord(QByteArrayView record, double unitUs)
+{
+    Decoding decoding;
+    decoding.train = trainFromRecord(record, unitUs);
+    decoding.frames = decodeTrain(decoding.train);
+    return decoding;
+}
+
+} // namespace IrDecode
