@@ -2,8 +2,11 @@
 
 #include "image_view.h"
 #include "port_chooser.h"
+#include "ir_decode.h"
+#include "mode2_capture.h"
 #include "pulse_record.h"
 #include "record_commands.h"
+#include "receiver_links.h"
 #include "record_line_delegate.h"
 #include "serial_link.h"
 #include "user_dialogs.h"
@@ -31,6 +34,9 @@ namespace {
 // Records are 8-bit text; the list shows each byte as one Latin-1 character and keeps
 // the bytes themselves beside it, so nothing is lost to a round trip through UTF-16.
 constexpr int RecordBytesRole = Qt::UserRole;
+// What a kernel IR receiver measured, kept beside a line and never in its text.
+constexpr int CarrierHzRole = Qt::UserRole + 1;
+constexpr int OverflowRole = Qt::UserRole + 2;
 
 QFont windowFont()
 {
@@ -157,6 +163,7 @@ void TForm1::buildControls()
 
     ComPort1 = new SerialLink(this);
     ComPort1->setObjectName(QStringLiteral("ComPort1"));
+    m_receiverLinks = new ReceiverLinks(ComPort1, this);
     ComComboBox1->showPort(ComPort1->portName());
 
     SaveDialog1 = new QFileDialog(this, QStringLiteral("Save file"));
@@ -191,8 +198,12 @@ void TForm1::bindHandlers()
             [this](const QString &name) { guarded([&] { choosePort(name); }); });
     connect(ComPort1, &SerialLink::RxChar, this,
             [this](qint64 count) { guarded([&] { ComPort1RxChar(count); }); });
-    connect(ComPort1, &SerialLink::deviceLost, this,
+    connect(m_receiverLinks, &ReceiverLinks::deviceLost, this,
             [this](const QString &message) { guarded([&] { linkLost(message); }); });
+    connect(m_receiverLinks, &ReceiverLinks::captured, this,
+            [this](const Mode2Capture &capture) { guarded([&] { addKernelCapture(capture); }); });
+    connect(m_receiverLinks, &ReceiverLinks::carrierMeasured, this,
+            [this](int hz) { guarded([&] { keepLateCarrier(hz); }); });
     connect(ListBoxIRImpulsLegth, &QListWidget::itemSelectionChanged, this,
             [this] { guarded([&] { ListBoxIRImpulsLegthClick(); }); });
     ListBoxIRImpulsLegth->installEventFilter(this);
@@ -388,25 +399,25 @@ void TForm1::showLinkOpen(bool open)
 
 void TForm1::ButtonConnectClick()
 {
-    if (const auto error = ComPort1->setConnected(true))
+    if (const auto error = m_receiverLinks->setConnected(true))
         return defaultErrorReport(*error);
-    if (ComPort1->Connected())
+    if (m_receiverLinks->Connected())
         showLinkOpen(true);
     focusList();
 }
 
 void TForm1::ButtonDisconectCOMClick()
 {
-    if (const auto error = ComPort1->setConnected(false))
+    if (const auto error = m_receiverLinks->setConnected(false))
         return defaultErrorReport(*error);
-    if (!ComPort1->Connected())
+    if (!m_receiverLinks->Connected())
         showLinkOpen(false);
     focusList();
 }
 
 void TForm1::choosePort(const QString &name)
 {
-    if (const auto error = ComPort1->setPortName(name))
+    if (const auto error = m_receiverLinks->setPortName(name))
         return defaultErrorReport(*error);
     ComComboBox1Change();
 }
@@ -485,4 +496,42 @@ void TForm1::ApplicationEvents1Idle()
             break;
         }
     }
+}
+
+// ---- kernel IR receivers ------------------------------------------------------------------
+
+// A signal from a kernel IR receiver arrives whole, already framed: it becomes a line
+// the way a framed serial record does.
+void TForm1::addKernelCapture(const Mode2Capture &capture)
+{
+    const QByteArray record = capture.record(IrDecode::DefaultUnitUs);
+    addRecordLine(record);
+    QListWidgetItem *line = ListBoxIRImpulsLegth->item(ListBoxIRImpulsLegth->count() - 1);
+    if (capture.carrierHz > 0)
+        line->setData(CarrierHzRole, capture.carrierHz);
+    line->setData(OverflowRole, capture.overflow);
+    m_lastKernelLine = ListBoxIRImpulsLegth->model()->index(ListBoxIRImpulsLegth->count() - 1, 0);
+    selectRow(ListBoxIRImpulsLegth->count() - 1);
+    ListBoxIRImpulsLegth->scrollToBottom();
+    focusList();
+    CurrentRecord = record;
+    Odrysowac();
+}
+
+void TForm1::keepLateCarrier(int hz)
+{
+    if (m_lastKernelLine.isValid() && hz > 0)
+        ListBoxIRImpulsLegth->model()->setData(m_lastKernelLine, hz, CarrierHzRole);
+}
+
+int TForm1::carrierHzAt(int row) const
+{
+    const QListWidgetItem *line = ListBoxIRImpulsLegth->item(row);
+    return line ? line->data(CarrierHzRole).toInt() : 0;
+}
+
+bool TForm1::overflowAt(int row) const
+{
+    const QListWidgetItem *line = ListBoxIRImpulsLegth->item(row);
+    return line && line->data(OverflowRole).toBool();
 }

@@ -5,6 +5,7 @@
 #include "waveform.h"
 
 #include <QByteArray>
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include <array>
@@ -18,7 +19,9 @@ class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
+class ReceiverLinks;
 class SerialLink;
+struct Mode2Capture;
 
 // The program's one window. It builds the controls and wires them to the layers
 // below: bytes from ComPort1 go to RecordFraming, framed records become list lines,
@@ -44,6 +47,10 @@ public:
     const Waveform &waveform() const { return m_waveform; }
     const RecordFraming &framing() const { return m_framing; }
     QByteArray recordAt(int row) const;
+    // What a kernel IR receiver measured for a line: its carrier in Hz (0 when none was
+    // measured) and whether samples were lost around it.
+    int carrierHzAt(int row) const;
+    bool overflowAt(int row) const;
 
     // The text last chosen for display.
     QByteArray CurrentRecord;
@@ -77,6 +84,8 @@ private:
     void scheduleFraming();
     void ApplicationEvents1Idle();
     void addRecordLine(const QByteArray &record);
+    void addKernelCapture(const Mode2Capture &capture);
+    void keepLateCarrier(int hz);
 
     void ListBoxIRImpulsLegthClick();
     void ListBoxIRImpulsLegthKeyDown();
@@ -106,6 +115,10 @@ private:
     QPushButton *ButtonSaveSelectedLine = nullptr;
     QPushButton *ButtonCloseProgram = nullptr;
     SerialLink *ComPort1 = nullptr;
+    // Opens ComPort1 or the kernel IR link, whichever the chosen name names.
+    ReceiverLinks *m_receiverLinks = nullptr;
+    // The line the kernel link added last, for a carrier it reports after the signal.
+    QPersistentModelIndex m_lastKernelLine;
     QFileDialog *SaveDialog1 = nullptr;
 
     // One read fills at most this much; a larger count is read in pieces.

@@ -1,5 +1,7 @@
 #include "port_chooser.h"
 
+#include "lirc_devices.h"
+
 #include <QLineEdit>
 #include <QSerialPortInfo>
 
@@ -34,13 +36,14 @@ void PortChooser::refreshPorts()
     const QSignalBlocker blocker(this);
     clear();
     addItems(names);
+    addKernelDevices();
     display(shown);
 }
 
 void PortChooser::choose(const QString &name)
 {
     m_chosen = name;
-    emit portChosen(name);
+    emit portChosen(portNameOf(name));
 }
 
 void PortChooser::showPort(const QString &name)
@@ -60,4 +63,22 @@ void PortChooser::showPopup()
 {
     refreshPorts();
     QComboBox::showPopup();
+}
+
+// Kernel IR receivers follow the serial ports, shown by a name the user recognises
+// ("lirc0 (gpio_ir_recv)") and chosen by their path.
+void PortChooser::addKernelDevices()
+{
+    const auto devices = LircDevices::list();
+    for (const LircDevices::Device &device : devices) {
+        addItem(device.name, device.path);
+        setItemData(count() - 1, device.protocols.join(QStringLiteral(", ")), Qt::ToolTipRole);
+    }
+}
+
+QString PortChooser::portNameOf(const QString &text) const
+{
+    const int index = findText(text);
+    const QVariant path = index >= 0 ? itemData(index) : QVariant();
+    return path.isValid() ? path.toString() : text;
 }

@@ -26,6 +26,10 @@ protected:
 private:
     void choose(const QString &name);
     void display(const QString &text);
+    // Kernel IR receivers (/dev/lirc*) are listed after the serial ports.
+    void addKernelDevices();
+    // The port name an entry's text stands for: a kernel device's path, else the text.
+    QString portNameOf(const QString &text) const;
 
     QString m_chosen;
 };
