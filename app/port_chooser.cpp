@@ -69,11 +69,17 @@ void PortChooser::showPopup()
 // ("lirc0 (gpio_ir_recv)") and chosen by their path.
 void PortChooser::addKernelDevices()
 {
-    const auto devices = LircDevices::list();
+    const auto devices = LircDevices::list(m_devRoot, m_rcClassRoot);
     for (const LircDevices::Device &device : devices) {
         addItem(device.name, device.path);
         setItemData(count() - 1, device.protocols.join(QStringLiteral(", ")), Qt::ToolTipRole);
     }
+}
+
+void PortChooser::setKernelDeviceRoots(const QString &devRoot, const QString &rcClassRoot)
+{
+    m_devRoot = devRoot;
+    m_rcClassRoot = rcClassRoot;
 }
 
 QString PortChooser::portNameOf(const QString &text) const

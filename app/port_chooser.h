@@ -15,6 +15,9 @@ public:
     void refreshPorts();
     // Shows name as the chosen port, selecting its entry when it is listed.
     void showPort(const QString &name);
+    // Where kernel IR devices are looked for (/dev and /sys/class/rc); takes effect at the
+    // next refresh.
+    void setKernelDeviceRoots(const QString &devRoot, const QString &rcClassRoot);
 
 signals:
     // The user picked an entry or finished typing a name.
@@ -32,4 +35,6 @@ private:
     QString portNameOf(const QString &text) const;
 
     QString m_chosen;
+    QString m_devRoot = QStringLiteral("/dev");
+    QString m_rcClassRoot = QStringLiteral("/sys/class/rc");
 };

@@ -1,5 +1,10 @@
 #include "lirc_link.h"
+#include "port_chooser.h"
 #include "window_test.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <linux/lirc.h>
 #include <sys/socket.h>
@@ -22,6 +27,7 @@ private slots:
 
     void captureBecomesSelectedDrawnLine();
     void missingKernelDeviceIsReportedByTheKernelLink();
+    void chooserListsKernelDevicesAndAppliesTheirPath();
 
 private:
     static QByteArray words(std::initializer_list<quint32> list)
@@ -103,6 +109,40 @@ void TestLircWindow::missingKernelDeviceIsReportedByTheKernelLink()
     const QString text = m_dialogs->boxes.constFirst().text;
     QVERIFY2(text.startsWith(QStringLiteral("Cannot open %1: there is no such device").arg(missing)),
              qPrintable(text));
+}
+
+void TestLircWindow::chooserListsKernelDevicesAndAppliesTheirPath()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString dev = root.filePath(QStringLiteral("dev"));
+    const QString rc = root.filePath(QStringLiteral("rc/rc0"));
+    QVERIFY(QDir().mkpath(dev) && QDir().mkpath(rc + QStringLiteral("/lirc0")));
+    const auto write = [](const QString &path, const QByteArray &contents) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+    };
+    QVERIFY(write(dev + QStringLiteral("/lirc0"), {}));
+    QVERIFY(write(rc + QStringLiteral("/protocols"), "[nec] rc-5\n"));
+    QVERIFY(write(rc + QStringLiteral("/uevent"), "DRV_NAME=gpio_ir_recv\n"));
+
+    auto *chooser = control<PortChooser>("ComComboBox1");
+    chooser->setKernelDeviceRoots(dev, root.filePath(QStringLiteral("rc")));
+    chooser->refreshPorts();
+    const int entry = chooser->findText(QStringLiteral("lirc0 (gpio_ir_recv)"));
+    QVERIFY(entry >= 0);
+    QCOMPARE(entry, chooser->count() - 1);
+    QCOMPARE(chooser->itemData(entry, Qt::ToolTipRole).toString(), QStringLiteral("nec, rc-5"));
+
+    // Picking the entry chooses the device's path, which the kernel link then opens.
+    QSignalSpy chosen(chooser, &PortChooser::portChosen);
+    choosePort(QStringLiteral("lirc0 (gpio_ir_recv)"));
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.at(0).at(0).toString(), dev + QStringLiteral("/lirc0"));
+    control<QPushButton>("ButtonConnect")->click();
+    QCOMPARE(m_dialogs->boxes.size(), 1);
+    QVERIFY2(m_dialogs->boxes.constFirst().text.contains(QStringLiteral("not a kernel IR device")),
+             qPrintable(m_dialogs->boxes.constFirst().text));
 }
 
 QTEST_MAIN(TestLircWindow)
