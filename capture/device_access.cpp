@@ -41,10 +41,9 @@ std::optional<QString> owningGroup(const QString &path)
 QString permissionAdvice(const std::optional<QString> &group, const QStringList &usualGroups)
 {
     const QString example = group.value_or(usualGroups.value(0));
-    const QString who =
-        group ? QStringLiteral("the group \"%1\" that owns the device").arg(*group)
-              : QStringLiteral("the group that owns the device (usually %1)")
-                    .arg(usualGroups.join(QStringLiteral(" or ")));
+    const QString who = group ? QStringLiteral("the group \"%1\" that owns the device").arg(*group)
+                              : QStringLiteral("the group that owns the device (usually %1)")
+                                    .arg(usualGroups.join(QStringLiteral(" or ")));
     return QStringLiteral("Permission denied. Your user must be a member of %1; add it "
                           "(for example: sudo usermod -aG %2 $USER) and log in again.")
         .arg(who, example);

@@ -24,8 +24,9 @@ QString openFailure(const QString &path, int cause)
     const QString head = QStringLiteral("Cannot open %1: ").arg(path);
     switch (cause) {
     case ENOENT:
-        return head + QStringLiteral("there is no such device. Is the receiver plugged in and its "
-                                     "driver loaded?");
+        return head
+               + QStringLiteral("there is no such device. Is the receiver plugged in and its "
+                                "driver loaded?");
     case EACCES:
     case EPERM:
         return head + DeviceAccess::permissionAdvice(DeviceAccess::owningGroup(path), UsualGroups);

@@ -26,10 +26,22 @@ namespace {
 
 using Durations = std::vector<double>;
 
-quint32 pulse(quint32 us) { return LIRC_MODE2_PULSE | us; }
-quint32 space(quint32 us) { return LIRC_MODE2_SPACE | us; }
-quint32 timeout(quint32 us = 125000) { return LIRC_MODE2_TIMEOUT | us; }
-quint32 frequency(quint32 hz) { return LIRC_MODE2_FREQUENCY | hz; }
+quint32 pulse(quint32 us)
+{
+    return LIRC_MODE2_PULSE | us;
+}
+quint32 space(quint32 us)
+{
+    return LIRC_MODE2_SPACE | us;
+}
+quint32 timeout(quint32 us = 125000)
+{
+    return LIRC_MODE2_TIMEOUT | us;
+}
+quint32 frequency(quint32 hz)
+{
+    return LIRC_MODE2_FREQUENCY | hz;
+}
 const quint32 Overflow = LIRC_MODE2_OVERFLOW;
 
 QByteArray words(std::initializer_list<quint32> list)
@@ -54,9 +66,8 @@ struct FedReader {
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0)
             return;
         reader = std::make_unique<Mode2Reader>(ends[0]);
-        QObject::connect(reader.get(), &Mode2Reader::captured, [this](const Mode2Capture &capture) {
-            captures << capture;
-        });
+        QObject::connect(reader.get(), &Mode2Reader::captured,
+                         [this](const Mode2Capture &capture) { captures << capture; });
         QObject::connect(reader.get(), &Mode2Reader::carrierMeasured, [this](int hz) { lateCarriers << hz; });
         QObject::connect(reader.get(), &Mode2Reader::ended, [this](int error) { endings << error; });
     }
@@ -183,8 +194,8 @@ void TestLirc::captures_data()
         << words({pulse(600), space(600), pulse(600), timeout(), frequency(36000), pulse(5), timeout()})
         << QList<ExpectedCapture>{{{600, 600, 600}}, {{5}}} << QList<int>{36000};
     QTest::newRow("carrier before any signal goes with the next")
-        << words({frequency(40000), pulse(5), timeout()})
-        << QList<ExpectedCapture>{{{5}, 40000}} << QList<int>{};
+        << words({frequency(40000), pulse(5), timeout()}) << QList<ExpectedCapture>{{{5}, 40000}}
+        << QList<int>{};
     QTest::newRow("an overflow keeps the capture and marks it")
         << words({pulse(600), space(600), pulse(600), space(600), Overflow, pulse(900), space(9), pulse(9),
                   timeout()})
@@ -271,8 +282,8 @@ void TestLirc::openFailures_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("no such device") << QStringLiteral("/dev/kesmora-no-such-lirc0")
                                     << QStringLiteral("there is no such device");
-    QTest::newRow("no LIRC interface") << QStringLiteral("/dev/null")
-                                       << QStringLiteral("it is not a kernel IR device");
+    QTest::newRow("no LIRC interface")
+        << QStringLiteral("/dev/null") << QStringLiteral("it is not a kernel IR device");
 }
 
 void TestLirc::openFailures()
@@ -307,8 +318,10 @@ void TestLirc::permissionDeniedNamesTheGroup()
         link.setPortName(path);
         return link.setConnected(true).value_or(QString());
     });
-    QVERIFY2(error.startsWith(QStringLiteral("Cannot open %1: Permission denied").arg(path)), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("the group \"%1\" that owns the device").arg(group)), qPrintable(error));
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot open %1: Permission denied").arg(path)),
+             qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("the group \"%1\" that owns the device").arg(group)),
+             qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("usermod -aG %1 $USER").arg(group)), qPrintable(error));
 }
 
@@ -338,8 +351,9 @@ void TestLirc::lostDeviceIsReportedOnceAndCanBeReopened()
     }
     QCOMPARE(captures.at(2).durationsUs, (Durations{300, 300, 400}));
     QCOMPARE(captures.at(3).durationsUs, Durations{1});
-    QCOMPARE(losses.at(0), QStringLiteral("Lost the connection to /dev/lirc7: the device is gone (unplugged or "
-                                          "removed). The link is closed; connect again once the receiver is back."));
+    QCOMPARE(losses.at(0),
+             QStringLiteral("Lost the connection to /dev/lirc7: the device is gone (unplugged or "
+                            "removed). The link is closed; connect again once the receiver is back."));
     QTest::qWait(100);
     QCOMPARE(losses.size(), 2);
 }
@@ -385,7 +399,8 @@ void TestLirc::listsReceiversByNameAndDriver()
     QVERIFY(writeFile(rc + QStringLiteral("/rc2/protocols"), "[lirc]\n"));
     QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("drivers/mceusb"))));
     QVERIFY(QDir().mkpath(rc + QStringLiteral("/rc2/device")));
-    QVERIFY(QFile::link(root.filePath(QStringLiteral("drivers/mceusb")), rc + QStringLiteral("/rc2/device/driver")));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("drivers/mceusb")),
+                        rc + QStringLiteral("/rc2/device/driver")));
     // lirc10 has no rc directory at all: listed by its node's name.
 
     const auto devices = LircDevices::list(dev, rc);
@@ -447,7 +462,8 @@ void TestLirc::choosingAnotherKindMovesTheOpenLink()
     const QString missing = QStringLiteral("/dev/kesmora-test/lirc9");
     const auto error = links.setPortName(missing);
     QVERIFY(error);
-    QVERIFY2(error->contains(missing) && error->contains(QStringLiteral("no such device")), qPrintable(*error));
+    QVERIFY2(error->contains(missing) && error->contains(QStringLiteral("no such device")),
+             qPrintable(*error));
     QVERIFY(!serial.Connected());
     QVERIFY(!links.Connected());
     QCOMPARE(links.portName(), missing);
