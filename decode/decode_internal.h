@@ -2,6 +2,7 @@
 
 #include "ir_decode.h"
 
+#include <optional>
 #include <vector>
 
 // What the decoders share and the public interface does not show.
@@ -28,5 +29,56 @@ struct Segment {
 // The train's frames in order. Together they hold every pulse of a train that has a
 // mark; a train without marks has none.
 std::vector<Segment> splitFrames(const PulseTrain &train);
+
+} // namespace IrDecode::Internal
+
+namespace IrDecode::Internal {
+
+// What a protocol decoder makes of a frame.
+struct Decoded {
+    Frame frame;
+    // Sharp and Denon send each frame twice, the second time with the command inverted.
+    enum class Half { Whole, First, Second };
+    Half half = Half::Whole;
+    // A frame that only repeats a key press (NEC's repeat code, JVC without header...)
+    // is too short to tell from noise alone: it counts only right after a frame of this
+    // protocol. Empty for a frame that stands on its own.
+    QString repeatOf;
+    // The frame's signal by the protocol's nominal timings, duration for duration.
+    std::vector<double> nominal;
+};
+
+// A known frame's measured durations beside their nominal ones, for calibration.
+struct FrameTiming {
+    const Segment *segment = nullptr;
+    std::vector<double> nominal;
+};
+
+// decodeTrain, also giving each frame's timing (empty nominal for generic and unknown
+// frames) when timings is given.
+std::vector<Frame> decodeFrames(const std::vector<Segment> &segments, std::vector<FrameTiming> *timings);
+
+// Each reads the frames of one family of protocols, or returns nothing.
+std::optional<Decoded> decodeNecFamily(const Segment &segment);
+std::optional<Decoded> decodeSirc(const Segment &segment);
+std::optional<Decoded> decodeRc5(const Segment &segment);
+std::optional<Decoded> decodeRc6(const Segment &segment);
+std::optional<Decoded> decodeKaseikyo(const Segment &segment);
+std::optional<Decoded> decodeSharpDenon(const Segment &segment);
+// Pulse distance, pulse width or Manchester bits of a frame no protocol claims.
+std::optional<Frame> decodeGeneric(const Segment &segment);
+
+using Encoder = std::vector<double> (*)(const std::vector<std::pair<QString, quint64>> &fields);
+// The encoders of one protocol; repeat is null when the protocol resends its frame.
+struct Codec {
+    const char *protocol;
+    Encoder frame;
+    Encoder repeat;
+};
+std::vector<Codec> necFamilyCodecs();
+std::vector<Codec> sircCodecs();
+std::vector<Codec> rc5Rc6Codecs();
+std::vector<Codec> kaseikyoCodecs();
+std::vector<Codec> sharpDenonCodecs();
 
 } // namespace IrDecode::Internal

@@ -1,7 +1,9 @@
+#include "bit_coding.h"
 #include "decode_internal.h"
 
 namespace IrDecode {
 
+using Internal::Decoded;
 using Internal::Segment;
 
 namespace {
@@ -13,18 +15,74 @@ Frame unknownFrame()
     return frame;
 }
 
-Frame decodeSegment(const Segment &)
+std::optional<Decoded> decodeKnown(const Segment &segment)
 {
-    return unknownFrame();
+    for (auto decoder : {Internal::decodeNecFamily, Internal::decodeSirc, Internal::decodeRc5, Internal::decodeRc6,
+                         Internal::decodeKaseikyo, Internal::decodeSharpDenon}) {
+        if (std::optional<Decoded> decoded = decoder(segment))
+            return decoded;
+    }
+    return std::nullopt;
+}
+
+// Gives a repeat frame its meaning from the frame before it, or nothing when that frame
+// is not of the protocol the repeat belongs to.
+bool placeRepeat(Frame &frame, const QString &repeatOf, const Frame *previous)
+{
+    if (!previous)
+        return false;
+    const QString &before = previous->protocol;
+    if (repeatOf == QLatin1String("NEC")) {
+        if (before == QLatin1String("LG")) {
+            // LG's repeat has NEC's shape at LG's slightly shorter unit.
+            frame.protocol = before;
+        } else if (!before.startsWith(QLatin1String("NEC"))) {
+            return false;
+        } else {
+            return true;
+        }
+    } else if (before != repeatOf) {
+        return false;
+    }
+    if (frame.fields.empty()) {
+        frame.fields = previous->fields;
+        frame.address = previous->address;
+        frame.command = previous->command;
+    }
+    return true;
+}
+
+// The second frame of a Sharp or Denon pair repeats the first with the command inverted.
+void checkPair(Frame &second, const Frame &first)
+{
+    if (second.fields == first.fields)
+        return;
+    second.valid = false;
+    second.checkFailure = QStringLiteral("the inverted frame holds address %1 command %2, the first address %3 command %4")
+                              .arg(Internal::hex2(second.address), Internal::hex2(second.command),
+                                   Internal::hex2(first.address), Internal::hex2(first.command));
 }
 
 } // namespace
 
-std::vector<Frame> decodeTrain(const PulseTrain &train)
+std::vector<Frame> Internal::decodeFrames(const std::vector<Segment> &segments, std::vector<FrameTiming> *timings)
 {
     std::vector<Frame> frames;
-    for (const Segment &segment : Internal::splitFrames(train)) {
-        Frame frame = decodeSegment(segment);
+    Decoded::Half previousHalf = Decoded::Half::Whole;
+    for (const Segment &segment : segments) {
+        const Frame *previous = frames.empty() ? nullptr : &frames.back();
+        std::optional<Decoded> known = decodeKnown(segment);
+        if (known && !known->repeatOf.isEmpty() && !placeRepeat(known->frame, known->repeatOf, previous))
+            known.reset();
+        if (known && known->half == Decoded::Half::Second && previousHalf == Decoded::Half::First
+            && previous->protocol == known->frame.protocol)
+            checkPair(known->frame, *previous);
+        previousHalf = known ? known->half : Decoded::Half::Whole;
+        if (timings)
+            timings->push_back({&segment, known ? std::move(known->nominal) : std::vector<double>()});
+
+        std::optional<Frame> generic = known ? std::nullopt : Internal::decodeGeneric(segment);
+        Frame frame = known ? std::move(known->frame) : generic ? std::move(*generic) : unknownFrame();
         frame.firstPulse = segment.firstPulse;
         frame.pulseCount = segment.pulseCount;
         frame.startUs = segment.startUs;
@@ -32,6 +90,11 @@ std::vector<Frame> decodeTrain(const PulseTrain &train)
         frames.push_back(std::move(frame));
     }
     return frames;
+}
+
+std::vector<Frame> decodeTrain(const PulseTrain &train)
+{
+    return Internal::decodeFrames(Internal::splitFrames(train), nullptr);
 }
 
 } // namespace IrDecode

@@ -3,9 +3,92 @@
 
 #include <QTest>
 
+#include <random>
+
 using namespace IrDecode;
 
 namespace {
+
+using Fields = std::vector<std::pair<QString, quint64>>;
+
+QString fieldText(const Fields &fields)
+{
+    QStringList words;
+    for (const auto &[letter, value] : fields)
+        words << letter + QLatin1Char('=') + QString::number(value);
+    return words.join(QLatin1Char(' '));
+}
+
+// A receiver's view of a sent signal: every duration off by up to ±10 %, marks longer by
+// a constant excess of up to 100 µs (spaces shorter by it in half the records), written
+// at a unit of 20 to 26 µs.
+struct Disturbed {
+    QByteArray record;
+    double unitUs;
+};
+
+Disturbed disturb(const std::vector<double> &durations, std::mt19937 &random)
+{
+    std::uniform_real_distribution<double> jitter(-0.1, 0.1);
+    std::uniform_real_distribution<double> excessOf(0, 100);
+    std::uniform_real_distribution<double> unitOf(20, 26);
+    const double excess = excessOf(random);
+    const bool spacesShrink = random() % 2;
+    std::vector<double> out;
+    for (size_t i = 0; i < durations.size(); ++i) {
+        const bool mark = i % 2 == 0;
+        const double shift = mark ? excess : spacesShrink ? -excess : 0;
+        out.push_back(durations[i] * (1 + jitter(random)) + shift);
+    }
+    const double unit = unitOf(random);
+    return {recordFromDurations(out, unit), unit};
+}
+
+struct FieldSpec {
+    const char *letter;
+    int bits;
+};
+
+Fields randomFields(const std::vector<FieldSpec> &specs, std::mt19937 &random)
+{
+    Fields fields;
+    for (const FieldSpec &spec : specs)
+        fields.emplace_back(QLatin1String(spec.letter), random() & ((quint64(1) << spec.bits) - 1));
+    return fields;
+}
+
+// A pulse-distance frame written by hand, to hold values no encoder writes: a header
+// (none when 0), fields of the given widths (all `width` unless listed), zero
+// unit/-zeroSpaces*unit, one unit/-oneSpaces*unit, a stop mark and a 40 ms gap.
+std::vector<double> pulseDistance(double headerMark, double headerSpace, double unit, std::vector<quint64> values,
+                                  int width, bool msbFirst, int lastWidth = 0, std::vector<int> widths = {},
+                                  int oneSpaces = 3, int zeroSpaces = 1)
+{
+    std::vector<double> out;
+    if (headerMark > 0)
+        out = {headerMark, headerSpace};
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int bits = !widths.empty() ? widths[i] : i + 1 == values.size() && lastWidth ? lastWidth : width;
+        for (int k = 0; k < bits; ++k) {
+            const bool bit = values[i] >> (msbFirst ? bits - 1 - k : k) & 1;
+            out.push_back(unit);
+            out.push_back((bit ? oneSpaces : zeroSpaces) * unit);
+        }
+    }
+    out.push_back(unit);
+    out.push_back(40000);
+    return out;
+}
+
+quint64 &fieldRef(Fields &fields, const char *letter)
+{
+    for (auto &[name, value] : fields) {
+        if (name == QLatin1String(letter))
+            return value;
+    }
+    fields.emplace_back(QLatin1String(letter), 0);
+    return fields.back().second;
+}
 
 // The frames' pulse ranges as "first+count" words, to compare splits at a glance.
 QString frameRanges(const std::vector<Frame> &frames)
@@ -17,6 +100,10 @@ QString frameRanges(const std::vector<Frame> &frames)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Fields)
+using Durations = std::vector<double>;
+Q_DECLARE_METATYPE(Durations)
 
 class TestDecode : public QObject {
     Q_OBJECT
@@ -30,6 +117,19 @@ private slots:
     void framesGiveTheirTimes();
     void describeMergesEqualFramesInARow();
     void protocolTable();
+    void samplesDecode();
+    void everyProtocolSurvivesAReceiver_data();
+    void everyProtocolSurvivesAReceiver();
+    void repeatFramesCountOnlyAfterTheirFirstFrame();
+    void failedChecksAreShown_data();
+    void failedChecksAreShown();
+    void encodeRefusesFieldsThatDoNotFit();
+    void noiseDecodesAsNoKnownProtocol();
+    void genericDecodersReadTheBits_data();
+    void genericDecodersReadTheBits();
+    void genericFrameShowsBitsAndTimings();
+    void calibrationFindsTheSamplesUnit();
+    void calibrationFindsTheReceiversUnit();
 };
 
 void TestDecode::trainReadsWidthsAtTheUnit()
@@ -167,6 +267,343 @@ void TestDecode::protocolTable()
         QVERIFY(!names.contains(QLatin1String(generic)));
         QCOMPARE(nominalCarrierHz(QLatin1String(generic)), 0);
         QCOMPARE(framePeriodUs(QLatin1String(generic)), 0.0);
+    }
+}
+
+void TestDecode::samplesDecode()
+{
+    const std::vector<Frame> samsung = decodeRecord(PulseRecord::sampleRecord1(), DefaultUnitUs).frames;
+    QCOMPARE(samsung.size(), size_t(1));
+    QCOMPARE(describe(samsung[0]), QStringLiteral("Samsung32 · address 0x05 · command 0x04"));
+    QCOMPARE(samsung[0].fields, Fields({{"D", 5}, {"S", 5}, {"F", 4}}));
+    QCOMPARE(samsung[0].bits, 32);
+    QVERIFY(samsung[0].valid);
+    // D=05 S=05 F=04 ~F=FB, first bit least significant.
+    QCOMPARE(samsung[0].hexLsb, QStringLiteral("FB040505"));
+    QCOMPARE(samsung[0].hexMsb, QStringLiteral("A0A020DF"));
+    QCOMPARE(samsung[0].bitSpans.size(), size_t(32));
+    QStringList labels;
+    for (const Span &span : samsung[0].fieldSpans)
+        labels << span.label;
+    QCOMPARE(labels, QStringList({"header", "address", "address", "command", "check", "stop"}));
+    // The brackets follow each other along the frame.
+    for (size_t i = 1; i < samsung[0].fieldSpans.size(); ++i)
+        QCOMPARE(samsung[0].fieldSpans[i].startUs, samsung[0].fieldSpans[i - 1].endUs);
+    QCOMPARE(samsung[0].fieldSpans.back().endUs, samsung[0].endUs);
+
+    const std::vector<Frame> sirc = decodeRecord(PulseRecord::sampleRecord2(), DefaultUnitUs).frames;
+    QCOMPARE(describeFrames(sirc), QStringList{"SIRC · device 1 · command 0 · ×3"});
+    QCOMPARE(sirc[2].fields, Fields({{"F", 0}, {"D", 1}}));
+    QCOMPARE(sirc[2].address, quint64(1));
+}
+
+void TestDecode::everyProtocolSurvivesAReceiver_data()
+{
+    QTest::addColumn<QString>("protocol");
+    for (const QString &protocol : knownProtocols()) {
+        if (protocol != QLatin1String("NEC repeat"))
+            QTest::newRow(qPrintable(protocol)) << protocol;
+    }
+}
+
+// Random fields, encoded, disturbed as a receiver would and read back, decode to the
+// same fields; repeat frames (the NEC repeat code among them) follow the first frame.
+void TestDecode::everyProtocolSurvivesAReceiver()
+{
+    QFETCH(QString, protocol);
+    const std::map<QString, std::vector<FieldSpec>> specs{
+        {"NEC", {{"D", 8}, {"S", 8}, {"F", 8}}},       {"NECext", {{"D", 8}, {"S", 8}, {"F", 16}}},
+        {"Samsung32", {{"D", 8}, {"S", 8}, {"F", 8}}}, {"SIRC", {{"F", 7}, {"D", 5}}},
+        {"SIRC15", {{"F", 7}, {"D", 8}}},              {"SIRC20", {{"F", 7}, {"D", 5}, {"S", 8}}},
+        {"RC5", {{"T", 1}, {"D", 5}, {"F", 6}}},       {"RC5X", {{"T", 1}, {"D", 5}, {"F", 7}}},
+        {"RC6", {{"T", 1}, {"D", 8}, {"F", 8}}},       {"Panasonic", {{"D", 8}, {"S", 8}, {"F", 8}}},
+        {"JVC", {{"D", 8}, {"F", 8}}},                 {"Sharp", {{"D", 5}, {"F", 8}}},
+        {"Denon", {{"D", 5}, {"F", 8}}},               {"LG", {{"D", 8}, {"F", 16}}},
+        {"Kaseikyo", {{"M", 8}, {"N", 8}, {"D", 4}, {"S", 8}, {"F", 8}, {"E", 4}}},
+    };
+    QVERIFY2(specs.count(protocol), "every protocol has a row");
+    std::mt19937 random(uint(qHash(protocol)));
+    for (int i = 0; i < 400; ++i) {
+        Fields fields = randomFields(specs.at(protocol), random);
+        if (protocol == QLatin1String("NEC"))
+            fieldRef(fields, "S") = ~fieldRef(fields, "D") & 0xff;
+        if (protocol == QLatin1String("NECext") && fieldRef(fields, "S") == (~fieldRef(fields, "D") & 0xff))
+            fieldRef(fields, "S") ^= 1;
+        if (protocol == QLatin1String("RC5X"))
+            fieldRef(fields, "F") |= 64;
+        if (protocol == QLatin1String("Kaseikyo") && fieldRef(fields, "M") == 0x02)
+            fieldRef(fields, "N") = 0x32;
+
+        std::vector<double> signal = encode(protocol, fields);
+        QVERIFY2(!signal.empty(), qPrintable(fieldText(fields)));
+        const std::vector<double> repeat = encodeRepeat(protocol, fields);
+        const int repeats = repeat.empty() ? 0 : int(random() % 3);
+        for (int r = 0; r < repeats; ++r)
+            signal.insert(signal.end(), repeat.begin(), repeat.end());
+        const bool pair = protocol == QLatin1String("Sharp") || protocol == QLatin1String("Denon");
+
+        const Disturbed disturbed = disturb(signal, random);
+        const std::vector<Frame> frames = decodeRecord(disturbed.record, disturbed.unitUs).frames;
+        const QString context = fieldText(fields) + QStringLiteral(" at %1 µs: ").arg(disturbed.unitUs)
+                                + QString::fromLatin1(disturbed.record) + QStringLiteral(" -> ")
+                                + describeFrames(frames).join(QStringLiteral(" / "));
+        QVERIFY2(frames.size() == size_t((pair ? 2 : 1) + repeats), qPrintable(context));
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const Frame &frame = frames[k];
+            const bool isRepeat = k > 0 && !pair;
+            const bool necRepeat = isRepeat && protocol.startsWith(QLatin1String("NEC"));
+            QVERIFY2(frame.protocol == (necRepeat ? QStringLiteral("NEC repeat") : protocol), qPrintable(context));
+            QVERIFY2(frame.fields == (necRepeat ? Fields() : fields), qPrintable(context));
+            QVERIFY2(frame.repeat == isRepeat && frame.valid, qPrintable(context));
+        }
+    }
+}
+
+void TestDecode::repeatFramesCountOnlyAfterTheirFirstFrame()
+{
+    const Fields lg{{"D", 0x12}, {"F", 0x3456}};
+    std::vector<double> signal = encode("LG", lg);
+    const std::vector<double> repeat = encodeRepeat("LG", lg);
+    signal.insert(signal.end(), repeat.begin(), repeat.end());
+    QCOMPARE(describeFrames(decodeRecord(recordFromDurations(signal, 23), 23).frames),
+             QStringList({"LG · address 0x12 · command 0x3456", "LG · address 0x12 · command 0x3456 · repeat"}));
+
+    // Alone, or after another protocol, a repeat frame is too short to tell from noise.
+    const std::vector<double> sirc = encode("SIRC", {{"F", 1}, {"D", 1}});
+    for (const char *protocol : {"NEC", "Samsung32", "LG"}) {
+        const std::vector<double> alone = encodeRepeat(protocol, lg);
+        QVERIFY(!alone.empty());
+        std::vector<double> afterSirc = sirc;
+        afterSirc.insert(afterSirc.end(), alone.begin(), alone.end());
+        for (const std::vector<double> &durations : {alone, afterSirc}) {
+            const std::vector<Frame> frames = decodeRecord(recordFromDurations(durations, 23), 23).frames;
+            QVERIFY2(!frames.back().repeat && frames.back().protocol == QLatin1String("Unknown"), protocol);
+        }
+    }
+}
+
+void TestDecode::failedChecksAreShown_data()
+{
+    QTest::addColumn<Durations>("signal");
+    QTest::addColumn<QStringList>("shown");
+    // NEC's bits with an address and its inverse but a command check that does not fit.
+    QTest::newRow("NEC") << encode("NECext", {{"D", 0x04}, {"S", 0xFB}, {"F", 0x0008}})
+                         << QStringList{"NEC · address 0x04 · command 0x08 · check failed: inverted command 0x00 is "
+                                        "not 0xF7"};
+    QTest::newRow("Samsung32") << pulseDistance(4480, 4480, 560, {0x05, 0x05, 0x04, 0x00}, 8, false)
+                               << QStringList{"Samsung32 · address 0x05 · command 0x04 · check failed: inverted "
+                                              "command 0x00 is not 0xFB"};
+    QTest::newRow("Panasonic") << pulseDistance(3456, 1728, 432, {0x02, 0x20, 0x80, 0x00, 0x3D, 0x00}, 8, false)
+                               << QStringList{"Panasonic · device 0x80 · subdevice 0x00 · function 0x3D · check "
+                                              "failed: check byte 0x00 is not 0xBD"};
+    // Vendor 0x3254 has parity 0; the last byte is the parity of the three before.
+    QTest::newRow("Kaseikyo") << pulseDistance(3456, 1728, 432, {0x54, 0x32, 0x11, 0x02, 0x03, 0x10}, 8, false)
+                              << QStringList{"Kaseikyo · vendor 0x3254 · device 0x1 · subdevice 0x02 · function 0x03 · "
+                                             "extra 0x0 · check failed: vendor parity 0x1 is not 0x0"};
+    QTest::newRow("LG") << pulseDistance(8416, 4208, 526, {0x12, 0x34, 0x56, 0x0}, 8, true, 4)
+                        << QStringList{"LG · address 0x12 · command 0x3456 · check failed: checksum 0x0 is not 0x2"};
+    // Sharp sends D:5 F:8 then 1:2, and then the same with ~F and 2:2; here ~F is off.
+    Durations sharp = pulseDistance(0, 0, 264, {0x01, 0x02, 0x1}, 0, false, 0, {5, 8, 2}, 7, 3);
+    const Durations second = pulseDistance(0, 0, 264, {0x01, 0xFC, 0x2}, 0, false, 0, {5, 8, 2}, 7, 3);
+    sharp.insert(sharp.end(), second.begin(), second.end());
+    QTest::newRow("Sharp pair") << sharp
+                                << QStringList{"Sharp · address 0x01 · command 0x02",
+                                               "Sharp · address 0x01 · command 0x03 · check failed: the inverted frame "
+                                               "holds address 0x01 command 0x03, the first address 0x01 command 0x02"};
+}
+
+void TestDecode::failedChecksAreShown()
+{
+    QFETCH(Durations, signal);
+    QFETCH(QStringList, shown);
+    const std::vector<Frame> frames = decodeRecord(recordFromDurations(signal, 23), 23).frames;
+    QCOMPARE(describeFrames(frames), shown);
+    QVERIFY(!frames.back().valid);
+}
+
+void TestDecode::encodeRefusesFieldsThatDoNotFit()
+{
+    QVERIFY(encode("NEC", {{"D", 256}, {"F", 1}}).empty());
+    QVERIFY(encode("NEC", {{"D", 1}}).empty());
+    QVERIFY(encode("RC5", {{"D", 1}, {"F", 64}}).empty());
+    QVERIFY(encode("RC5X", {{"D", 1}, {"F", 63}}).empty());
+    QVERIFY(encode("SIRC", {{"D", 32}, {"F", 1}}).empty());
+    QVERIFY(encode("PulseDistance", {{"D", 1}}).empty());
+    QVERIFY(encodeRepeat("SIRC", {{"D", 1}, {"F", 1}}).empty());
+    // Optional fields take the protocol's usual value.
+    QCOMPARE(encode("NEC", {{"D", 4}, {"F", 8}}), encode("NEC", {{"D", 4}, {"S", 0xFB}, {"F", 8}}));
+    QCOMPARE(encode("RC6", {{"D", 4}, {"F", 8}}), encode("RC6", {{"T", 0}, {"D", 4}, {"F", 8}}));
+}
+
+// Records of random but plausible durations: bit-like ones, some as long as headers,
+// now and then a gap. None may pass for a known protocol.
+void TestDecode::noiseDecodesAsNoKnownProtocol()
+{
+    std::mt19937 random(20240611);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto between = [&](double low, double high) { return low + (high - low) * unit(random); };
+    const QStringList known = knownProtocols();
+    QStringList falsePositives;
+    std::vector<double> durations;
+    for (int r = 0; r < 100000; ++r) {
+        durations.clear();
+        const int count = 4 + int(random() % 120);
+        for (int i = 0; i < count; ++i) {
+            const double kind = unit(random);
+            if (i % 2 == 0)
+                durations.push_back(kind < 0.85 ? between(150, 1800) : between(1800, 10000));
+            else
+                durations.push_back(kind < 0.75 ? between(150, 2500) : kind < 0.9 ? between(2500, 6000)
+                                                                                   : between(6000, 50000));
+        }
+        const QByteArray record = recordFromDurations(durations, 23.2);
+        for (const Frame &frame : decodeRecord(record, 23.2).frames) {
+            if (known.contains(frame.protocol) && falsePositives.size() < 5)
+                falsePositives << describe(frame) + QStringLiteral(": ") + QString::fromLatin1(record);
+        }
+    }
+    QVERIFY2(falsePositives.isEmpty(), qPrintable(falsePositives.join(QLatin1Char('\n'))));
+}
+
+void TestDecode::genericDecodersReadTheBits_data()
+{
+    QTest::addColumn<QString>("coding");
+    QTest::addColumn<bool>("header");
+    QTest::newRow("pulse distance") << "PulseDistance" << false;
+    QTest::newRow("pulse distance, header") << "PulseDistance" << true;
+    QTest::newRow("pulse width") << "PulseWidth" << false;
+    QTest::newRow("pulse width, header") << "PulseWidth" << true;
+    QTest::newRow("Manchester") << "Manchester" << false;
+}
+
+// Random bits in codes of no known protocol (longer than any), at random timings, read
+// back through a receiver, give the same bits.
+void TestDecode::genericDecodersReadTheBits()
+{
+    QFETCH(QString, coding);
+    QFETCH(bool, header);
+    std::mt19937 random(uint(qHash(coding)) + header);
+    std::uniform_real_distribution<double> unitOf(300, 700);
+    for (int i = 0; i < 300; ++i) {
+        const double t = unitOf(random);
+        const int count = 50 + int(random() % 100);
+        std::vector<bool> bits;
+        QString expected;
+        for (int k = 0; k < count; ++k) {
+            bits.push_back(random() % 2);
+            expected += bits.back() ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        std::vector<double> signal;
+        if (header)
+            signal = {t * (8 + random() % 8), t * (4 + random() % 4)};
+        if (coding == QLatin1String("Manchester")) {
+            // A one is space then mark; spaces before the first mark and after the last
+            // are not seen.
+            std::vector<bool> levels;
+            for (const bool bit : bits)
+                levels.insert(levels.end(), {!bit, bit});
+            const double half = t * 1.3;
+            const auto first = std::find(levels.begin(), levels.end(), true);
+            bool level = true;
+            signal.push_back(0);
+            for (auto it = first; it != levels.end(); ++it) {
+                if (*it != level) {
+                    signal.push_back(0);
+                    level = *it;
+                }
+                signal.back() += half;
+            }
+            if (!level)
+                signal.pop_back();
+        } else {
+            const bool distance = coding == QLatin1String("PulseDistance");
+            for (const bool bit : bits) {
+                signal.push_back(distance || !bit ? t : 2 * t);
+                signal.push_back(distance && bit ? 3 * t : t);
+            }
+            if (distance)
+                signal.push_back(t);
+            else
+                signal.pop_back();
+        }
+        signal.push_back(30000);
+
+        const Disturbed disturbed = disturb(signal, random);
+        const std::vector<Frame> frames = decodeRecord(disturbed.record, disturbed.unitUs).frames;
+        const QString context = QStringLiteral("%1 µs at %2 µs: ").arg(t).arg(disturbed.unitUs)
+                                + QString::fromLatin1(disturbed.record) + QStringLiteral(" -> ")
+                                + describeFrames(frames).join(QStringLiteral(" / "));
+        QVERIFY2(frames.size() == 1 && frames[0].protocol == coding, qPrintable(context));
+        QString decoded;
+        for (const Span &span : frames[0].bitSpans)
+            decoded += span.label;
+        QVERIFY2(decoded == expected, qPrintable(context));
+        QCOMPARE(frames[0].bits, count);
+        QCOMPARE(!frames[0].fieldSpans.empty() && frames[0].fieldSpans[0].label == QLatin1String("header"), header);
+    }
+}
+
+void TestDecode::genericFrameShowsBitsAndTimings()
+{
+    // Bits 1000000011 after a header: 0x301 read least significant first, 0x203 most.
+    std::vector<double> signal{6000, 3000};
+    for (const char bit : QByteArray("1000000011"))
+        signal.insert(signal.end(), {500, bit == '1' ? 1500.0 : 500.0});
+    signal.insert(signal.end(), {500, 30000});
+    const std::vector<Frame> frames = decodeRecord(recordFromDurations(signal, 25), 25).frames;
+    QCOMPARE(frames.size(), size_t(1));
+    QCOMPARE(frames[0].protocol, QStringLiteral("PulseDistance"));
+    QCOMPARE(frames[0].hexLsb, QStringLiteral("301"));
+    QCOMPARE(frames[0].hexMsb, QStringLiteral("203"));
+    QCOMPARE(frames[0].timings, QStringLiteral("header 6000/3000 µs, mark 500 µs, space 500/1500 µs, stop mark"));
+    QCOMPARE(describe(frames[0]), QStringLiteral("PulseDistance · 10 bits · 203"));
+    QCOMPARE(frames[0].valid, true);
+    QVERIFY(frames[0].fields.empty());
+
+    // Seven bits are too few to call a code.
+    signal.erase(signal.begin() + 2, signal.begin() + 8);
+    QCOMPARE(describeFrames(decodeRecord(recordFromDurations(signal, 25), 25).frames),
+             QStringList{"Unknown · 18 pulses"});
+}
+
+void TestDecode::calibrationFindsTheSamplesUnit()
+{
+    for (const QByteArray &sample : {PulseRecord::sampleRecord1(), PulseRecord::sampleRecord2()}) {
+        for (const double start : {22.0, DefaultUnitUs, 24.0}) {
+            const std::optional<double> unit = calibrateUnit(sample, start);
+            QVERIFY(unit);
+            QVERIFY2(*unit >= 23.1 && *unit <= 23.4, qPrintable(QString::number(*unit)));
+        }
+    }
+    QVERIFY(!calibrateUnit(" 32800 40 32800 32767 ", DefaultUnitUs));
+    QVERIFY(!calibrateUnit(PulseRecord::sampleRecord1(), 0));
+}
+
+// A receiver with a unit of 20 to 26 µs and mark excess: calibrating from a unit 4 %
+// off finds its unit within 2 %. Edges jitter; the sender's clock keeps its period.
+void TestDecode::calibrationFindsTheReceiversUnit()
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unitOf(20, 26);
+    std::uniform_real_distribution<double> excessOf(0, 100);
+    std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+    const std::vector<std::pair<QString, Fields>> codes{
+        {"NEC", {{"D", 4}, {"F", 8}}},  {"SIRC", {{"F", 21}, {"D", 1}}}, {"RC5", {{"D", 3}, {"F", 12}}},
+        {"RC6", {{"D", 3}, {"F", 12}}}, {"Panasonic", {{"D", 0x80}, {"S", 0}, {"F", 0x3D}}},
+        {"Sharp", {{"D", 1}, {"F", 2}}}};
+    for (int i = 0; i < 300; ++i) {
+        const auto &[protocol, fields] = codes[size_t(i) % codes.size()];
+        std::vector<double> signal = encode(protocol, fields);
+        const std::vector<double> again = signal;
+        signal.insert(signal.end(), again.begin(), again.end());
+        const double unit = unitOf(random);
+        const double excess = excessOf(random);
+        for (size_t k = 0; k < signal.size(); ++k)
+            signal[k] = signal[k] * (1 + (signal[k] < 6000 ? jitter(random) : 0)) + (k % 2 ? -excess : excess);
+        const QByteArray record = recordFromDurations(signal, unit);
+        const std::optional<double> found = calibrateUnit(record, unit * (i % 2 ? 1.04 : 0.96));
+        QVERIFY2(found && std::abs(*found / unit - 1) < 0.02,
+                 qPrintable(protocol + QStringLiteral(": %1 for %2").arg(found.value_or(0)).arg(unit)));
     }
 }
 

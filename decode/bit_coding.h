@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ir_decode.h"
+
+#include <optional>
+#include <vector>
+
+// The two ways the protocols put bits into durations, both ways round: pairs of a mark
+// and a space (pulse distance and pulse width), and Manchester half-bits. Decoding
+// reads the bits from the nearest nominal durations and then holds every measured
+// duration against the nominal signal of those bits, so one tolerance rule serves all.
+namespace IrDecode::Internal {
+
+using Bits = std::vector<bool>;
+using Fields = std::vector<std::pair<QString, quint64>>;
+
+// A receiver lengthens marks and shortens spaces by up to this much.
+constexpr double MarkExcessUs = 100;
+
+// Whether each measured duration (alternating from a mark) lies close enough to the
+// nominal one: ±30 % or ±120 µs, whichever is wider, ±200 µs for the first
+// headerCount durations, with room for the receiver's mark excess.
+bool fitsNominal(const std::vector<double> &measured, const std::vector<double> &nominal, int headerCount);
+
+// A header of a mark and a space (or none), one mark/space pair per bit, and a stop mark
+// (or none: the last bit's space is then the gap after the frame).
+struct PairCoding {
+    double headerMark = 0;
+    double headerSpace = 0;
+    double zeroMark = 0;
+    double zeroSpace = 0;
+    double oneMark = 0;
+    double oneSpace = 0;
+    bool stop = true;
+
+    bool hasHeader() const { return headerMark > 0; }
+    int headerCount() const { return hasHeader() ? 2 : 0; }
+    // The number of bits a frame of this many durations holds; -1 when none fits.
+    int bitCountFor(size_t durations) const;
+    // The frame from its first mark to its last, without the gap.
+    std::vector<double> pulses(const Bits &bits) const;
+};
+
+// A frame's bits with where they lie, for the decoding lane.
+struct BitRead {
+    Bits bits;
+    std::vector<Span> bitSpans;
+    // Header and stop, labelled so.
+    std::vector<Span> markers;
+    // The signal these bits have by the protocol's nominal timings.
+    std::vector<double> nominal;
+};
+
+// Reads the frame (durations from its first mark to its last, starting at startUs);
+// nothing when its length or a duration does not fit the coding.
+std::optional<BitRead> readPairs(const PairCoding &coding, const std::vector<double> &durations, double startUs);
+
+// Manchester: each bit two half-bits of `halfBitUs` as marks (true) and spaces (false).
+// The levels of a whole frame, leader included, go to durations from its first mark to
+// its last; spaces before and after are not part of it.
+std::vector<double> levelsToPulses(const std::vector<bool> &levels, double halfBitUs);
+
+struct HalfBit {
+    bool mark = false;
+    double startUs = 0;
+    double endUs = 0;
+};
+
+// The frame's durations cut into half-bits: each duration must be 1 to maxHalfBits
+// half-bits long. The caller checks the bits it reads with fitsNominal.
+std::optional<std::vector<HalfBit>> readHalfBits(const std::vector<double> &durations, double startUs,
+                                                 double halfBitUs, int maxHalfBits);
+
+// The frame's signal with the space up to the frame period after it (at least minGapUs).
+std::vector<double> withGap(std::vector<double> pulses, double periodUs, double minGapUs);
+
+// Appends count bits of value, least or most significant first.
+void appendBits(Bits &bits, quint64 value, int count, bool msbFirst);
+
+// The field's value when present and below 2^bits.
+std::optional<quint64> fieldValue(const Fields &fields, const char *letter, int bits);
+
+// The field's value when present and below 2^bits, fallback when absent, nothing when
+// present and too wide.
+std::optional<quint64> fieldOr(const Fields &fields, const char *letter, int bits, quint64 fallback);
+
+// Builds a frame from its bits: each take() reads the next field and brackets it.
+class FrameBuilder {
+public:
+    FrameBuilder(const QString &protocol, BitRead read, bool msbFirst);
+
+    quint64 take(int bits, const QString &label);
+    void skip(int bits) { m_next += bits; }
+    void field(const char *letter, quint64 value) { m_frame.fields.emplace_back(QLatin1String(letter), value); }
+    void fail(const QString &reason);
+    // Leaves value and label of an already taken bracket changed, e.g. for a check.
+    Frame &frame() { return m_frame; }
+    Frame finish();
+    const std::vector<double> &nominal() const { return m_read.nominal; }
+
+private:
+    Frame m_frame;
+    BitRead m_read;
+    bool m_msbFirst;
+    int m_next = 0;
+};
+
+// Hex digits of bits read in order, the first bit least or most significant.
+QString hexOfBits(const Bits &bits, bool firstIsMostSignificant);
+
+QString hex2(quint64 value);
+
+} // namespace IrDecode::Internal

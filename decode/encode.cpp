@@ -1,0 +1,39 @@
+#include "decode_internal.h"
+
+namespace IrDecode {
+
+namespace {
+
+const Internal::Codec *codecOf(const QString &protocol)
+{
+    static const std::vector<Internal::Codec> codecs = [] {
+        std::vector<Internal::Codec> all;
+        for (auto family : {Internal::necFamilyCodecs, Internal::sircCodecs, Internal::rc5Rc6Codecs,
+                            Internal::kaseikyoCodecs, Internal::sharpDenonCodecs}) {
+            const std::vector<Internal::Codec> some = family();
+            all.insert(all.end(), some.begin(), some.end());
+        }
+        return all;
+    }();
+    for (const Internal::Codec &codec : codecs) {
+        if (protocol == QLatin1String(codec.protocol))
+            return &codec;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<double> encode(const QString &protocol, const std::vector<std::pair<QString, quint64>> &fields)
+{
+    const Internal::Codec *codec = codecOf(protocol);
+    return codec ? codec->frame(fields) : std::vector<double>();
+}
+
+std::vector<double> encodeRepeat(const QString &protocol, const std::vector<std::pair<QString, quint64>> &fields)
+{
+    const Internal::Codec *codec = codecOf(protocol);
+    return codec && codec->repeat ? codec->repeat(fields) : std::vector<double>();
+}
+
+} // namespace IrDecode

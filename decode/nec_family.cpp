@@ -1,0 +1,276 @@
+// The pulse-distance protocols with a 9 ms or 4.5 ms header or none: NEC, NECext and the
+// NEC repeat code, Samsung32, JVC and LG, each with its repeat frame.
+#include "bit_coding.h"
+#include "decode_internal.h"
+
+namespace IrDecode::Internal {
+
+namespace {
+
+// NEC and Samsung32 at 560 µs (564 in one source, within tolerance of either).
+constexpr double NecUnit = 560;
+constexpr PairCoding NecCoding{16 * NecUnit, 8 * NecUnit, NecUnit, NecUnit, NecUnit, 3 * NecUnit, true};
+constexpr PairCoding NecRepeatCoding{16 * NecUnit, 4 * NecUnit, NecUnit, NecUnit, NecUnit, 3 * NecUnit, true};
+constexpr PairCoding SamsungCoding{8 * NecUnit, 8 * NecUnit, NecUnit, NecUnit, NecUnit, 3 * NecUnit, true};
+constexpr double NecPeriodUs = 108000;
+
+constexpr double JvcUnit = 527;
+constexpr PairCoding JvcCoding{16 * JvcUnit, 8 * JvcUnit, JvcUnit, JvcUnit, JvcUnit, 3 * JvcUnit, true};
+constexpr PairCoding JvcRepeatCoding{0, 0, JvcUnit, JvcUnit, JvcUnit, 3 * JvcUnit, true};
+constexpr double JvcPeriodUs = 59080;
+constexpr double JvcRepeatPeriodUs = 46420;
+
+constexpr PairCoding LgCoding{8416, 4208, 526, 550, 526, 1578, true};
+constexpr PairCoding LgRepeatCoding{8416, 2104, 526, 550, 526, 1578, true};
+constexpr double LgPeriodUs = 110000;
+
+quint64 inverted8(quint64 value)
+{
+    return ~value & 0xff;
+}
+
+// LG's check: the sum of the command's four nibbles.
+quint64 lgChecksum(quint64 command)
+{
+    return ((command & 0xf) + (command >> 4 & 0xf) + (command >> 8 & 0xf) + (command >> 12 & 0xf)) & 0xf;
+}
+
+QString notInverse(const char *what, quint64 seen, quint64 expected)
+{
+    return QStringLiteral("%1 %2 is not %3").arg(QLatin1String(what), hex2(seen), hex2(expected));
+}
+
+Decoded necOrExt(BitRead read)
+{
+    FrameBuilder b(QStringLiteral("NEC"), std::move(read), false);
+    const quint64 d = b.take(8, QStringLiteral("address"));
+    const quint64 s = b.take(8, QStringLiteral("address"));
+    if (s == inverted8(d)) {
+        b.frame().fieldSpans.back().label = QStringLiteral("check");
+        const quint64 f = b.take(8, QStringLiteral("command"));
+        const quint64 e = b.take(8, QStringLiteral("check"));
+        b.field("D", d);
+        b.field("S", s);
+        b.field("F", f);
+        b.frame().address = d;
+        b.frame().command = f;
+        if (e != inverted8(f))
+            b.fail(notInverse("inverted command", e, inverted8(f)));
+    } else {
+        // Extended NEC keeps a 16-bit address and, as Flipper reads it, a 16-bit
+        // command with no check.
+        b.frame().protocol = QStringLiteral("NECext");
+        const quint64 f = b.take(16, QStringLiteral("command"));
+        b.field("D", d);
+        b.field("S", s);
+        b.field("F", f);
+        b.frame().address = d | s << 8;
+        b.frame().command = f;
+    }
+    return {b.finish(), Decoded::Half::Whole, {}, b.nominal()};
+}
+
+Decoded samsung(BitRead read)
+{
+    FrameBuilder b(QStringLiteral("Samsung32"), std::move(read), false);
+    const quint64 d = b.take(8, QStringLiteral("address"));
+    const quint64 s = b.take(8, QStringLiteral("address"));
+    const quint64 f = b.take(8, QStringLiteral("command"));
+    const quint64 e = b.take(8, QStringLiteral("check"));
+    b.field("D", d);
+    b.field("S", s);
+    b.field("F", f);
+    b.frame().address = d;
+    b.frame().command = f;
+    if (e != inverted8(f))
+        b.fail(notInverse("inverted command", e, inverted8(f)));
+    return {b.finish(), Decoded::Half::Whole, {}, b.nominal()};
+}
+
+Decoded lg(BitRead read)
+{
+    FrameBuilder b(QStringLiteral("LG"), std::move(read), true);
+    const quint64 d = b.take(8, QStringLiteral("address"));
+    const quint64 f = b.take(16, QStringLiteral("command"));
+    const quint64 c = b.take(4, QStringLiteral("check"));
+    b.field("D", d);
+    b.field("F", f);
+    b.frame().address = d;
+    b.frame().command = f;
+    if (c != lgChecksum(f)) {
+        b.fail(QStringLiteral("checksum 0x%1 is not 0x%2")
+                   .arg(QString::number(c, 16).toUpper(), QString::number(lgChecksum(f), 16).toUpper()));
+    }
+    return {b.finish(), Decoded::Half::Whole, {}, b.nominal()};
+}
+
+Decoded jvc(BitRead read, bool repeat)
+{
+    FrameBuilder b(QStringLiteral("JVC"), std::move(read), false);
+    const quint64 d = b.take(8, QStringLiteral("address"));
+    const quint64 f = b.take(8, QStringLiteral("command"));
+    b.field("D", d);
+    b.field("F", f);
+    b.frame().address = d;
+    b.frame().command = f;
+    b.frame().repeat = repeat;
+    return {b.finish(), Decoded::Half::Whole, repeat ? QStringLiteral("JVC") : QString(), b.nominal()};
+}
+
+// A frame with no payload of its own; it only says the key is still held.
+Decoded repeatCode(const QString &protocol, BitRead read, const QString &after)
+{
+    for (Span &marker : read.markers) {
+        if (marker.label == QLatin1String("header"))
+            marker.label = QStringLiteral("repeat");
+    }
+    FrameBuilder b(protocol, std::move(read), false);
+    if (!b.frame().protocol.startsWith(QLatin1String("NEC")))
+        b.take(1, QStringLiteral("repeat"));
+    b.frame().repeat = true;
+    return {b.finish(), Decoded::Half::Whole, after, b.nominal()};
+}
+
+Bits necBits(quint64 d, quint64 s, quint64 f, quint64 e)
+{
+    Bits bits;
+    for (const quint64 byte : {d, s, f, e})
+        appendBits(bits, byte, 8, false);
+    return bits;
+}
+
+std::vector<double> encodeNec(const Fields &fields)
+{
+    const auto d = fieldValue(fields, "D", 8);
+    const auto f = fieldValue(fields, "F", 8);
+    if (!d || !f)
+        return {};
+    const auto s = fieldOr(fields, "S", 8, inverted8(*d));
+    if (!s)
+        return {};
+    return withGap(NecCoding.pulses(necBits(*d, *s, *f, inverted8(*f))), NecPeriodUs, FrameGapUs);
+}
+
+std::vector<double> encodeNecExt(const Fields &fields)
+{
+    const auto d = fieldValue(fields, "D", 8);
+    const auto s = fieldValue(fields, "S", 8);
+    const auto f = fieldValue(fields, "F", 16);
+    if (!d || !s || !f)
+        return {};
+    return withGap(NecCoding.pulses(necBits(*d, *s, *f & 0xff, *f >> 8)), NecPeriodUs, FrameGapUs);
+}
+
+std::vector<double> encodeNecRepeat(const Fields &)
+{
+    return withGap(NecRepeatCoding.pulses({}), NecPeriodUs, FrameGapUs);
+}
+
+std::vector<double> encodeSamsung(const Fields &fields)
+{
+    const auto d = fieldValue(fields, "D", 8);
+    const auto f = fieldValue(fields, "F", 8);
+    if (!d || !f)
+        return {};
+    const auto s = fieldOr(fields, "S", 8, *d);
+    if (!s)
+        return {};
+    return withGap(SamsungCoding.pulses(necBits(*d, *s, *f, inverted8(*f))), NecPeriodUs, FrameGapUs);
+}
+
+std::vector<double> encodeSamsungRepeat(const Fields &)
+{
+    return withGap(SamsungCoding.pulses({true}), NecPeriodUs, FrameGapUs);
+}
+
+std::vector<double> jvcFrame(const Fields &fields, const PairCoding &coding, double periodUs)
+{
+    const auto d = fieldValue(fields, "D", 8);
+    const auto f = fieldValue(fields, "F", 8);
+    if (!d || !f)
+        return {};
+    Bits bits;
+    appendBits(bits, *d, 8, false);
+    appendBits(bits, *f, 8, false);
+    return withGap(coding.pulses(bits), periodUs, FrameGapUs);
+}
+
+std::vector<double> encodeJvc(const Fields &fields)
+{
+    return jvcFrame(fields, JvcCoding, JvcPeriodUs);
+}
+
+std::vector<double> encodeJvcRepeat(const Fields &fields)
+{
+    return jvcFrame(fields, JvcRepeatCoding, JvcRepeatPeriodUs);
+}
+
+std::vector<double> encodeLg(const Fields &fields)
+{
+    const auto d = fieldValue(fields, "D", 8);
+    const auto f = fieldValue(fields, "F", 16);
+    if (!d || !f)
+        return {};
+    Bits bits;
+    appendBits(bits, *d, 8, true);
+    appendBits(bits, *f, 16, true);
+    appendBits(bits, lgChecksum(*f), 4, true);
+    return withGap(LgCoding.pulses(bits), LgPeriodUs, FrameGapUs);
+}
+
+std::vector<double> encodeLgRepeat(const Fields &)
+{
+    return withGap(LgRepeatCoding.pulses({}), LgPeriodUs, FrameGapUs);
+}
+
+} // namespace
+
+std::optional<Decoded> decodeNecFamily(const Segment &segment)
+{
+    const std::vector<double> &d = segment.durations;
+    const auto read = [&](const PairCoding &coding) { return readPairs(coding, d, segment.startUs); };
+    switch (d.size()) {
+    case 3:
+        // LG's repeat lies within NEC's tolerance; the frame before it tells them apart.
+        if (auto bits = read(NecRepeatCoding))
+            return repeatCode(QStringLiteral("NEC repeat"), std::move(*bits), QStringLiteral("NEC"));
+        break;
+    case 5:
+        if (auto bits = read(SamsungCoding))
+            return repeatCode(QStringLiteral("Samsung32"), std::move(*bits), QStringLiteral("Samsung32"));
+        break;
+    case 67:
+        if (auto bits = read(NecCoding))
+            return necOrExt(std::move(*bits));
+        if (auto bits = read(SamsungCoding))
+            return samsung(std::move(*bits));
+        break;
+    case 59:
+        if (auto bits = read(LgCoding))
+            return lg(std::move(*bits));
+        break;
+    case 35:
+        if (auto bits = read(JvcCoding))
+            return jvc(std::move(*bits), false);
+        break;
+    case 33:
+        if (auto bits = read(JvcRepeatCoding))
+            return jvc(std::move(*bits), true);
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::vector<Codec> necFamilyCodecs()
+{
+    return {{"NEC", encodeNec, encodeNecRepeat},
+            {"NECext", encodeNecExt, encodeNecRepeat},
+            {"NEC repeat", encodeNecRepeat, nullptr},
+            {"Samsung32", encodeSamsung, encodeSamsungRepeat},
+            {"JVC", encodeJvc, encodeJvcRepeat},
+            {"LG", encodeLg, encodeLgRepeat}};
+}
+
+} // namespace IrDecode::Internal

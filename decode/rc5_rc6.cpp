@@ -1,0 +1,193 @@
+// Philips RC5 (and RC5X) and RC6 mode 0: Manchester codes, most significant bit first.
+#include "bit_coding.h"
+#include "decode_internal.h"
+
+namespace IrDecode::Internal {
+
+namespace {
+
+constexpr double Rc5HalfBit = 889;
+constexpr int Rc5Bits = 14;
+constexpr double Rc5PeriodUs = 114000;
+
+constexpr double Rc6HalfBit = 444;
+constexpr int Rc6LeaderMarks = 6;
+constexpr int Rc6LeaderSpaces = 2;
+// Start bit, three mode bits, the double-width toggle, D:8 and F:8, in half-bits.
+constexpr int Rc6HalfBits = 2 + 6 + 4 + 32;
+constexpr double Rc6PeriodUs = 107000;
+
+// RC5: a one is space then mark; RC6 the other way round.
+void appendManchester(std::vector<bool> &levels, const Bits &bits, bool oneStartsWithMark, int width = 1)
+{
+    for (const bool bit : bits) {
+        const bool first = bit == oneStartsWithMark;
+        levels.insert(levels.end(), size_t(width), first);
+        levels.insert(levels.end(), size_t(width), !first);
+    }
+}
+
+std::vector<bool> rc5Levels(const Bits &bits)
+{
+    std::vector<bool> levels;
+    appendManchester(levels, bits, false);
+    return levels;
+}
+
+std::vector<bool> rc6Levels(const Bits &bits)
+{
+    std::vector<bool> levels(Rc6LeaderMarks, true);
+    levels.insert(levels.end(), Rc6LeaderSpaces, false);
+    appendManchester(levels, Bits(bits.begin(), bits.begin() + 4), true);
+    appendManchester(levels, Bits{bits[4]}, true, 2);
+    appendManchester(levels, Bits(bits.begin() + 5, bits.end()), true);
+    return levels;
+}
+
+// The bit of two half-bits, or nothing when they do not differ.
+std::optional<bool> pairBit(const HalfBit &first, const HalfBit &second, bool oneStartsWithMark)
+{
+    if (first.mark == second.mark)
+        return std::nullopt;
+    return first.mark == oneStartsWithMark;
+}
+
+void addBit(BitRead &read, bool bit, double startUs, double endUs)
+{
+    read.bits.push_back(bit);
+    read.bitSpans.push_back({startUs, endUs, bit ? QStringLiteral("1") : QStringLiteral("0"), quint64(bit), 1});
+}
+
+std::vector<double> encodeRc5Form(const Fields &fields, bool extended)
+{
+    const auto t = fieldOr(fields, "T", 1, 0);
+    const auto d = fieldValue(fields, "D", 5);
+    const auto f = fieldValue(fields, "F", 7);
+    if (!t || !d || !f || (*f >= 64) != extended)
+        return {};
+    Bits bits{true, *f < 64, *t != 0};
+    appendBits(bits, *d, 5, true);
+    appendBits(bits, *f, 6, true);
+    return withGap(levelsToPulses(rc5Levels(bits), Rc5HalfBit), Rc5PeriodUs, FrameGapUs);
+}
+
+std::vector<double> encodeRc5(const Fields &fields)
+{
+    return encodeRc5Form(fields, false);
+}
+
+std::vector<double> encodeRc5x(const Fields &fields)
+{
+    return encodeRc5Form(fields, true);
+}
+
+std::vector<double> encodeRc6(const Fields &fields)
+{
+    const auto t = fieldOr(fields, "T", 1, 0);
+    const auto d = fieldValue(fields, "D", 8);
+    const auto f = fieldValue(fields, "F", 8);
+    if (!t || !d || !f)
+        return {};
+    Bits bits{true, false, false, false, *t != 0};
+    appendBits(bits, *d, 8, true);
+    appendBits(bits, *f, 8, true);
+    return withGap(levelsToPulses(rc6Levels(bits), Rc6HalfBit), Rc6PeriodUs, FrameGapUs);
+}
+
+} // namespace
+
+std::optional<Decoded> decodeRc5(const Segment &segment)
+{
+    auto halves = readHalfBits(segment.durations, segment.startUs, Rc5HalfBit, 2);
+    if (!halves)
+        return std::nullopt;
+    // The start bit begins with a space no receiver sees, and a last half-bit that is a
+    // space runs into the gap.
+    halves->insert(halves->begin(), {false, segment.startUs - Rc5HalfBit, segment.startUs});
+    if (halves->size() % 2)
+        halves->push_back({false, halves->back().endUs, halves->back().endUs + Rc5HalfBit});
+    if (halves->size() != 2 * Rc5Bits)
+        return std::nullopt;
+    BitRead read;
+    for (size_t i = 0; i < halves->size(); i += 2) {
+        const auto bit = pairBit((*halves)[i], (*halves)[i + 1], false);
+        if (!bit)
+            return std::nullopt;
+        addBit(read, *bit, (*halves)[i].startUs, (*halves)[i + 1].endUs);
+    }
+    read.nominal = levelsToPulses(rc5Levels(read.bits), Rc5HalfBit);
+    if (!fitsNominal(segment.durations, read.nominal, 0))
+        return std::nullopt;
+
+    // The second start bit is the command's inverted seventh bit: RC5X when it is 0.
+    const bool extended = !read.bits[1];
+    FrameBuilder b(extended ? QStringLiteral("RC5X") : QStringLiteral("RC5"), std::move(read), true);
+    b.take(1, QStringLiteral("header"));
+    b.take(1, QStringLiteral("command"));
+    const quint64 t = b.take(1, QStringLiteral("toggle"));
+    const quint64 d = b.take(5, QStringLiteral("address"));
+    const quint64 f = b.take(6, QStringLiteral("command")) | (extended ? 64 : 0);
+    b.field("T", t);
+    b.field("D", d);
+    b.field("F", f);
+    b.frame().address = d;
+    b.frame().command = f;
+    return Decoded{b.finish(), Decoded::Half::Whole, {}, b.nominal()};
+}
+
+std::optional<Decoded> decodeRc6(const Segment &segment)
+{
+    const std::vector<double> &d = segment.durations;
+    if (d.size() < 3)
+        return std::nullopt;
+    const double dataStartUs = segment.startUs + d[0] + d[1];
+    auto halves = readHalfBits(std::vector<double>(d.begin() + 2, d.end()), dataStartUs, Rc6HalfBit, 3);
+    if (!halves)
+        return std::nullopt;
+    if (halves->size() % 2)
+        halves->push_back({false, halves->back().endUs, halves->back().endUs + Rc6HalfBit});
+    if (halves->size() != Rc6HalfBits)
+        return std::nullopt;
+
+    BitRead read;
+    read.markers.push_back({segment.startUs, dataStartUs, QStringLiteral("header"), 0, 0});
+    const std::vector<HalfBit> &h = *halves;
+    for (size_t i = 0; i < h.size();) {
+        // The toggle, the fifth bit, is twice as wide.
+        const size_t width = read.bits.size() == 4 ? 2 : 1;
+        for (size_t k = 1; k < width; ++k) {
+            if (h[i + k].mark != h[i].mark || h[i + width + k].mark != h[i + width].mark)
+                return std::nullopt;
+        }
+        const auto bit = pairBit(h[i], h[i + width], true);
+        if (!bit)
+            return std::nullopt;
+        addBit(read, *bit, h[i].startUs, h[i + 2 * width - 1].endUs);
+        i += 2 * width;
+    }
+    // A start bit of 1 and mode 0: the other modes carry other layouts.
+    if (!read.bits[0] || read.bits[1] || read.bits[2] || read.bits[3])
+        return std::nullopt;
+    read.nominal = levelsToPulses(rc6Levels(read.bits), Rc6HalfBit);
+    if (!fitsNominal(d, read.nominal, 2))
+        return std::nullopt;
+
+    FrameBuilder b(QStringLiteral("RC6"), std::move(read), true);
+    b.take(4, QStringLiteral("mode"));
+    const quint64 t = b.take(1, QStringLiteral("toggle"));
+    const quint64 device = b.take(8, QStringLiteral("address"));
+    const quint64 f = b.take(8, QStringLiteral("command"));
+    b.field("T", t);
+    b.field("D", device);
+    b.field("F", f);
+    b.frame().address = device;
+    b.frame().command = f;
+    return Decoded{b.finish(), Decoded::Half::Whole, {}, b.nominal()};
+}
+
+std::vector<Codec> rc5Rc6Codecs()
+{
+    return {{"RC5", encodeRc5, nullptr}, {"RC5X", encodeRc5x, nullptr}, {"RC6", encodeRc6, nullptr}};
+}
+
+} // namespace IrDecode::Internal

@@ -1,0 +1,186 @@
+#include "pulse_record.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run kesmoraIr(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(QStringLiteral(KESMORA_IR), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QJsonObject jsonLine(const QByteArray &line)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    return error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
+}
+
+} // namespace
+
+class TestKesmoraIr : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void decodesSamplesAsJson();
+    void decodesAsText();
+    void badLinesAreReportedAndTheRestDecoded();
+    void usageErrors_data();
+    void usageErrors();
+    void calibrates();
+
+private:
+    QTemporaryDir m_dir;
+    QString write(const char *name, const QByteArray &content);
+};
+
+void TestKesmoraIr::init()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestKesmoraIr::write(const char *name, const QByteArray &content)
+{
+    const QString path = m_dir.filePath(QLatin1String(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return {};
+    return path;
+}
+
+void TestKesmoraIr::decodesSamplesAsJson()
+{
+    // A saved record has no line end; the second sample here lacks its trailing space.
+    const QString first = write("first.txt", PulseRecord::sampleRecord1());
+    const Run run = kesmoraIr({"decode", "--json", first, "-"}, PulseRecord::sampleRecord2().trimmed() + "\r\n");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    // Fields keep the protocol's order.
+    QVERIFY(lines[0].contains(R"("fields": {"D": 5, "S": 5, "F": 4})"));
+
+    const QJsonObject samsung = jsonLine(lines[0]);
+    QCOMPARE(samsung.value("record").toInt(), 1);
+    QCOMPARE(samsung.value("unit_us").toDouble(), 23.2);
+    const QJsonArray samsungFrames = samsung.value("frames").toArray();
+    QCOMPARE(samsungFrames.size(), 1);
+    const QJsonObject frame = samsungFrames[0].toObject();
+    QCOMPARE(frame.value("protocol").toString(), QStringLiteral("Samsung32"));
+    QCOMPARE(frame.value("address").toInt(), 5);
+    QCOMPARE(frame.value("command").toInt(), 4);
+    QCOMPARE(frame.value("bits").toInt(), 32);
+    QCOMPARE(frame.value("repeat").toBool(true), false);
+    QCOMPARE(frame.value("valid").toBool(), true);
+    QCOMPARE(frame.value("start_us").toDouble(), 0.0);
+    QCOMPARE(frame.value("end_us").toDouble(), 58812.0);
+    QCOMPARE(frame.value("hex_lsb").toString(), QStringLiteral("FB040505"));
+    QCOMPARE(frame.value("hex_msb").toString(), QStringLiteral("A0A020DF"));
+
+    const QJsonObject sirc = jsonLine(lines[1]);
+    QCOMPARE(sirc.value("record").toInt(), 2);
+    const QJsonArray sircFrames = sirc.value("frames").toArray();
+    QCOMPARE(sircFrames.size(), 3);
+    for (const QJsonValue &value : sircFrames) {
+        QCOMPARE(value.toObject().value("protocol").toString(), QStringLiteral("SIRC"));
+        QCOMPARE(value.toObject().value("fields").toObject(), QJsonObject({{"F", 0}, {"D", 1}}));
+    }
+    QVERIFY(sircFrames[1].toObject().value("start_us").toDouble() > 40000);
+
+    // At another unit the times scale.
+    const Run scaled = kesmoraIr({"decode", "--json", "--unit", "23.3", first});
+    QCOMPARE(jsonLine(scaled.out).value("unit_us").toDouble(), 23.3);
+}
+
+void TestKesmoraIr::decodesAsText()
+{
+    const Run run = kesmoraIr({"decode"}, PulseRecord::sampleRecord2() + "\n\n" + " 32800 40 32800 32767 \n");
+    QCOMPARE(run.exitCode, 0);
+    const QString out = QString::fromUtf8(run.out);
+    QVERIFY2(out.startsWith("record 1: 107.6 ms, 39 marks, unit 23.2 µs\n  SIRC · device 1 · command 0 · ×3\n"),
+             qPrintable(out));
+    // The blank line is no record.
+    QVERIFY2(out.endsWith("record 2: 2.4 ms, 2 marks, unit 23.2 µs\n  Unknown · 3 pulses\n"), qPrintable(out));
+}
+
+void TestKesmoraIr::badLinesAreReportedAndTheRestDecoded()
+{
+    const QString path = write("mixed.txt", PulseRecord::sampleRecord1() + "\n 32800 4x 32800 \n"
+                                                + PulseRecord::sampleRecord2() + "\n");
+    const Run run = kesmoraIr({"decode", "--json", path});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, (path + ":2: '4x' is not a valid integer value\n").toLocal8Bit());
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(jsonLine(lines[0]).value("record").toInt(), 1);
+    QCOMPARE(jsonLine(lines[1]).value("record").toInt(), 3);
+
+    const Run missing = kesmoraIr({"decode", m_dir.filePath("none.txt"), path});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY(missing.err.startsWith(m_dir.filePath("none.txt").toLocal8Bit() + ": "));
+    QVERIFY(missing.out.contains("Samsung32"));
+}
+
+void TestKesmoraIr::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no command") << QStringList();
+    QTest::newRow("unknown command") << QStringList{"play"};
+    QTest::newRow("unknown option") << QStringList{"decode", "--fast"};
+    QTest::newRow("unit without value") << QStringList{"decode", "--unit"};
+    QTest::newRow("unit zero") << QStringList{"decode", "--unit", "0"};
+    QTest::newRow("unit not a number") << QStringList{"calibrate", "--unit=abc"};
+    QTest::newRow("json is for decode") << QStringList{"calibrate", "--json"};
+}
+
+void TestKesmoraIr::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    const Run run = kesmoraIr(arguments, PulseRecord::sampleRecord1());
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY(run.err.contains("usage: kesmora-ir"));
+
+    const Run help = kesmoraIr({"--help"});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.contains("kesmora-ir calibrate"));
+}
+
+void TestKesmoraIr::calibrates()
+{
+    const Run run = kesmoraIr({"calibrate", "--unit", "22.5", "-"},
+                              PulseRecord::sampleRecord1() + "\n 32800 40 32800 32767 \n" + PulseRecord::sampleRecord2());
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith("record 1: ") && lines[1].startsWith("record 3: "));
+    for (const QByteArray &line : lines) {
+        const double unit = line.split(' ').at(2).toDouble();
+        QVERIFY2(unit >= 23.1 && unit <= 23.4, line.constData());
+    }
+
+    const Run nothing = kesmoraIr({"calibrate"}, " 32800 40 32800 32767 \n");
+    QCOMPARE(nothing.exitCode, 1);
+    QVERIFY(nothing.err.contains("no record decodes"));
+}
+
+QTEST_GUILESS_MAIN(TestKesmoraIr)
+#include "tst_kesmora_ir.moc"

@@ -1,0 +1,42 @@
+#include "commands.h"
+#include "record_input.h"
+
+#include "ir_decode.h"
+
+#include <cstdio>
+
+namespace KesmoraIr {
+
+int runCalibrate(const QStringList &arguments)
+{
+    QString error;
+    const std::optional<Options> options = parseOptions(arguments, false, &error);
+    if (!options)
+        return usageError("calibrate", error);
+
+    bool allGood = true;
+    bool anyCalibrated = false;
+    int number = 0;
+    allGood &= forEachRecord(options->inputs, [&](const InputRecord &input) {
+        ++number;
+        const IrDecode::PulseTrain train = IrDecode::trainFromRecord(input.record, options->unitUs);
+        if (train.error) {
+            reportBadLine(input, *train.error);
+            allGood = false;
+            return;
+        }
+        const std::optional<double> unit = IrDecode::calibrateUnit(input.record, options->unitUs);
+        if (!unit)
+            return;
+        anyCalibrated = true;
+        std::printf("record %d: %s µs per unit\n", number, QByteArray::number(*unit, 'f', 2).constData());
+    });
+    if (allGood && !anyCalibrated) {
+        std::fprintf(stderr, "kesmora-ir: no record decodes as a known protocol at %s µs per unit\n",
+                     QByteArray::number(options->unitUs, 'g', 10).constData());
+        return ExitBadInput;
+    }
+    return allGood ? 0 : ExitBadInput;
+}
+
+} // namespace KesmoraIr

@@ -1,0 +1,49 @@
+#include "commands.h"
+#include "json_writer.h"
+#include "record_input.h"
+
+#include "ir_decode.h"
+
+#include <cstdio>
+
+namespace KesmoraIr {
+
+namespace {
+
+void printText(int number, double unitUs, const IrDecode::Decoding &decoding)
+{
+    std::printf("record %d: %s ms, %d marks, unit %s µs\n", number,
+                QByteArray::number(decoding.train.totalUs() / 1000, 'f', 1).constData(), decoding.train.markCount(),
+                QByteArray::number(unitUs, 'g', 10).constData());
+    for (const QString &line : IrDecode::describeFrames(decoding.frames))
+        std::printf("  %s\n", line.toUtf8().constData());
+}
+
+} // namespace
+
+int runDecode(const QStringList &arguments)
+{
+    QString error;
+    const std::optional<Options> options = parseOptions(arguments, true, &error);
+    if (!options)
+        return usageError("decode", error);
+
+    bool allGood = true;
+    int number = 0;
+    allGood &= forEachRecord(options->inputs, [&](const InputRecord &input) {
+        ++number;
+        const IrDecode::Decoding decoding = IrDecode::decodeRecord(input.record, options->unitUs);
+        if (decoding.train.error) {
+            reportBadLine(input, *decoding.train.error);
+            allGood = false;
+            return;
+        }
+        if (options->json)
+            std::printf("%s\n", recordJson(number, options->unitUs, decoding.frames).constData());
+        else
+            printText(number, options->unitUs, decoding);
+    });
+    return allGood ? 0 : ExitBadInput;
+}
+
+} // namespace KesmoraIr

@@ -1,0 +1,78 @@
+#include "json_writer.h"
+
+#include <cmath>
+
+namespace KesmoraIr {
+
+namespace {
+
+// Times to a tenth of a microsecond, without a trailing ".0".
+QByteArray number(double value)
+{
+    return QByteArray::number(std::round(value * 10) / 10, 'g', 15);
+}
+
+bool isGeneric(const QString &protocol)
+{
+    return protocol == QLatin1String("PulseDistance") || protocol == QLatin1String("PulseWidth")
+           || protocol == QLatin1String("Manchester");
+}
+
+QByteArray frameJson(const IrDecode::Frame &frame)
+{
+    const bool known = !isGeneric(frame.protocol) && frame.protocol != QLatin1String("Unknown");
+    QByteArray out = "{\"protocol\": " + jsonString(frame.protocol) + ", \"fields\": {";
+    for (size_t i = 0; i < frame.fields.size(); ++i) {
+        if (i)
+            out += ", ";
+        out += jsonString(frame.fields[i].first) + ": " + QByteArray::number(frame.fields[i].second);
+    }
+    out += '}';
+    if (known)
+        out += ", \"address\": " + QByteArray::number(frame.address) + ", \"command\": " + QByteArray::number(frame.command);
+    out += ", \"bits\": " + QByteArray::number(frame.bits);
+    out += ", \"repeat\": " + QByteArray(frame.repeat ? "true" : "false");
+    out += ", \"valid\": " + QByteArray(frame.valid ? "true" : "false");
+    if (!frame.valid)
+        out += ", \"check_failure\": " + jsonString(frame.checkFailure);
+    out += ", \"start_us\": " + number(frame.startUs) + ", \"end_us\": " + number(frame.endUs);
+    out += ", \"hex_lsb\": " + jsonString(frame.hexLsb) + ", \"hex_msb\": " + jsonString(frame.hexMsb);
+    if (!frame.timings.isEmpty())
+        out += ", \"timings\": " + jsonString(frame.timings);
+    if (frame.protocol == QLatin1String("Unknown"))
+        out += ", \"pulses\": " + QByteArray::number(frame.pulseCount);
+    return out + '}';
+}
+
+} // namespace
+
+QByteArray jsonString(const QString &text)
+{
+    QByteArray out = "\"";
+    for (const char c : text.toUtf8()) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (uchar(c) < 0x20) {
+            out += "\\u00";
+            out += QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+QByteArray recordJson(int record, double unitUs, const std::vector<IrDecode::Frame> &frames)
+{
+    QByteArray out = "{\"record\": " + QByteArray::number(record) + ", \"unit_us\": " + QByteArray::number(unitUs, 'g', 15)
+                     + ", \"frames\": [";
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (i)
+            out += ", ";
+        out += frameJson(frames[i]);
+    }
+    return out + "]}";
+}
+
+} // namespace KesmoraIr

@@ -1,0 +1,61 @@
+#include "commands.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace KesmoraIr {
+
+namespace {
+
+// One row per subcommand; a new one adds its row and its own file.
+constexpr Subcommand Subcommands[] = {
+    {"decode", "decode [--unit US] [--json] [FILE|-]...",
+     "print each record's frames: protocol and fields, or generic bits", runDecode},
+    {"calibrate", "calibrate [--unit US] [FILE|-]...",
+     "print the receiver unit (µs) that best fits each record that decodes", runCalibrate},
+};
+
+void printUsage(FILE *out)
+{
+    std::fprintf(out, "usage: kesmora-ir COMMAND [OPTIONS] [FILE|-]...\n\n"
+                      "Reads pulse records, one per line (a saved record is one line), from the files\n"
+                      "or standard input. --unit sets the receiver's unit in µs (default 23.2).\n\n"
+                      "commands:\n");
+    for (const Subcommand &command : Subcommands)
+        std::fprintf(out, "  kesmora-ir %s\n      %s\n", command.usage, command.summary);
+}
+
+} // namespace
+
+int usageError(const char *subcommand, const QString &message)
+{
+    std::fprintf(stderr, "kesmora-ir: %s\n", message.toLocal8Bit().constData());
+    for (const Subcommand &command : Subcommands) {
+        if (qstrcmp(command.name, subcommand) == 0)
+            std::fprintf(stderr, "usage: kesmora-ir %s\n", command.usage);
+    }
+    if (!subcommand)
+        printUsage(stderr);
+    return ExitUsage;
+}
+
+} // namespace KesmoraIr
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty())
+        return KesmoraIr::usageError(nullptr, QStringLiteral("no command given"));
+    const QString name = arguments.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        KesmoraIr::printUsage(stdout);
+        return 0;
+    }
+    for (const KesmoraIr::Subcommand &command : KesmoraIr::Subcommands) {
+        if (name == QLatin1String(command.name))
+            return command.run(arguments);
+    }
+    return KesmoraIr::usageError(nullptr, QStringLiteral("unknown command '%1'").arg(name));
+}
