@@ -1,3 +1,4 @@
+#include "ir_decode.h"
 #include "lirc_devices.h"
 #include "lirc_link.h"
 #include "mode2_reader.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 
 namespace {
 
@@ -142,6 +144,8 @@ struct ExpectedCapture {
     bool overflow = false;
 };
 Q_DECLARE_METATYPE(ExpectedCapture)
+using Fields = std::vector<std::pair<QString, quint64>>;
+Q_DECLARE_METATYPE(Fields)
 
 class TestLirc : public QObject {
     Q_OBJECT
@@ -150,6 +154,8 @@ private slots:
     void captures();
     void closedWriterEndsOnceWithoutSpinning();
     void floodArrivesWhole();
+    void encodedSignalsDecodeFromCaptures_data();
+    void encodedSignalsDecodeFromCaptures();
 
     void openFailures_data();
     void openFailures();
@@ -274,6 +280,51 @@ void TestLirc::floodArrivesWhole()
     QCOMPARE(at, flood.size());
     QTRY_COMPARE(fed.captures.size(), 20000);
     QCOMPARE(fed.captures.constLast().durationsUs, (Durations{500, 500, 500}));
+}
+
+void TestLirc::encodedSignalsDecodeFromCaptures_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<Fields>("fields");
+    QTest::newRow("NEC") << QStringLiteral("NEC") << Fields{{"D", 0x04}, {"S", 0xFB}, {"F", 0x08}};
+    QTest::newRow("SIRC") << QStringLiteral("SIRC") << Fields{{"F", 21}, {"D", 1}};
+    QTest::newRow("RC5") << QStringLiteral("RC5") << Fields{{"T", 1}, {"D", 5}, {"F", 53}};
+    QTest::newRow("RC6") << QStringLiteral("RC6") << Fields{{"T", 0}, {"D", 4}, {"F", 12}};
+    QTest::newRow("Samsung32") << QStringLiteral("Samsung32") << Fields{{"D", 7}, {"S", 7}, {"F", 2}};
+}
+
+// A remote's frame as a kernel receiver reports it (each duration off by up to 8 %, the
+// words arriving in random pieces) comes out as a line that decodes to the same fields.
+void TestLirc::encodedSignalsDecodeFromCaptures()
+{
+    QFETCH(QString, protocol);
+    QFETCH(Fields, fields);
+    const std::vector<double> signal = IrDecode::encode(protocol, fields);
+    QVERIFY(!signal.empty());
+    std::mt19937 random(uint(qHash(protocol)));
+    std::uniform_real_distribution<double> error(-0.08, 0.08);
+    std::uniform_int_distribution<int> piece(1, 64);
+
+    for (int round = 0; round < 40; ++round) {
+        QByteArray sent = words({space(800000)});
+        for (size_t i = 0; i < signal.size(); ++i) {
+            const auto us = quint32(std::lround(signal[i] * (1 + error(random))));
+            sent += words({i % 2 == 0 ? pulse(us) : space(us)});
+        }
+        sent += words({timeout()});
+        FedReader fed;
+        QVERIFY(fed.isValid());
+        QVERIFY(fed.send(sent, piece(random)));
+        QTRY_COMPARE(fed.captures.size(), 1);
+
+        const QByteArray record = fed.captures.constFirst().record(IrDecode::DefaultUnitUs);
+        const auto frames = IrDecode::decodeRecord(record, IrDecode::DefaultUnitUs).frames;
+        const QString context = QString::fromLatin1(record) + QStringLiteral(" -> ")
+                                + IrDecode::describeFrames(frames).join(QStringLiteral(" / "));
+        QVERIFY2(record.endsWith(" 32767 "), qPrintable(context));
+        QVERIFY2(!frames.empty() && frames.front().protocol == protocol, qPrintable(context));
+        QVERIFY2(frames.front().fields == fields, qPrintable(context));
+    }
 }
 
 void TestLirc::openFailures_data()
