@@ -3,6 +3,7 @@
 #include "image_view.h"
 #include "ir_decode.h"
 #include "mode2_capture.h"
+#include "outer_minimum_size.h"
 #include "port_chooser.h"
 #include "pulse_record.h"
 #include "receiver_links.h"
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -65,18 +67,34 @@ QString initialSaveFolder()
     return QDir::homePath();
 }
 
+// The error's message, with a full stop added when its last character sorts after ".".
+QString defaultErrorReportText(const QString &message)
+{
+    QString text = message;
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
+    return text;
+}
+
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs, QWidget *parent)
-    : QWidget(parent), m_dialogs(std::move(dialogs)), m_waveform(palette().color(QPalette::Window))
+    : QWidget(parent)
+    , m_dialogs(std::move(dialogs))
+    , m_errorReports([this](const QString &text) {
+        m_dialogs->message(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle), text);
+    })
+    , m_waveform(palette().color(QPalette::Window))
+    , m_framingSlicer(m_framing)
 {
     if (!m_dialogs)
         m_dialogs = std::make_unique<ScreenDialogs>(this);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantrel"));
     setFont(windowFont());
-    setMinimumSize(989, 621);
-    resize(989, 621);
+    // The design's client area; the minimum counts the frame, as the desktop shows it.
+    resize(981, 621);
+    new OuterMinimumSize(this, {989, 621});
 
     buildControls();
     bindHandlers();
@@ -132,8 +150,7 @@ void TForm1::buildControls()
     ListBoxIRImpulsLegth->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBoxIRImpulsLegth->setUniformItemSizes(true);
     ListBoxIRImpulsLegth->setItemDelegate(new RecordLineDelegate(ListBoxIRImpulsLegth));
-    for (const QByteArray &record : {PulseRecord::sampleRecord1(), PulseRecord::sampleRecord2()})
-        addRecordLine(record);
+    addRecordLines({PulseRecord::sampleRecord1(), PulseRecord::sampleRecord2()});
 
     Splitter1->addWidget(ScrollBox1);
     Splitter1->addWidget(ListBoxIRImpulsLegth);
@@ -231,10 +248,7 @@ template <typename Handler> void TForm1::guarded(Handler &&handler)
 
 void TForm1::defaultErrorReport(const QString &message)
 {
-    QString text = message;
-    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
-        text += QLatin1Char('.');
-    m_dialogs->message(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle), text);
+    m_errorReports.report(defaultErrorReportText(message));
 }
 
 void TForm1::FormCreate()
@@ -248,7 +262,9 @@ void TForm1::FormCreate()
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    focusList();
+    // Only the first showing: a window restored from minimised keeps the user's focus.
+    if (!std::exchange(m_shownBefore, true))
+        focusList();
 }
 
 // ---- drawing ---------------------------------------------------------------------
@@ -258,7 +274,7 @@ bool TForm1::Odrysowac()
     const auto error = m_waveform.Odrysowac(CurrentRecord);
     ImageSygnal->update();
     if (error)
-        defaultErrorReport(*error);
+        m_errorReports.reportDrawingFailure(defaultErrorReportText(*error));
     return !error;
 }
 
@@ -293,11 +309,18 @@ void TForm1::focusList()
     ListBoxIRImpulsLegth->setFocus();
 }
 
-void TForm1::addRecordLine(const QByteArray &record)
+void TForm1::addRecordLines(const QByteArrayList &records)
 {
-    auto *line = new QListWidgetItem(QString::fromLatin1(record));
-    line->setData(RecordBytesRole, record);
-    ListBoxIRImpulsLegth->addItem(line);
+    QStringList texts;
+    texts.reserve(records.size());
+    for (const QByteArray &record : records)
+        texts << QString::fromLatin1(record);
+    const int first = ListBoxIRImpulsLegth->count();
+    // One insertion for all: the view, and an accessibility bridge if one listens, take
+    // each insertion as a whole, at a cost far above that of a line.
+    ListBoxIRImpulsLegth->insertItems(first, texts);
+    for (int i = 0; i < records.size(); ++i)
+        ListBoxIRImpulsLegth->item(first + i)->setData(RecordBytesRole, records.at(i));
 }
 
 void TForm1::ListBoxIRImpulsLegthClick()
@@ -399,6 +422,9 @@ void TForm1::showLinkOpen(bool open)
 
 void TForm1::ButtonConnectClick()
 {
+    // Connect opens what the chooser shows, even a name typed without Enter.
+    if (const auto error = m_receiverLinks->setPortName(ComComboBox1->shownPort()))
+        return defaultErrorReport(*error);
     if (const auto error = m_receiverLinks->setConnected(true))
         return defaultErrorReport(*error);
     if (m_receiverLinks->Connected())
@@ -473,49 +499,54 @@ void TForm1::scheduleFraming()
 void TForm1::ApplicationEvents1Idle()
 {
     m_framingScheduled = false;
-    // A modal box opened by a step below runs its own loop; the outer loop goes on
-    // framing once it closes.
-    if (Receiving || m_framingRunning)
+    // A modal box opened by a step below runs its own loop; the outer pass schedules
+    // the next slice once it closes. Only an error report's box lets framing go on
+    // inside it, so that records keep being listed behind the box and their drawing
+    // failures are counted.
+    if (Receiving || (m_framingRunning && !m_errorReports.boxOpen()))
         return;
-    m_framingRunning = true;
-    const auto done = qScopeGuard([this] { m_framingRunning = false; });
-    // Every step that makes progress is followed by another, so a record that arrived
-    // whole is listed at once rather than when some unrelated event comes along.
-    while (m_framing.hasWork()) {
-        if (!m_framing.StartFound()) {
-            if (!m_framing.SzukacPoczatek())
-                break;
-        } else if (const auto record = m_framing.SzukacKoniec()) {
-            addRecordLine(*record);
-            selectRow(ListBoxIRImpulsLegth->count() - 1);
-            ListBoxIRImpulsLegth->scrollToBottom();
-            focusList();
-            CurrentRecord = *record;
-            Odrysowac();
-        } else {
-            break;
-        }
-    }
+    const bool outerRunning = std::exchange(m_framingRunning, true);
+    const auto done = qScopeGuard([this, outerRunning] {
+        m_framingRunning = outerRunning;
+        scheduleFraming();
+    });
+    // A backlog is framed a slice per pass, so the window keeps answering during a burst.
+    QByteArray newest;
+    const qsizetype listed = m_framingSlicer.runSlice([&](const QByteArrayList &records) {
+        addRecordLines(records);
+        newest = records.constLast();
+    });
+    if (listed > 0)
+        showNewRecord(newest);
+}
+
+// Only the newest record of a slice is selected and drawn: the others would be drawn
+// over before anyone could see them.
+void TForm1::showNewRecord(const QByteArray &record)
+{
+    selectRow(ListBoxIRImpulsLegth->count() - 1);
+    ListBoxIRImpulsLegth->scrollToBottom();
+    // A record never takes the focus from someone typing a port name.
+    if (!ComComboBox1->isInUse())
+        focusList();
+    CurrentRecord = record;
+    Odrysowac();
 }
 
 // ---- kernel IR receivers ------------------------------------------------------------------
 
 // A signal from a kernel IR receiver arrives whole, already framed: it becomes a line
-// the way a framed serial record does.
+// the way a framed serial record does, with what the device measured kept beside it.
 void TForm1::addKernelCapture(const Mode2Capture &capture)
 {
     const QByteArray record = capture.record(IrDecode::DefaultUnitUs);
-    addRecordLine(record);
+    addRecordLines({record});
     QListWidgetItem *line = ListBoxIRImpulsLegth->item(ListBoxIRImpulsLegth->count() - 1);
     if (capture.carrierHz > 0)
         line->setData(CarrierHzRole, capture.carrierHz);
     line->setData(OverflowRole, capture.overflow);
-    m_lastKernelLine = ListBoxIRImpulsLegth->model()->index(ListBoxIRImpulsLegth->count() - 1, 0);
-    selectRow(ListBoxIRImpulsLegth->count() - 1);
-    ListBoxIRImpulsLegth->scrollToBottom();
-    focusList();
-    CurrentRecord = record;
-    Odrysowac();
+    m_lastKernelLine = ListBoxIRImpulsLegth->indexFromItem(line);
+    showNewRecord(record);
 }
 
 void TForm1::keepLateCarrier(int hz)

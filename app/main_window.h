@@ -1,6 +1,8 @@
 #pragma once
 
+#include "error_report_queue.h"
 #include "framing.h"
+#include "framing_slicer.h"
 #include "user_dialogs.h"
 #include "waveform.h"
 
@@ -41,7 +43,8 @@ public:
     // Shows the window maximised, centred on the desktop for when it is restored.
     void showAtStart();
 
-    // Shows an error that ended a handler: error icon, one OK, caption "Kesmora".
+    // Shows an error that ended a handler: error icon, one OK, caption "Kesmora". Never
+    // a second box over an open one: see ErrorReportQueue.
     void defaultErrorReport(const QString &message);
 
     const Waveform &waveform() const { return m_waveform; }
@@ -83,7 +86,8 @@ private:
     void ComPort1RxChar(qint64 count);
     void scheduleFraming();
     void ApplicationEvents1Idle();
-    void addRecordLine(const QByteArray &record);
+    void showNewRecord(const QByteArray &record);
+    void addRecordLines(const QByteArrayList &records);
     void addKernelCapture(const Mode2Capture &capture);
     void keepLateCarrier(int hz);
 
@@ -98,8 +102,10 @@ private:
     template <typename Handler> void guarded(Handler &&handler);
 
     std::unique_ptr<UserDialogs> m_dialogs;
+    ErrorReportQueue m_errorReports;
     Waveform m_waveform;
     RecordFraming m_framing;
+    FramingSlicer m_framingSlicer;
 
     QFrame *PanelMain = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
@@ -127,4 +133,5 @@ private:
     bool Receiving = false;
     bool m_framingScheduled = false;
     bool m_framingRunning = false;
+    bool m_shownBefore = false;
 };

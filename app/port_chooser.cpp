@@ -2,7 +2,9 @@
 
 #include "lirc_devices.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -12,12 +14,13 @@ PortChooser::PortChooser(QWidget *parent) : QComboBox(parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     refreshPorts();
-    connect(this, &QComboBox::textActivated, this, &PortChooser::choose);
-    // An editable combo box reports nothing when typing ends without a matching entry.
-    // Leaving the field unchanged (tabbing through it) chooses nothing.
-    connect(lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        const QString name = currentText().trimmed();
-        if (!name.isEmpty() && name != m_chosen)
+    connect(this, &QComboBox::textActivated, this, [this](const QString &name) {
+        if (!m_focusLeaving)
+            choose(name);
+    });
+    // An editable combo box reports no activation for Enter on a name it does not list.
+    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (const QString name = shownPort(); !name.isEmpty())
             choose(name);
     });
 }
@@ -42,27 +45,49 @@ void PortChooser::refreshPorts()
 
 void PortChooser::choose(const QString &name)
 {
-    m_chosen = name;
+    // Showing the name first selects its entry, so Qt's own handling of the same Enter
+    // finds nothing left to activate.
+    display(name);
     emit portChosen(portNameOf(name));
 }
 
 void PortChooser::showPort(const QString &name)
 {
-    m_chosen = name;
     display(name);
+}
+
+QString PortChooser::shownPort() const
+{
+    return portNameOf(currentText().trimmed());
+}
+
+bool PortChooser::isInUse() const
+{
+    const QWidget *focus = window()->focusWidget();
+    return (focus && (focus == this || isAncestorOf(focus))) || view()->isVisible();
 }
 
 void PortChooser::display(const QString &text)
 {
     const QSignalBlocker blocker(this);
-    setCurrentIndex(findText(text));
-    setEditText(text);
+    // A kernel device's path shows as its entry.
+    int index = findText(text);
+    if (index < 0 && !text.isEmpty())
+        index = findData(text);
+    setCurrentIndex(index);
+    setEditText(index >= 0 ? itemText(index) : text);
 }
 
 void PortChooser::showPopup()
 {
     refreshPorts();
     QComboBox::showPopup();
+}
+
+void PortChooser::focusOutEvent(QFocusEvent *event)
+{
+    const QScopedValueRollback leaving(m_focusLeaving, true);
+    QComboBox::focusOutEvent(event);
 }
 
 // Kernel IR receivers follow the serial ports, shown by a name the user recognises

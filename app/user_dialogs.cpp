@@ -6,6 +6,9 @@
 void ScreenDialogs::message(QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, m_parent);
+    // The texts hold record bytes, device paths and file names: left to guess, Qt would
+    // render "<b>12</b>" in bold and "&amp;" as "&".
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -12,7 +12,7 @@ class UserDialogs {
 public:
     virtual ~UserDialogs() = default;
 
-    // A modal box with one OK button.
+    // A modal box with one OK button; the text is shown exactly as given, never as markup.
     virtual void message(QMessageBox::Icon icon, const QString &caption, const QString &text) = 0;
     virtual void beep() = 0;
     // Shows the prepared save dialog; returns the chosen file, or an empty string when

@@ -164,6 +164,7 @@ std::optional<QString> SerialLink::open()
     // pseudo-terminal has no modem lines and refuses it; the data flows regardless.
     if (!m_port->setDataTerminalReady(true))
         m_port->clearError();
+    purgeInput();
     m_state = State::Open;
     return std::nullopt;
 }
@@ -172,8 +173,20 @@ void SerialLink::close()
 {
     m_state = State::Closed;
     m_leftover.clear();
-    if (m_port->isOpen())
+    if (m_port->isOpen()) {
+        purgeInput();
         m_port->close();
+    }
+}
+
+// A pseudo-terminal, or a device held open elsewhere, keeps what arrives while this
+// link is closed and hands it all over on the next open: records from before the user
+// connected. Dropping the device's pending input on closing and again right after
+// opening makes a connection list only what arrives while it is open.
+void SerialLink::purgeInput()
+{
+    if (!m_port->clear(QSerialPort::Input))
+        m_port->clearError();
 }
 
 std::optional<QString> SerialLink::fail(const QString &message)

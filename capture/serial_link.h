@@ -18,7 +18,8 @@ public:
     ~SerialLink() override;
 
     // Opens or closes the link; asking for the state it already has does nothing.
-    // A failed open leaves the link closed and returns the error.
+    // A failed open leaves the link closed and returns the error. Both drop the input
+    // the device holds, so a connection starts from a clean line.
     std::optional<QString> setConnected(bool connected);
     bool Connected() const;
 
@@ -50,6 +51,7 @@ private:
 
     std::optional<QString> open();
     void close();
+    void purgeInput();
     std::optional<QString> fail(const QString &message);
     qint64 waiting() const;
     void offerWaiting();

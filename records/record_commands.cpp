@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 namespace RecordCommands {
 
 int rowAfterDelete(int deleted, int rowsLeft)
@@ -15,6 +17,16 @@ int rowAfterDelete(int deleted, int rowsLeft)
     return qMin(row, rowsLeft - 1);
 }
 
+// True when the open file is the target itself rather than a temporary file beside it.
+static bool writesInPlace(const QSaveFile &file, const QString &path)
+{
+    struct stat opened;
+    struct stat target;
+    return ::fstat(file.handle(), &opened) == 0
+        && ::stat(QFile::encodeName(path).constData(), &target) == 0 && opened.st_dev == target.st_dev
+        && opened.st_ino == target.st_ino;
+}
+
 static QString saveFailure(const QString &path, const QString &reason)
 {
     return QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
@@ -24,9 +36,21 @@ std::optional<QString> saveRecord(const QString &path, const QByteArray &record)
 {
     // The bytes go to a temporary file beside the target, which is renamed over it only
     // once all of them are written: a failed save never costs the user the old file.
+    // A folder the user may not create files in can still hold a file the user may
+    // write: that one is written in place, and a failure then says the old content is
+    // gone rather than letting the user believe it kept.
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return saveFailure(path, file.errorString());
+    const bool inPlace = writesInPlace(file, path);
+    const auto failure = [&path, inPlace](const QString &reason) {
+        if (!inPlace)
+            return saveFailure(path, reason);
+        return saveFailure(path, reason)
+            + QStringLiteral(" (the folder is not writable, so the file was written in place"
+                             " and may now be incomplete)");
+    };
 
     // Unbuffered, so every short write shows here: Qt 6.4's commit() ignores a failed flush
     // of its buffer and renames the truncated file over the target all the same.
@@ -38,12 +62,12 @@ std::optional<QString> saveRecord(const QString &path, const QByteArray &record)
             const QString reason = file.errorString();
             file.cancelWriting(); // commit() now discards the temporary file
             file.commit();
-            return saveFailure(path, reason);
+            return failure(reason);
         }
         written += n;
     }
     if (!file.commit())
-        return saveFailure(path, file.errorString());
+        return failure(file.errorString());
     return std::nullopt;
 }
 

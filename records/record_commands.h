@@ -13,7 +13,9 @@ int rowAfterDelete(int deleted, int rowsLeft);
 
 // Writes the record's bytes, exactly and nothing else, to path. The old file, if any,
 // is replaced only once every byte has been written; on failure it stays untouched and
-// the returned message names the file and the system's reason.
+// the returned message names the file and the system's reason. Only where the folder
+// allows no new file is an existing writable file written in place; a failure then may
+// leave it cut short, and the message says so.
 std::optional<QString> saveRecord(const QString &path, const QByteArray &record);
 
 } // namespace RecordCommands

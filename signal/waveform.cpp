@@ -47,8 +47,10 @@ void Waveform::blankDrawn()
 
 std::optional<QString> Waveform::Odrysowac(const QByteArray &record)
 {
-    // Both traces draw the pulses before the first token that is not an integer; the
-    // error then ends the redraw where the outline trace reached that token.
+    // A token that is not an integer ends the redraw in the outline trace: it shows the
+    // pulses before that token, with the lead-in but no tail, and the filled trace is
+    // not drawn at all. Tokens are checked before drawing, so the outline can stop
+    // exactly there.
     std::vector<PulseRecord::Pulse> pulses;
     std::optional<QString> conversionError;
     for (const QByteArrayView token : PulseRecord::tokenise(record)) {

@@ -62,6 +62,26 @@ public:
         return true;
     }
 
+    // Bytes waiting in the slave's input queue, whoever holds the slave open.
+    int queued() const
+    {
+        int count = 0;
+        return ::ioctl(m_slave, TIOCINQ, &count) == 0 ? count : -1;
+    }
+    // Waits, without running the event loop (so no link reads them), until at least
+    // count bytes written on the master wait on the slave.
+    bool waitUntilQueued(int count) const
+    {
+        QDeadlineTimer deadline(5000);
+        while (queued() < count) {
+            if (deadline.hasExpired())
+                return false;
+            const timespec pause{0, 1'000'000};
+            ::nanosleep(&pause, nullptr);
+        }
+        return true;
+    }
+
     void closeMaster()
     {
         if (m_master >= 0)

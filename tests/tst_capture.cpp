@@ -15,13 +15,17 @@ private slots:
     void recordArrivesSelectedAndDrawn_data();
     void recordArrivesSelectedAndDrawn();
     void disconnectAndConnectAgain();
+    void recordsSentWhileDisconnectedAreNotListed();
     void nonexistentPortKeepsButtonsAndReports();
     void portChangeWhileConnectedMovesTheLink();
+    void halfTypedPathNeitherMovesTheLinkNorLosesTheFocus();
+    void connectOpensWhatTheChooserShows();
     void failedMoveLeavesLinkClosedUntilDisconnect();
     void deviceLostMidRecordIsReportedOnceAndCompletedLater();
     void lineLongerThanTheOthersScrollsToItsEnd();
     void noiseWithoutStartHoldsNoMemory();
     void hugeRecordIsFramedOnceAndKeptExactly();
+    void burstIsListedWholeAndInOrder();
 
 private:
     // Sends bytes in pieces of the given size, as a receiver's bursts arrive.
@@ -103,6 +107,31 @@ void TestCapture::disconnectAndConnectAgain()
     QVERIFY(m_dialogs->boxes.isEmpty());
 }
 
+void TestCapture::recordsSentWhileDisconnectedAreNotListed()
+{
+    PseudoTerminal receiver;
+    choosePort(receiver.path());
+    QVERIFY(receiver.write("s 1 e s 2 e"));
+    QVERIFY(receiver.waitUntilQueued(10));
+    control<QPushButton>("ButtonConnect")->click();
+    QVERIFY(showsOpen());
+    QVERIFY(receiver.write("s 3 e"));
+    QTRY_COMPARE(list()->count(), 3);
+    QCOMPARE(m_window->recordAt(2), QByteArray(" 3 "));
+
+    control<QPushButton>("ButtonDisconectCOM")->click();
+    QVERIFY(receiver.write("s 4 e s 5 e"));
+    QVERIFY(receiver.waitUntilQueued(11));
+    control<QPushButton>("ButtonConnect")->click();
+    QVERIFY(showsOpen());
+    QVERIFY(receiver.write("s 6 e"));
+    QTRY_COMPARE(list()->count(), 4);
+    QCOMPARE(m_window->recordAt(3), QByteArray(" 6 "));
+    QTest::qWait(50);
+    QCOMPARE(list()->count(), 4);
+    QVERIFY(m_dialogs->boxes.isEmpty());
+}
+
 void TestCapture::nonexistentPortKeepsButtonsAndReports()
 {
     const QString missing = QStringLiteral("/dev/kesmora-no-such-port");
@@ -124,6 +153,95 @@ void TestCapture::portChangeWhileConnectedMovesTheLink()
     QVERIFY(showsOpen());
 
     choosePort(second.path());
+    QVERIFY(showsOpen());
+    QVERIFY(first.write("s 1 e"));
+    QVERIFY(second.write("s 2 e"));
+    QTRY_COMPARE(list()->count(), 3);
+    QCOMPARE(m_window->recordAt(2), QByteArray(" 2 "));
+    QTest::qWait(50);
+    QCOMPARE(list()->count(), 3);
+    QVERIFY(m_dialogs->boxes.isEmpty());
+}
+
+void TestCapture::halfTypedPathNeitherMovesTheLinkNorLosesTheFocus()
+{
+    PseudoTerminal receiver;
+    PseudoTerminal other;
+    connectTo(receiver);
+    QVERIFY(showsOpen());
+    auto *chooser = control<QComboBox>("ComComboBox1");
+    QLineEdit *edit = chooser->lineEdit();
+    const QString halfTyped = other.path().left(other.path().lastIndexOf(u'/') + 1);
+
+    chooser->setFocus(Qt::MouseFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, halfTyped);
+    QVERIFY(receiver.write("s 32769 7 32767 e"));
+    QTRY_COMPARE(list()->count(), 3);
+    QCOMPARE(selectedRow(), 2);
+    QCOMPARE(m_window->CurrentRecord, QByteArray(" 32769 7 32767 "));
+    QCOMPARE(m_window->waveform().image(), drawingOf(" 32769 7 32767 "));
+    QCOMPARE(QApplication::focusWidget(), chooser);
+    QCOMPARE(edit->text(), halfTyped);
+
+    // The user switches to another window: the half-typed path is not applied, and a
+    // record arriving meanwhile leaves the window's focus in the field.
+    QWidget elsewhere;
+    elsewhere.setWindowTitle(QStringLiteral("elsewhere"));
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    QVERIFY(receiver.write("s 8 e"));
+    QTRY_COMPARE(list()->count(), 4);
+    QCOMPARE(m_window->focusWidget(), chooser);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QCOMPARE(QApplication::focusWidget(), chooser);
+    QCOMPARE(edit->text(), halfTyped);
+
+    // The focus moves on to another control in the window.
+    control<QPushButton>("ButtonClearListBox")->setFocus(Qt::TabFocusReason);
+    QVERIFY(receiver.write("s 9 e"));
+    QTRY_COMPARE(list()->count(), 5);
+    QCOMPARE(m_window->recordAt(4), QByteArray(" 9 "));
+    QCOMPARE(QApplication::focusWidget(), list());
+    QVERIFY(showsOpen());
+    QVERIFY2(m_dialogs->boxes.isEmpty(), qPrintable(m_dialogs->boxes.value(0).text));
+
+    // Qt activates a listed entry when the focus leaves a field that names it in full;
+    // that is no choice either.
+    chooser->addItem(other.path());
+    chooser->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(edit, other.path().mid(halfTyped.size()));
+    control<QPushButton>("ButtonClearListBox")->setFocus(Qt::TabFocusReason);
+    QVERIFY(other.write("s 3 e"));
+    QVERIFY(receiver.write("s 4 e"));
+    QTRY_COMPARE(list()->count(), 6);
+    QCOMPARE(m_window->recordAt(5), QByteArray(" 4 "));
+
+    // Enter on the finished path does move the link.
+    chooser->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), list());
+    QVERIFY(receiver.write("s 1 e"));
+    QVERIFY(other.write("s 2 e"));
+    QTRY_COMPARE(list()->count(), 7);
+    QCOMPARE(m_window->recordAt(6), QByteArray(" 2 "));
+    QVERIFY(m_dialogs->boxes.isEmpty());
+}
+
+void TestCapture::connectOpensWhatTheChooserShows()
+{
+    PseudoTerminal first;
+    PseudoTerminal second;
+    connectTo(first);
+    control<QPushButton>("ButtonDisconectCOM")->click();
+    QVERIFY(showsClosed());
+
+    QLineEdit *edit = control<QComboBox>("ComComboBox1")->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, second.path());
+    control<QPushButton>("ButtonConnect")->click();
     QVERIFY(showsOpen());
     QVERIFY(first.write("s 1 e"));
     QVERIFY(second.write("s 2 e"));
@@ -258,6 +376,33 @@ void TestCapture::hugeRecordIsFramedOnceAndKeptExactly()
     list()->setCurrentRow(2);
     QCOMPARE(m_window->CurrentRecord, record);
     QCOMPARE(m_window->waveform().image(), drawingOf(record));
+}
+
+// 20,000 records in one write, listed a slice at a time: every one is listed, in order,
+// and the newest is selected and drawn.
+void TestCapture::burstIsListedWholeAndInOrder()
+{
+    PseudoTerminal receiver;
+    connectTo(receiver);
+    QByteArrayList sent;
+    QByteArray burst;
+    for (int i = 0; i < 20000; ++i) {
+        // Mostly empty records, as many as fit in the bytes of one read.
+        sent.append(i % 100 ? QByteArray() : " 32769 " + QByteArray::number(i) + " 32767 ");
+        burst += "s" + sent.constLast() + "e";
+    }
+    sent.append(" 32769 5 32767 ");
+    burst += "s" + sent.constLast() + "e";
+
+    QVERIFY(receiver.write(burst));
+    QTRY_COMPARE_WITH_TIMEOUT(list()->count(), 2 + int(sent.size()), 60000);
+    for (int i = 0; i < sent.size(); ++i)
+        QCOMPARE(m_window->recordAt(2 + i), sent.at(i));
+    QCOMPARE(selectedRow(), list()->count() - 1);
+    QCOMPARE(m_window->CurrentRecord, sent.constLast());
+    QCOMPARE(m_window->waveform().image(), drawingOf(sent.constLast()));
+    QCOMPARE(QApplication::focusWidget(), list());
+    QVERIFY(m_dialogs->boxes.isEmpty());
 }
 
 int main(int argc, char *argv[])

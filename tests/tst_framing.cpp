@@ -1,4 +1,5 @@
 #include "framing.h"
+#include "framing_slicer.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -94,6 +95,9 @@ private slots:
     void cutsRecords();
     void matchesReferenceFramer_data();
     void matchesReferenceFramer();
+    void slicesKeepEveryRecordInOrder();
+    void sliceStopsWhenItsBudgetIsSpent_data();
+    void sliceStopsWhenItsBudgetIsSpent();
 };
 
 void RecordFramingTest::cutsRecords_data()
@@ -228,6 +232,80 @@ void RecordFramingTest::matchesReferenceFramer()
     QCOMPARE(framing.StartFound(), reference.inRecord);
     QCOMPARE(framing.ReceivedText().toByteArray(),
              reference.inRecord ? reference.current : QByteArray());
+}
+
+
+// Bytes arrive between slices in uneven pieces while records are listed: every record
+// comes out once, in order, in chunks no longer than ChunkSize.
+void RecordFramingTest::slicesKeepEveryRecordInOrder()
+{
+    QRandomGenerator random(7);
+    QByteArray stream;
+    QByteArrayList sent;
+    for (int i = 0; i < 20000; ++i) {
+        sent.append(i % 3 ? QByteArray() : " " + QByteArray::number(i) + " ");
+        stream += (i % 50 ? "" : "\r\n") + ("s" + sent.constLast() + "e");
+    }
+    RecordFraming framing;
+    qint64 now = 0;
+    FramingSlicer slicer(framing, FramingSlicer::DefaultBudgetNs, [&now] { return now; });
+    QByteArrayList listed;
+    qsizetype at = 0;
+    int slices = 0;
+    while (at < stream.size() || slicer.hasWork()) {
+        const qsizetype piece = std::min<qsizetype>(random.bounded(1, 4000), stream.size() - at);
+        framing.append(QByteArrayView(stream).sliced(at, piece));
+        at += piece;
+        const qsizetype before = listed.size();
+        const qsizetype count = slicer.runSlice([&](const QByteArrayList &records) {
+            QVERIFY(!records.isEmpty());
+            QVERIFY(records.size() <= FramingSlicer::ChunkSize);
+            listed += records;
+            now += 20'000 * records.size();
+        });
+        QCOMPARE(count, listed.size() - before);
+        ++slices;
+    }
+    QCOMPARE(listed.size(), sent.size());
+    QCOMPARE(listed, sent);
+    QVERIFY2(slices > 20, "the backlog was not cut into slices");
+}
+
+void RecordFramingTest::sliceStopsWhenItsBudgetIsSpent_data()
+{
+    QTest::addColumn<qint64>("costNs");
+    QTest::newRow("cheap lines") << qint64(500);
+    QTest::newRow("dear lines") << qint64(60'000);
+    QTest::newRow("a chunk dearer than the budget") << qint64(1'000'000);
+}
+
+// Listing costs a fixed amount per chunk and per line: a slice lists chunks while its
+// budget lasts, overruns it by less than one chunk, and always lists at least one.
+void RecordFramingTest::sliceStopsWhenItsBudgetIsSpent()
+{
+    QFETCH(qint64, costNs);
+    constexpr qint64 budget = 4'000'000;
+    constexpr qint64 perChunkNs = 100'000;
+    RecordFraming framing;
+    framing.append(QByteArray("se").repeated(100'000));
+    qint64 now = 0;
+    FramingSlicer slicer(framing, budget, [&now] { return now; });
+    const qint64 chunkCost = perChunkNs + costNs * FramingSlicer::ChunkSize;
+    qsizetype total = 0;
+    for (int i = 0; i < 5; ++i) {
+        const qint64 before = now;
+        const qsizetype count = slicer.runSlice(
+            [&](const QByteArrayList &records) { now += perChunkNs + costNs * records.size(); });
+        const qint64 spent = now - before;
+        QVERIFY(count >= FramingSlicer::ChunkSize);
+        QVERIFY2(spent < budget + chunkCost, qPrintable(QString::number(spent)));
+        if (chunkCost < budget)
+            QVERIFY2(spent >= budget, qPrintable(QStringLiteral("stopped at %1 ns").arg(spent)));
+        total += count;
+    }
+    QVERIFY(slicer.hasWork());
+    QCOMPARE(framing.StartFound(), false);
+    QCOMPARE(framing.ReceivedText().size(), 2 * (100'000 - total));
 }
 
 QTEST_GUILESS_MAIN(RecordFramingTest)

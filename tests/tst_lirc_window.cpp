@@ -134,11 +134,24 @@ void TestLircWindow::chooserListsKernelDevicesAndAppliesTheirPath()
     QCOMPARE(entry, chooser->count() - 1);
     QCOMPARE(chooser->itemData(entry, Qt::ToolTipRole).toString(), QStringLiteral("nec, rc-5"));
 
-    // Picking the entry chooses the device's path, which the kernel link then opens.
+    // Typing the entry's text, or its path, and Enter choose the device's path, which the
+    // kernel link then opens. The keys go to the chooser, which has the keyboard focus
+    // and hands them to its field.
     QSignalSpy chosen(chooser, &PortChooser::portChosen);
-    choosePort(QStringLiteral("lirc0 (gpio_ir_recv)"));
+    const auto typeIntoChooser = [&](const QString &text) {
+        chooser->setFocus();
+        chooser->lineEdit()->selectAll();
+        QTest::keyClicks(chooser, text);
+        QTest::keyClick(chooser, Qt::Key_Return);
+    };
+    typeIntoChooser(QStringLiteral("lirc0 (gpio_ir_recv)"));
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen.at(0).at(0).toString(), dev + QStringLiteral("/lirc0"));
+    typeIntoChooser(QStringLiteral("lirc0 (gpio_ir_recv)"));
+    typeIntoChooser(dev + QStringLiteral("/lirc0"));
+    QCOMPARE(chosen.size(), 3);
+    QCOMPARE(chosen.at(2).at(0).toString(), dev + QStringLiteral("/lirc0"));
+    QCOMPARE(chooser->currentText(), QStringLiteral("lirc0 (gpio_ir_recv)"));
     control<QPushButton>("ButtonConnect")->click();
     QCOMPARE(m_dialogs->boxes.size(), 1);
     QVERIFY2(m_dialogs->boxes.constFirst().text.contains(QStringLiteral("not a kernel IR device")),

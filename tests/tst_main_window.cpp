@@ -22,6 +22,8 @@ private slots:
     void tabOrder();
     void sampleRecordsListedAndFirstDrawn();
     void listHasFocusOnceShown();
+    void restoringFromMinimisedKeepsFocus();
+    void designClientSizeAndOuterMinimum();
     void waveformFrameScrollsAcrossWholeImage();
     void closeProgramClosesTheWindow();
     void opensMaximisedAndRestoresCentred();
@@ -34,7 +36,6 @@ private slots:
 void TestMainWindow::controlsAtStart()
 {
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Vantrel"));
-    QCOMPARE(m_window->minimumSize(), QSize(989, 621));
 
     const struct {
         const char *name;
@@ -111,6 +112,35 @@ void TestMainWindow::sampleRecordsListedAndFirstDrawn()
 void TestMainWindow::listHasFocusOnceShown()
 {
     QCOMPARE(QApplication::focusWidget(), control<QWidget>("ListBoxIRImpulsLegth"));
+}
+
+void TestMainWindow::restoringFromMinimisedKeepsFocus()
+{
+    auto *button = control<QPushButton>("ButtonConnect");
+    button->setFocus();
+    QCOMPARE(QApplication::focusWidget(), button);
+
+    m_window->showMinimized();
+    QTRY_VERIFY(m_window->isMinimized());
+    // A window manager iconifies the window, which takes its activation away; offscreen
+    // there is none.
+    if (!QTest::qWaitFor([&] { return !m_window->isActiveWindow(); }, 1000))
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    m_window->showNormal();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::qWait(100);
+    QCOMPARE(QApplication::focusWidget(), button);
+}
+
+// The design's client area, before the window is shown; once on the screen, the frame
+// the window manager adds counts towards the minimum size.
+void TestMainWindow::designClientSizeAndOuterMinimum()
+{
+    m_window->resize(1, 1);
+    QTRY_COMPARE(m_window->frameGeometry().size(), QSize(989, 621));
+
+    QCOMPARE(TForm1(std::make_unique<DialogRecorder>()).size(), QSize(981, 621));
 }
 
 void TestMainWindow::waveformFrameScrollsAcrossWholeImage()

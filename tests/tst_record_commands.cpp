@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,7 +13,9 @@
 #include <csignal>
 #include <cstring>
 
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +74,73 @@ QMap<QString, QByteArray> snapshot(const QString &dir)
     return entries;
 }
 
+// What a save run in a child process reported: its message, empty when it saved.
+struct ChildSave {
+    bool ran = false; // the child exited normally with 0 (saved) or 1 (failed)
+    bool saved = false;
+    QString error;
+};
+
+constexpr uid_t Nobody = 65534;
+
+// Saves in a forked child, so that a file size limit (sizeLimit >= 0, cutting the write
+// short with EFBIG as SIGXFSZ is ignored) or dropped privileges (asNobody, when running
+// as root) touch nothing else in the test. The child reports the error message through
+// a pipe and its exit code: 0 saved, 1 failed.
+ChildSave saveInChild(const QString &target, const QByteArray &record, int sizeLimit, bool asNobody)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (asNobody && ::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            ::_exit(2);
+        if (sizeLimit >= 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(sizeLimit), rlim_t(sizeLimit)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(2);
+        }
+        const std::optional<QString> error = RecordCommands::saveRecord(target, record);
+        const QByteArray report = error ? error->toUtf8() : QByteArray();
+        for (qsizetype sent = 0; sent < report.size();) {
+            const ssize_t n = ::write(fds[1], report.constData() + sent, report.size() - sent);
+            if (n <= 0)
+                ::_exit(3);
+            sent += n;
+        }
+        ::_exit(error ? 1 : 0);
+    }
+
+    ::close(fds[1]);
+    QByteArray report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        report.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        return {};
+    return {true, WEXITSTATUS(status) == 0, QString::fromUtf8(report)};
+}
+
+// The file's identity: a save that replaces the file gives a new one, one in place keeps it.
+ino_t inode(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 } // namespace
 
 class TestRecordCommands : public QObject {
@@ -85,6 +155,8 @@ private slots:
     void saveFailureKeepsFiles();
     void saveCutShortKeepsOldFile_data();
     void saveCutShortKeepsOldFile();
+    void saveAsUserWithoutRoot_data();
+    void saveAsUserWithoutRoot();
 };
 
 void TestRecordCommands::rowAfterDelete_data()
@@ -202,9 +274,8 @@ void TestRecordCommands::saveCutShortKeepsOldFile_data()
     QTest::newRow("large record, part fits") << everyByteButE().repeated(400) << 20000;
 }
 
-// The file size limit cuts the write short (EFBIG, with SIGXFSZ ignored). It is set in a
-// child process, so that nothing else in the test is limited; the child reports the
-// error message through a pipe and its exit code: 0 saved, 1 failed.
+// The file size limit cuts the write short (EFBIG): the temporary file is discarded and
+// the old file stays as it was.
 void TestRecordCommands::saveCutShortKeepsOldFile()
 {
     QFETCH(QByteArray, record);
@@ -217,47 +288,98 @@ void TestRecordCommands::saveCutShortKeepsOldFile()
     QVERIFY(writeFile(target, old));
     const QMap<QString, QByteArray> before = snapshot(dir.path());
 
-    int fds[2];
-    QCOMPARE(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    QVERIFY(pid >= 0);
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{rlim_t(sizeLimit), rlim_t(sizeLimit)};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(2);
-        const std::optional<QString> error = RecordCommands::saveRecord(target, record);
-        const QByteArray report = error ? error->toUtf8() : QByteArray();
-        for (qsizetype sent = 0; sent < report.size();) {
-            const ssize_t n = ::write(fds[1], report.constData() + sent, report.size() - sent);
-            if (n <= 0)
-                ::_exit(3);
-            sent += n;
-        }
-        ::_exit(error ? 1 : 0);
-    }
+    const ChildSave result = saveInChild(target, record, sizeLimit, false);
 
-    ::close(fds[1]);
-    QByteArray report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        report.append(buffer, n);
-    }
-    ::close(fds[0]);
-    int status = 0;
-    QCOMPARE(::waitpid(pid, &status, 0), pid);
-
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 1);
-    const QString error = QString::fromUtf8(report);
-    QVERIFY2(error.contains(QDir::toNativeSeparators(target)), qPrintable(error));
-    QVERIFY2(error.contains(systemReason(EFBIG)), qPrintable(error));
+    QVERIFY(result.ran);
+    QVERIFY(!result.saved);
+    QVERIFY2(result.error.contains(QDir::toNativeSeparators(target)), qPrintable(result.error));
+    QVERIFY2(result.error.contains(systemReason(EFBIG)), qPrintable(result.error));
     QCOMPARE(snapshot(dir.path()), before);
+}
+
+void TestRecordCommands::saveAsUserWithoutRoot_data()
+{
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("existingMode"); // "" no file, "rw" writable, "r" read-only
+    QTest::addColumn<int>("sizeLimit");        // -1: none
+    QTest::addColumn<QString>("outcome");      // "replaced", "in place", or the expected reason
+    QTest::addColumn<bool>("oldContentKept");
+
+    QTest::newRow("writable folder: file replaced whole")
+        << true << "rw" << -1 << "replaced" << false;
+    QTest::newRow("read-only folder, writable file: written in place")
+        << false << "rw" << -1 << "in place" << false;
+    QTest::newRow("read-only folder, cut short in place: reported")
+        << false << "rw" << 100 << systemReason(EFBIG) << false;
+    QTest::newRow("read-only folder, new file: refused")
+        << false << "" << -1 << systemReason(EACCES) << true;
+    QTest::newRow("read-only folder, read-only file: refused")
+        << false << "r" << -1 << QString() << true;
+}
+
+// A user who may write a file in a folder where he may not create one can save over it.
+// Run as "nobody" in a child, as root may write anywhere; the folder and file are made
+// ready first with that user as owner where they should be writable.
+void TestRecordCommands::saveAsUserWithoutRoot()
+{
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, existingMode);
+    QFETCH(int, sizeLimit);
+    QFETCH(QString, outcome);
+    QFETCH(bool, oldContentKept);
+
+    const bool root = ::geteuid() == 0;
+    // Under /tmp, which every user can pass through.
+    QTemporaryDir top(QStringLiteral("/tmp/kesmora-save-XXXXXX"));
+    QVERIFY(top.isValid());
+    QVERIFY(QFile::setPermissions(top.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadOther | QFile::ExeOther));
+    const QString folder = top.filePath(QStringLiteral("codes"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString target = folder + QStringLiteral("/Knopka.txt");
+    const QByteArray old = QByteArray(" 32769 5 32767 ").repeated(30);
+    if (!existingMode.isEmpty()) {
+        QVERIFY(writeFile(target, old));
+        QVERIFY(QFile::setPermissions(target, existingMode == QLatin1String("rw")
+                                                  ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                                  : QFile::ReadOwner | QFile::ReadOther));
+        if (root)
+            QCOMPARE(::chown(QFile::encodeName(target).constData(), Nobody, Nobody), 0);
+    }
+    const QFile::Permissions folderModes = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    if (folderWritable && root)
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), Nobody, Nobody), 0);
+    QVERIFY(QFile::setPermissions(folder, folderWritable ? folderModes | QFile::WriteOwner : folderModes));
+    // Without root the test's own user owns everything: let it clean up.
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, folderModes | QFile::WriteOwner); });
+
+    const QMap<QString, QByteArray> before = snapshot(folder);
+    const ino_t oldInode = inode(target);
+    const ChildSave result = saveInChild(target, sampleRecord1, sizeLimit, true);
+    QVERIFY(result.ran);
+
+    if (outcome == QLatin1String("replaced") || outcome == QLatin1String("in place")) {
+        QVERIFY2(result.saved, qPrintable(result.error));
+        QCOMPARE(contents(target), sampleRecord1);
+        // Nothing but the file itself: no temporary file left beside it.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Knopka.txt")});
+        if (outcome == QLatin1String("replaced"))
+            QVERIFY(inode(target) != oldInode);
+        else
+            QCOMPARE(inode(target), oldInode);
+        return;
+    }
+    QVERIFY(!result.saved);
+    QVERIFY2(result.error.contains(QDir::toNativeSeparators(target)), qPrintable(result.error));
+    QVERIFY2(result.error.contains(outcome), qPrintable(result.error));
+    if (oldContentKept) {
+        QCOMPARE(snapshot(folder), before);
+    } else {
+        // The old content is gone: the message must not let the user think it kept.
+        QVERIFY2(result.error.contains(QStringLiteral("written in place")), qPrintable(result.error));
+        QCOMPARE(contents(target), sampleRecord1.left(sizeLimit));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecordCommands)

@@ -148,6 +148,7 @@ private slots:
     void bytesArriveExactly_data();
     void bytesArriveExactly();
     void portChangeMovesTheLink();
+    void connectionStartsFromACleanLine();
     void sameDeviceNameKeepsTheLinkOpen();
     void failedReopenLeavesItClosed();
     void deviceLostOnceWithoutBusyLoop();
@@ -323,6 +324,35 @@ void TestSerialLink::portChangeMovesTheLink()
     QTRY_COMPARE(receiver.bytes, QByteArray("new"));
     QTest::qWait(100);
     QCOMPARE(receiver.bytes, QByteArray("new"));
+}
+
+void TestSerialLink::connectionStartsFromACleanLine()
+{
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    SerialLink link;
+    Receiver receiver(link);
+    link.setPortName(pty.path());
+
+    // Sent while nobody listened: the pseudo-terminal keeps it for the next open.
+    QVERIFY(pty.write("before the first connect"));
+    QVERIFY(pty.waitUntilQueued(24));
+    QCOMPARE(link.setConnected(true), std::nullopt);
+    QCOMPARE(pty.queued(), 0);
+
+    // Arrived while open, not yet read when the user disconnects.
+    QVERIFY(pty.write("unread at disconnect"));
+    QVERIFY(pty.waitUntilQueued(20));
+    QCOMPARE(link.setConnected(false), std::nullopt);
+    QCOMPARE(pty.queued(), 0);
+
+    QVERIFY(pty.write("while disconnected"));
+    QVERIFY(pty.waitUntilQueued(18));
+    QCOMPARE(link.setConnected(true), std::nullopt);
+    QVERIFY(pty.write("fresh"));
+    QTRY_COMPARE(receiver.bytes, QByteArray("fresh"));
+    QTest::qWait(50);
+    QCOMPARE(receiver.bytes, QByteArray("fresh"));
 }
 
 void TestSerialLink::sameDeviceNameKeepsTheLinkOpen()

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+struct avr_t;
+struct avr_irq_t;
+
+// The receiver firmware running in simavr: a harness drives the receiver module's output
+// on pin 8 (PB0, ICP1) and collects what the UART sends. Simulated time runs faster than
+// real time: the sleep handler returns at once instead of waiting out the interval.
+class SimulatedReceiver {
+public:
+    static constexpr std::uint32_t CpuHz = 16000000;
+
+    // Loads the firmware's ELF image; error() says why when loaded() is false.
+    explicit SimulatedReceiver(const QString &elfPath);
+    ~SimulatedReceiver();
+    SimulatedReceiver(const SimulatedReceiver &) = delete;
+    SimulatedReceiver &operator=(const SimulatedReceiver &) = delete;
+
+    bool loaded() const { return m_avr != nullptr; }
+    QString error() const { return m_error; }
+
+    // Queues the module's output from now on: low (a mark) and high (a space) alternately
+    // for the widths in µs, starting with a mark and leaving the line high at the end.
+    void queueTrain(const std::vector<double> &alternatingUs);
+    // Queues a quiet line (high) for this long after whatever is queued.
+    void queueSilence(double us);
+    // Runs until everything queued has happened and then for afterUs more; false when the
+    // firmware crashed or stopped.
+    bool run(double afterUs);
+
+    QByteArray uartBytes() const { return m_uart; }
+    // A data-space byte (an I/O register or RAM) as the firmware left it.
+    std::uint8_t dataByte(std::uint16_t address) const;
+
+private:
+    struct Edge {
+        std::uint64_t cycle;
+        bool low;
+    };
+
+    bool loadFlashSegments(const QString &elfPath);
+    void scheduleNextEdge();
+    static std::uint64_t applyEdge(avr_t *avr, std::uint64_t when, void *param);
+    static void uartByte(avr_irq_t *irq, std::uint32_t value, void *param);
+
+    avr_t *m_avr = nullptr;
+    avr_irq_t *m_pin = nullptr;
+    QString m_error;
+    std::deque<Edge> m_edges;
+    // Where the next queued edge goes: after the last queued one.
+    std::uint64_t m_queueEnd = 0;
+    QByteArray m_uart;
+};
