@@ -1,22 +1,29 @@
 #include "main_window.h"
 
-#include "image_view.h"
+#include "information_area.h"
 #include "ir_decode.h"
+#include "main_menu.h"
 #include "mode2_capture.h"
 #include "outer_minimum_size.h"
 #include "port_chooser.h"
 #include "pulse_record.h"
 #include "receiver_links.h"
 #include "record_commands.h"
+#include "record_insight.h"
 #include "record_line_delegate.h"
 #include "serial_link.h"
+#include "time_base.h"
+#include "time_unit_editor.h"
 #include "user_dialogs.h"
+#include "waveform_view.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QAction>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -137,13 +144,8 @@ void TForm1::buildControls()
     ScrollBox1 = new QScrollArea(Splitter1);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->horizontalScrollBar()->setTracking(true);
-    // The image sits one pixel left of the frame's edge, hiding its first column.
-    auto *imageHolder = new QWidget;
-    imageHolder->setFixedSize(Waveform::ImageWidth - 1, Waveform::ImageHeight);
-    ImageSygnal = new ImageView(m_waveform.image(), imageHolder);
+    ImageSygnal = new WaveformView(m_waveform, *ScrollBox1);
     ImageSygnal->setObjectName(QStringLiteral("ImageSygnal"));
-    ImageSygnal->move(-1, 0);
-    ScrollBox1->setWidget(imageHolder);
 
     ListBoxIRImpulsLegth = new QListWidget(Splitter1);
     ListBoxIRImpulsLegth->setObjectName(QStringLiteral("ListBoxIRImpulsLegth"));
@@ -178,6 +180,8 @@ void TForm1::buildControls()
         makeButton(PanelKnopki, "ButtonSaveSelectedLine", "Save selected line", {434, 87, 135, 25});
     ButtonCloseProgram = makeButton(PanelKnopki, "ButtonCloseProgram", "Close program", {634, 54, 135, 25});
 
+    buildDecodingControls();
+
     ComPort1 = new SerialLink(this);
     ComPort1->setObjectName(QStringLiteral("ComPort1"));
     m_receiverLinks = new ReceiverLinks(ComPort1, this);
@@ -196,6 +200,45 @@ void TForm1::buildControls()
         {QStringLiteral("Text files (.txt) (*.txt)"), QStringLiteral("All files (*) (*)")});
     SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
     SaveDialog1->setSizeGripEnabled(true);
+}
+
+void TForm1::buildDecodingControls()
+{
+    // The menu bar takes the strip along the panel's top edge that the buttons leave
+    // free, so the panels keep their sizes and the window its minimum size.
+    m_menu = new MainMenu(PanelKnopki);
+    m_menu->setGeometry(0, 0, m_menu->sizeHint().width(), 20);
+
+    m_timeBase = new TimeBase(this);
+    m_unitEditor = new TimeUnitEditor(*m_timeBase, PanelKnopki);
+    m_unitEditor->setObjectName(QStringLiteral("TimeUnitEditor"));
+    m_information = new InformationArea(PanelKnopki);
+    m_information->setObjectName(QStringLiteral("InformationArea"));
+    // Right of "Close program" to the panel's right edge, growing with the window.
+    auto *informationColumn = new QVBoxLayout(PanelKnopki);
+    informationColumn->setContentsMargins(778, 4, 6, 4);
+    informationColumn->setSpacing(3);
+    informationColumn->addWidget(m_unitEditor, 0, Qt::AlignLeft);
+    informationColumn->addWidget(m_information, 1);
+
+    m_insight = new RecordInsight(*m_timeBase, *m_information, *ImageSygnal, this);
+}
+
+void TForm1::bindMenu()
+{
+    const auto bind = [this](QAction *action, auto handler) {
+        connect(action, &QAction::triggered, this, [this, handler] { guarded(handler); });
+    };
+    bind(m_menu->zoomIn, [this] { ImageSygnal->zoomIn(); });
+    bind(m_menu->zoomOut, [this] { ImageSygnal->zoomOut(); });
+    bind(m_menu->fit, [this] { ImageSygnal->fit(); });
+    bind(m_menu->actualSize, [this] { ImageSygnal->actualSize(); });
+    bind(m_menu->showOverlay, [this] { ImageSygnal->setOverlayVisible(m_menu->showOverlay->isChecked()); });
+    bind(m_menu->calibrate, [this] { m_insight->calibrate(); });
+    bind(m_menu->setTimeUnit, [this] {
+        m_unitEditor->setFocus(Qt::ShortcutFocusReason);
+        m_unitEditor->selectAll();
+    });
 }
 
 void TForm1::bindHandlers()
@@ -224,13 +267,15 @@ void TForm1::bindHandlers()
     connect(ListBoxIRImpulsLegth, &QListWidget::itemSelectionChanged, this,
             [this] { guarded([&] { ListBoxIRImpulsLegthClick(); }); });
     ListBoxIRImpulsLegth->installEventFilter(this);
+    bindMenu();
 }
 
 void TForm1::setTabOrder()
 {
     const QWidget *order[] = {ListBoxIRImpulsLegth,   ScrollBox1,         ComComboBox1,
                               ButtonConnect,          ButtonClearListBox, ButtonDisconectCOM,
-                              ButtonSaveSelectedLine, ButtonDeleteLine,   ButtonCloseProgram};
+                              ButtonSaveSelectedLine, ButtonDeleteLine,   ButtonCloseProgram,
+                              m_unitEditor,           m_information};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
 }
@@ -273,6 +318,7 @@ bool TForm1::Odrysowac()
 {
     const auto error = m_waveform.Odrysowac(CurrentRecord);
     ImageSygnal->update();
+    m_insight->show(CurrentRecord, error);
     if (error)
         m_errorReports.reportDrawingFailure(defaultErrorReportText(*error));
     return !error;
@@ -282,6 +328,7 @@ void TForm1::blankWaveform()
 {
     m_waveform.blank();
     ImageSygnal->update();
+    m_insight->clear();
 }
 
 // ---- the record list ---------------------------------------------------------------
@@ -539,7 +586,7 @@ void TForm1::showNewRecord(const QByteArray &record)
 // the way a framed serial record does, with what the device measured kept beside it.
 void TForm1::addKernelCapture(const Mode2Capture &capture)
 {
-    const QByteArray record = capture.record(IrDecode::DefaultUnitUs);
+    const QByteArray record = capture.record(m_timeBase->unitUs());
     addRecordLines({record});
     QListWidgetItem *line = ListBoxIRImpulsLegth->item(ListBoxIRImpulsLegth->count() - 1);
     if (capture.carrierHz > 0)

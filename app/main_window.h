@@ -13,7 +13,8 @@
 #include <array>
 #include <memory>
 
-class ImageView;
+class InformationArea;
+class MainMenu;
 class PortChooser;
 class QFileDialog;
 class QFrame;
@@ -21,8 +22,12 @@ class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
+class RecordInsight;
 class ReceiverLinks;
 class SerialLink;
+class TimeBase;
+class TimeUnitEditor;
+class WaveformView;
 struct Mode2Capture;
 
 // The program's one window. It builds the controls and wires them to the layers
@@ -64,7 +69,10 @@ protected:
 
 private:
     void buildControls();
+    // The menu bar, time unit and information area, beside the panel's buttons.
+    void buildDecodingControls();
     void bindHandlers();
+    void bindMenu();
     void setTabOrder();
     void FormCreate();
 
@@ -109,7 +117,7 @@ private:
 
     QFrame *PanelMain = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
-    ImageView *ImageSygnal = nullptr;
+    WaveformView *ImageSygnal = nullptr;
     QSplitter *Splitter1 = nullptr;
     QListWidget *ListBoxIRImpulsLegth = nullptr;
     QFrame *PanelKnopki = nullptr;
@@ -126,6 +134,11 @@ private:
     // The line the kernel link added last, for a carrier it reports after the signal.
     QPersistentModelIndex m_lastKernelLine;
     QFileDialog *SaveDialog1 = nullptr;
+    MainMenu *m_menu = nullptr;
+    TimeBase *m_timeBase = nullptr;
+    TimeUnitEditor *m_unitEditor = nullptr;
+    InformationArea *m_information = nullptr;
+    RecordInsight *m_insight = nullptr;
 
     // One read fills at most this much; a larger count is read in pieces.
     std::array<char, 1025> ReceiveArea{};

@@ -72,6 +72,7 @@ std::optional<BitRead> readPairs(const PairCoding &coding, const std::vector<dou
     const int first = coding.headerCount();
     BitRead read;
     read.bits.reserve(size_t(bitCount));
+    read.bitSpans.reserve(size_t(bitCount));
     for (int k = 0; k < bitCount; ++k) {
         const size_t at = size_t(first + 2 * k);
         const double mark = excessCorrected(durations[at], true);

@@ -91,7 +91,7 @@ public:
 
     quint64 take(int bits, const QString &label);
     void skip(int bits) { m_next += bits; }
-    void field(const char *letter, quint64 value) { m_frame.fields.emplace_back(QLatin1String(letter), value); }
+    void field(const QString &letter, quint64 value) { m_frame.fields.emplace_back(letter, value); }
     void fail(const QString &reason);
     // Leaves value and label of an already taken bracket changed, e.g. for a check.
     Frame &frame() { return m_frame; }

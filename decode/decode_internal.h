@@ -41,8 +41,9 @@ struct Decoded {
     enum class Half { Whole, First, Second };
     Half half = Half::Whole;
     // A frame that only repeats a key press (NEC's repeat code, JVC without header...)
-    // is too short to tell from noise alone: it counts only right after a frame of this
-    // protocol. Empty for a frame that stands on its own.
+    // is too short to tell from noise among other frames: it counts only right after a
+    // frame of this protocol, or alone in its record. Empty for a frame that stands on
+    // its own.
     QString repeatOf;
     // The frame's signal by the protocol's nominal timings, duration for duration.
     std::vector<double> nominal;

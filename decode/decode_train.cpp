@@ -72,7 +72,10 @@ std::vector<Frame> Internal::decodeFrames(const std::vector<Segment> &segments, 
     for (const Segment &segment : segments) {
         const Frame *previous = frames.empty() ? nullptr : &frames.back();
         std::optional<Decoded> known = decodeKnown(segment);
-        if (known && !known->repeatOf.isEmpty() && !placeRepeat(known->frame, known->repeatOf, previous))
+        // A repeat frame alone in its record stands for itself: a receiver that ends a
+        // record at a shorter pause than the repeat period sends each one so.
+        if (known && !known->repeatOf.isEmpty() && !placeRepeat(known->frame, known->repeatOf, previous)
+            && segments.size() > 1)
             known.reset();
         if (known && known->half == Decoded::Half::Second && previousHalf == Decoded::Half::First
             && previous->protocol == known->frame.protocol)

@@ -67,7 +67,9 @@ QString describe(const Frame &frame)
     } else if (isGeneric(frame.protocol)) {
         parts << QStringLiteral("%1 bits").arg(frame.bits) << frame.hexMsb;
     } else if (frame.protocol != QLatin1String("NEC repeat")) {
-        parts << fieldWords(frame);
+        // A repeat alone in its record has no fields to show.
+        if (!frame.repeat || !frame.fields.empty())
+            parts << fieldWords(frame);
         if (frame.repeat)
             parts << QStringLiteral("repeat");
     }

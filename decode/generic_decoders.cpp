@@ -13,13 +13,16 @@ namespace IrDecode::Internal {
 namespace {
 
 constexpr int MinimumBits = 8;
-// Durations of one kind differ by less than this factor; two kinds by more.
-constexpr double ClusterRatio = 1.4;
+// Durations of one kind lie within this factor of each other; two kinds are apart by
+// at least GroupGap.
+constexpr double GroupSpread = 1.5;
+constexpr double GroupGap = 1.25;
 // A header is this much longer than the bits' durations.
 constexpr double HeaderMarkRatio = 2.5;
 constexpr double HeaderSpaceRatio = 2;
 
-// One or two groups of similar durations, by their mean; nothing when there are more.
+// One or two groups of similar durations, by their mean; nothing when they do not fall
+// into at most two tight groups.
 struct Clusters {
     double shortMean = 0;
     double longMean = 0;
@@ -28,49 +31,51 @@ struct Clusters {
     bool two = false;
 };
 
-std::optional<Clusters> clustersOf(std::vector<double> values)
+// Every second duration of d from first on (the marks or the spaces), in two passes
+// without copying: long codes are what these decoders are for.
+std::optional<Clusters> clustersOf(const std::vector<double> &d, size_t first)
 {
-    if (values.empty() || values.front() <= 0)
+    if (first >= d.size())
         return std::nullopt;
-    std::sort(values.begin(), values.end());
-    if (values.front() <= 0)
+    double low = d[first];
+    double high = d[first];
+    for (size_t i = first; i < d.size(); i += 2) {
+        low = std::min(low, d[i]);
+        high = std::max(high, d[i]);
+    }
+    if (!(low > 0))
         return std::nullopt;
-    size_t breakAt = 0;
-    for (size_t i = 1; i < values.size(); ++i) {
-        if (values[i] > values[i - 1] * ClusterRatio) {
-            if (breakAt)
-                return std::nullopt;
-            breakAt = i;
+    Clusters clusters;
+    clusters.split = std::sqrt(low * high);
+    double shortSum = 0, longSum = 0, shortMax = 0, longMin = high;
+    int shortCount = 0, longCount = 0;
+    for (size_t i = first; i < d.size(); i += 2) {
+        if (d[i] < clusters.split) {
+            shortSum += d[i];
+            shortMax = std::max(shortMax, d[i]);
+            ++shortCount;
+        } else {
+            longSum += d[i];
+            longMin = std::min(longMin, d[i]);
+            ++longCount;
         }
     }
-    const auto mean = [](auto first, auto last) { return std::accumulate(first, last, 0.0) / double(last - first); };
-    Clusters clusters;
-    if (!breakAt) {
-        clusters.shortMean = clusters.longMean = mean(values.begin(), values.end());
-        clusters.split = values.back() * 2;
+    if (high <= low * GroupSpread) {
+        clusters.shortMean = clusters.longMean = (shortSum + longSum) / (shortCount + longCount);
+        clusters.split = high * 2;
         return clusters;
     }
+    if (shortMax > low * GroupSpread || high > longMin * GroupSpread || longMin < shortMax * GroupGap)
+        return std::nullopt;
     clusters.two = true;
-    clusters.shortMean = mean(values.begin(), values.begin() + long(breakAt));
-    clusters.longMean = mean(values.begin() + long(breakAt), values.end());
-    clusters.split = (values[breakAt - 1] + values[breakAt]) / 2;
+    clusters.shortMean = shortSum / shortCount;
+    clusters.longMean = longSum / longCount;
     return clusters;
 }
 
-std::vector<double> every(const std::vector<double> &d, size_t first, size_t last)
+size_t countFrom(const std::vector<double> &d, size_t first)
 {
-    std::vector<double> out;
-    for (size_t i = first; i < last; i += 2)
-        out.push_back(d[i]);
-    return out;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
-    return values[values.size() / 2];
+    return first < d.size() ? (d.size() - first + 1) / 2 : 0;
 }
 
 QString us(double value)
@@ -88,10 +93,15 @@ bool hasHeader(const std::vector<double> &d)
 {
     if (d.size() < 5)
         return false;
-    const std::vector<double> marks = every(d, 2, d.size());
-    const std::vector<double> spaces = every(d, 3, d.size());
-    return d[0] > HeaderMarkRatio * median(marks)
-           || d[1] > HeaderSpaceRatio * *std::max_element(spaces.begin(), spaces.end());
+    double shortestMark = d[2];
+    double longestSpace = d[3];
+    for (size_t i = 2; i < d.size(); ++i) {
+        if (i % 2 == 0)
+            shortestMark = std::min(shortestMark, d[i]);
+        else
+            longestSpace = std::max(longestSpace, d[i]);
+    }
+    return d[0] > HeaderMarkRatio * shortestMark || d[1] > HeaderSpaceRatio * longestSpace;
 }
 
 Frame finish(const QString &protocol, BitRead read, const QString &timings)
@@ -106,13 +116,17 @@ std::optional<Frame> pulseDistance(const Segment &segment, bool header)
     const std::vector<double> &d = segment.durations;
     const size_t first = header ? 2 : 0;
     // Bits are mark/space pairs and the last mark is the stop.
-    const auto marks = clustersOf(every(d, first, d.size()));
-    const auto spaces = clustersOf(every(d, first + 1, d.size()));
-    if (!marks || marks->two || !spaces || int(d.size() - first - 1) / 2 < MinimumBits)
+    if (int(countFrom(d, first + 1)) < MinimumBits)
+        return std::nullopt;
+    const auto marks = clustersOf(d, first);
+    const auto spaces = clustersOf(d, first + 1);
+    if (!marks || marks->two || !spaces)
         return std::nullopt;
     // With one space length, a space as long as the mark is a zero, a longer one a one.
     const double split = spaces->two ? spaces->split : marks->shortMean * 2;
     BitRead read;
+    read.bits.reserve(d.size() / 2);
+    read.bitSpans.reserve(d.size() / 2);
     double t = segment.startUs;
     if (header) {
         read.markers.push_back({t, t + d[0] + d[1], QStringLiteral("header"), 0, 0});
@@ -135,11 +149,15 @@ std::optional<Frame> pulseWidth(const Segment &segment, bool header)
     const std::vector<double> &d = segment.durations;
     const size_t first = header ? 2 : 0;
     // Every mark is a bit; the last one's space is the gap.
-    const auto marks = clustersOf(every(d, first, d.size()));
-    const auto spaces = clustersOf(every(d, first + 1, d.size()));
-    if (!marks || !marks->two || !spaces || spaces->two || int(d.size() - first + 1) / 2 < MinimumBits)
+    if (int(countFrom(d, first)) < MinimumBits)
+        return std::nullopt;
+    const auto marks = clustersOf(d, first);
+    const auto spaces = clustersOf(d, first + 1);
+    if (!marks || !marks->two || !spaces || spaces->two)
         return std::nullopt;
     BitRead read;
+    read.bits.reserve(d.size() / 2);
+    read.bitSpans.reserve(d.size() / 2);
     double t = segment.startUs;
     if (header) {
         read.markers.push_back({t, t + d[0] + d[1], QStringLiteral("header"), 0, 0});
@@ -164,8 +182,8 @@ std::optional<Frame> manchester(const Segment &segment)
         return std::nullopt;
     // The half-bit from the short marks and spaces, which a receiver's mark excess moves
     // apart by twice the excess.
-    const auto markGroups = clustersOf(every(d, 2, d.size()));
-    const auto spaceGroups = clustersOf(every(d, 1, d.size()));
+    const auto markGroups = clustersOf(d, 2);
+    const auto spaceGroups = clustersOf(d, 1);
     if (!markGroups || !spaceGroups || !markGroups->two || !spaceGroups->two)
         return std::nullopt;
     const double halfBit = (markGroups->shortMean + spaceGroups->shortMean) / 2;

@@ -46,7 +46,8 @@ PulseTrain trainFromRecord(QByteArrayView record, double unitUs);
 
 // The receiver's record text for durations in microseconds that alternate from a mark:
 // " N N ... 32767 ", each width rounded to whole units at unitUs (at least 1), marks
-// with 32768 added; with endOfSignal the text ends with the end-of-signal value.
+// with 32768 added; with endOfSignal the text ends with the end-of-signal value. Widths
+// are capped at what the receiver can send: 32767 units for a mark, 32766 for a space.
 QByteArray recordFromDurations(const std::vector<double> &alternatingUs, double unitUs,
                                bool endOfSignal = true);
 
@@ -119,6 +120,8 @@ std::vector<double> encode(const QString &protocol,
 // The frame a protocol sends while a key stays held, from the fields of the first frame:
 // the NEC repeat code for "NEC" and "NECext", JVC's frame without header, Samsung32's
 // header with one bit, LG's short repeat. Empty when the protocol resends its frame.
+// Decoded, a repeat frame counts right after a frame of its protocol (taking that
+// frame's fields) or alone in its record; LG's repeat alone reads as the NEC repeat code.
 std::vector<double> encodeRepeat(const QString &protocol,
                                  const std::vector<std::pair<QString, quint64>> &fields);
 

@@ -120,9 +120,9 @@ std::optional<Decoded> decodeKaseikyo(const Segment &segment)
         const quint64 s = b.take(8, QStringLiteral("address"));
         const quint64 f = b.take(8, QStringLiteral("command"));
         const quint64 check = b.take(8, QStringLiteral("check"));
-        b.field("D", d);
-        b.field("S", s);
-        b.field("F", f);
+        b.field(QStringLiteral("D"), d);
+        b.field(QStringLiteral("S"), s);
+        b.field(QStringLiteral("F"), f);
         if (check != (d ^ s ^ f))
             b.fail(hexNibbleMismatch("check byte", check, d ^ s ^ f, 2));
     } else {
@@ -132,8 +132,12 @@ std::optional<Decoded> decodeKaseikyo(const Segment &segment)
         const quint64 f = b.take(8, QStringLiteral("command"));
         const quint64 e = b.take(4, QStringLiteral("E"));
         const quint64 c = b.take(4, QStringLiteral("check"));
-        for (const auto &[letter, value] : {std::pair{"M", m}, {"N", n}, {"D", d}, {"S", s}, {"F", f}, {"E", e}})
-            b.field(letter, value);
+        b.field(QStringLiteral("M"), m);
+        b.field(QStringLiteral("N"), n);
+        b.field(QStringLiteral("D"), d);
+        b.field(QStringLiteral("S"), s);
+        b.field(QStringLiteral("F"), f);
+        b.field(QStringLiteral("E"), e);
         if (x != vendorParity(m, n))
             b.fail(hexNibbleMismatch("vendor parity", x, vendorParity(m, n), 1));
         // Senders differ in the checksum: accept the described one and the byte parity.

@@ -49,9 +49,9 @@ Decoded necOrExt(BitRead read)
         b.frame().fieldSpans.back().label = QStringLiteral("check");
         const quint64 f = b.take(8, QStringLiteral("command"));
         const quint64 e = b.take(8, QStringLiteral("check"));
-        b.field("D", d);
-        b.field("S", s);
-        b.field("F", f);
+        b.field(QStringLiteral("D"), d);
+        b.field(QStringLiteral("S"), s);
+        b.field(QStringLiteral("F"), f);
         b.frame().address = d;
         b.frame().command = f;
         if (e != inverted8(f))
@@ -61,9 +61,9 @@ Decoded necOrExt(BitRead read)
         // command with no check.
         b.frame().protocol = QStringLiteral("NECext");
         const quint64 f = b.take(16, QStringLiteral("command"));
-        b.field("D", d);
-        b.field("S", s);
-        b.field("F", f);
+        b.field(QStringLiteral("D"), d);
+        b.field(QStringLiteral("S"), s);
+        b.field(QStringLiteral("F"), f);
         b.frame().address = d | s << 8;
         b.frame().command = f;
     }
@@ -77,9 +77,9 @@ Decoded samsung(BitRead read)
     const quint64 s = b.take(8, QStringLiteral("address"));
     const quint64 f = b.take(8, QStringLiteral("command"));
     const quint64 e = b.take(8, QStringLiteral("check"));
-    b.field("D", d);
-    b.field("S", s);
-    b.field("F", f);
+    b.field(QStringLiteral("D"), d);
+    b.field(QStringLiteral("S"), s);
+    b.field(QStringLiteral("F"), f);
     b.frame().address = d;
     b.frame().command = f;
     if (e != inverted8(f))
@@ -93,8 +93,8 @@ Decoded lg(BitRead read)
     const quint64 d = b.take(8, QStringLiteral("address"));
     const quint64 f = b.take(16, QStringLiteral("command"));
     const quint64 c = b.take(4, QStringLiteral("check"));
-    b.field("D", d);
-    b.field("F", f);
+    b.field(QStringLiteral("D"), d);
+    b.field(QStringLiteral("F"), f);
     b.frame().address = d;
     b.frame().command = f;
     if (c != lgChecksum(f)) {
@@ -109,8 +109,8 @@ Decoded jvc(BitRead read, bool repeat)
     FrameBuilder b(QStringLiteral("JVC"), std::move(read), false);
     const quint64 d = b.take(8, QStringLiteral("address"));
     const quint64 f = b.take(8, QStringLiteral("command"));
-    b.field("D", d);
-    b.field("F", f);
+    b.field(QStringLiteral("D"), d);
+    b.field(QStringLiteral("F"), f);
     b.frame().address = d;
     b.frame().command = f;
     b.frame().repeat = repeat;

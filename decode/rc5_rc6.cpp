@@ -98,6 +98,9 @@ std::vector<double> encodeRc6(const Fields &fields)
 
 std::optional<Decoded> decodeRc5(const Segment &segment)
 {
+    // One duration per half-bit at most, the unseen first one excepted.
+    if (segment.durations.size() >= 2 * Rc5Bits)
+        return std::nullopt;
     auto halves = readHalfBits(segment.durations, segment.startUs, Rc5HalfBit, 2);
     if (!halves)
         return std::nullopt;
@@ -127,9 +130,9 @@ std::optional<Decoded> decodeRc5(const Segment &segment)
     const quint64 t = b.take(1, QStringLiteral("toggle"));
     const quint64 d = b.take(5, QStringLiteral("address"));
     const quint64 f = b.take(6, QStringLiteral("command")) | (extended ? 64 : 0);
-    b.field("T", t);
-    b.field("D", d);
-    b.field("F", f);
+    b.field(QStringLiteral("T"), t);
+    b.field(QStringLiteral("D"), d);
+    b.field(QStringLiteral("F"), f);
     b.frame().address = d;
     b.frame().command = f;
     return Decoded{b.finish(), Decoded::Half::Whole, {}, b.nominal()};
@@ -138,7 +141,7 @@ std::optional<Decoded> decodeRc5(const Segment &segment)
 std::optional<Decoded> decodeRc6(const Segment &segment)
 {
     const std::vector<double> &d = segment.durations;
-    if (d.size() < 3)
+    if (d.size() < 3 || d.size() > 2 + Rc6HalfBits)
         return std::nullopt;
     const double dataStartUs = segment.startUs + d[0] + d[1];
     auto halves = readHalfBits(std::vector<double>(d.begin() + 2, d.end()), dataStartUs, Rc6HalfBit, 3);
@@ -177,9 +180,9 @@ std::optional<Decoded> decodeRc6(const Segment &segment)
     const quint64 t = b.take(1, QStringLiteral("toggle"));
     const quint64 device = b.take(8, QStringLiteral("address"));
     const quint64 f = b.take(8, QStringLiteral("command"));
-    b.field("T", t);
-    b.field("D", device);
-    b.field("F", f);
+    b.field(QStringLiteral("T"), t);
+    b.field(QStringLiteral("D"), device);
+    b.field(QStringLiteral("F"), f);
     b.frame().address = device;
     b.frame().command = f;
     return Decoded{b.finish(), Decoded::Half::Whole, {}, b.nominal()};

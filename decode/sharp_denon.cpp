@@ -70,8 +70,8 @@ std::optional<Decoded> decodeSharpDenon(const Segment &segment)
     const quint64 sent = b.take(8, second ? QStringLiteral("check") : QStringLiteral("command"));
     b.take(2, QStringLiteral("check"));
     const quint64 f = second ? ~sent & 0xff : sent;
-    b.field("D", d);
-    b.field("F", f);
+    b.field(QStringLiteral("D"), d);
+    b.field(QStringLiteral("F"), f);
     b.frame().address = d;
     b.frame().command = f;
     return Decoded{b.finish(), second ? Decoded::Half::Second : Decoded::Half::First, {}, b.nominal()};

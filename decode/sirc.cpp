@@ -2,6 +2,8 @@
 #include "bit_coding.h"
 #include "decode_internal.h"
 
+#include <algorithm>
+
 namespace IrDecode::Internal {
 
 namespace {
@@ -48,6 +50,10 @@ std::vector<double> encodeSirc20(const Fields &fields)
 
 std::optional<Decoded> decodeSirc(const Segment &segment)
 {
+    const int bitCount = SircCoding.bitCountFor(segment.durations.size());
+    if (std::none_of(std::begin(Forms), std::end(Forms),
+                     [&](const SircForm &form) { return bitCount == 7 + form.deviceBits + form.extendedBits; }))
+        return std::nullopt;
     std::optional<BitRead> read = readPairs(SircCoding, segment.durations, segment.startUs);
     if (!read)
         return std::nullopt;
@@ -57,13 +63,13 @@ std::optional<Decoded> decodeSirc(const Segment &segment)
         FrameBuilder b(QLatin1String(form.protocol), std::move(*read), false);
         const quint64 f = b.take(7, QStringLiteral("command"));
         const quint64 d = b.take(form.deviceBits, QStringLiteral("address"));
-        b.field("F", f);
-        b.field("D", d);
+        b.field(QStringLiteral("F"), f);
+        b.field(QStringLiteral("D"), d);
         b.frame().command = f;
         b.frame().address = d;
         if (form.extendedBits) {
             const quint64 s = b.take(form.extendedBits, QStringLiteral("address"));
-            b.field("S", s);
+            b.field(QStringLiteral("S"), s);
             b.frame().address = d | s << form.deviceBits;
         }
         return Decoded{b.finish(), Decoded::Half::Whole, {}, b.nominal()};

@@ -368,17 +368,18 @@ void TestDecode::repeatFramesCountOnlyAfterTheirFirstFrame()
     QCOMPARE(describeFrames(decodeRecord(recordFromDurations(signal, 23), 23).frames),
              QStringList({"LG · address 0x12 · command 0x3456", "LG · address 0x12 · command 0x3456 · repeat"}));
 
-    // Alone, or after another protocol, a repeat frame is too short to tell from noise.
+    // After another protocol's frame a repeat frame is too short to tell from noise;
+    // alone in its record (a receiver that ends records at short pauses) it is one.
     const std::vector<double> sirc = encode("SIRC", {{"F", 1}, {"D", 1}});
-    for (const char *protocol : {"NEC", "Samsung32", "LG"}) {
-        const std::vector<double> alone = encodeRepeat(protocol, lg);
-        QVERIFY(!alone.empty());
+    for (const auto &[protocol, alone] : {std::pair{"NEC", "NEC repeat"}, {"Samsung32", "Samsung32 · repeat"},
+                                          {"LG", "NEC repeat"}}) {
+        const std::vector<double> repeat = encodeRepeat(protocol, lg);
+        QVERIFY(!repeat.empty());
+        QCOMPARE(describeFrames(decodeRecord(recordFromDurations(repeat, 23), 23).frames), QStringList{alone});
         std::vector<double> afterSirc = sirc;
-        afterSirc.insert(afterSirc.end(), alone.begin(), alone.end());
-        for (const std::vector<double> &durations : {alone, afterSirc}) {
-            const std::vector<Frame> frames = decodeRecord(recordFromDurations(durations, 23), 23).frames;
-            QVERIFY2(!frames.back().repeat && frames.back().protocol == QLatin1String("Unknown"), protocol);
-        }
+        afterSirc.insert(afterSirc.end(), repeat.begin(), repeat.end());
+        const std::vector<Frame> frames = decodeRecord(recordFromDurations(afterSirc, 23), 23).frames;
+        QVERIFY2(!frames.back().repeat && frames.back().protocol == QLatin1String("Unknown"), protocol);
     }
 }
 
@@ -436,7 +437,8 @@ void TestDecode::encodeRefusesFieldsThatDoNotFit()
 }
 
 // Records of random but plausible durations: bit-like ones, some as long as headers,
-// now and then a gap. None may pass for a known protocol.
+// now and then a gap. None may pass for a known protocol. Each holds at least three
+// marks: a record of two marks, one of them 9 ms long, is a repeat code, not noise.
 void TestDecode::noiseDecodesAsNoKnownProtocol()
 {
     std::mt19937 random(20240611);
@@ -447,7 +449,7 @@ void TestDecode::noiseDecodesAsNoKnownProtocol()
     std::vector<double> durations;
     for (int r = 0; r < 100000; ++r) {
         durations.clear();
-        const int count = 4 + int(random() % 120);
+        const int count = 6 + int(random() % 120);
         for (int i = 0; i < count; ++i) {
             const double kind = unit(random);
             if (i % 2 == 0)

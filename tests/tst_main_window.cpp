@@ -78,7 +78,8 @@ void TestMainWindow::tabOrder()
     const char *expected[] = {"ListBoxIRImpulsLegth", "ScrollBox1", "ComComboBox1",
                               "ButtonConnect", "ButtonClearListBox", "ButtonDisconectCOM",
                               "ButtonSaveSelectedLine",
-                              "ButtonDeleteLine", "ButtonCloseProgram", "ListBoxIRImpulsLegth"};
+                              "ButtonDeleteLine", "ButtonCloseProgram", "TimeUnitEditor",
+                              "InformationArea", "ListBoxIRImpulsLegth"};
     // Disabled buttons take no focus; enable the one that starts disabled to see its place.
     control<QPushButton>("ButtonDisconectCOM")->setEnabled(true);
     QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(expected[0]));

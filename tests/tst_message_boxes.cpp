@@ -150,10 +150,14 @@ void TestMessageBoxes::oneErrorReportBoxAtATime()
     connectTo(receiver);
     QVERIFY(showsOpen());
 
-    bool listedWhileOpen = false;
+    // One at a time, each listed before the next is sent, so that each is drawn.
+    bool listedWhileOpen = true;
     dialogs->whileFirstBoxOpen = [&] {
-        QVERIFY(receiver.write("s 1 x es 32769 5 32767 es 3 y e\r\ns z e"));
-        listedWhileOpen = QTest::qWaitFor([&] { return list()->count() == 7; }, 5000);
+        for (const char *sent : {"s 1 x e", "s 32769 5 32767 e", "s 3 y e\r\n", "s z e"}) {
+            const int listed = list()->count();
+            QVERIFY(receiver.write(sent));
+            listedWhileOpen = listedWhileOpen && QTest::qWaitFor([&] { return list()->count() == listed + 1; }, 5000);
+        }
     };
     QVERIFY(receiver.write("s 32769 bad e"));
     QTRY_COMPARE(dialogs->boxes.size(), 2);

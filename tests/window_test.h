@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialog_recorder.h"
+#include "temporary_settings.h"
 #include "main_window.h"
 #include "pseudo_terminal.h"
 

@@ -1,0 +1,53 @@
+#include "main_menu.h"
+
+#include <QAction>
+#include <QMenu>
+
+MainMenu::MainMenu(QWidget *parent) : QMenuBar(parent)
+{
+    setObjectName(QStringLiteral("MainMenu"));
+    setAccessibleName(QStringLiteral("Menu bar"));
+    // Part of the window's own layout, never moved into a desktop's global menu.
+    setNativeMenuBar(false);
+
+    m_view = addMenu(QStringLiteral("&View"));
+    m_view->setObjectName(QStringLiteral("ViewMenu"));
+    zoomIn = addCommand(m_view, QStringLiteral("Zoom &in"),
+                        {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    zoomOut = addCommand(m_view, QStringLiteral("Zoom &out"), {QKeySequence::ZoomOut});
+    fit = addCommand(m_view, QStringLiteral("&Fit"), {QKeySequence(Qt::CTRL | Qt::Key_9)});
+    actualSize = addCommand(m_view, QStringLiteral("&Actual size"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
+    m_view->addSeparator();
+    showOverlay = addCommand(m_view, QStringLiteral("Show &overlay"),
+                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)});
+    showOverlay->setCheckable(true);
+    showOverlay->setChecked(true);
+
+    m_decode = addMenu(QStringLiteral("&Decode"));
+    m_decode->setObjectName(QStringLiteral("DecodeMenu"));
+    calibrate = addCommand(m_decode, QStringLiteral("&Calibrate unit"),
+                           {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
+    setTimeUnit = addCommand(m_decode, QStringLiteral("Set time &unit"),
+                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)});
+}
+
+QMenu *MainMenu::menuBefore(const QString &title, QMenu *before)
+{
+    for (QAction *action : actions()) {
+        if (action->menu() && action->menu()->title() == title)
+            return action->menu();
+    }
+    auto *menu = new QMenu(title, this);
+    insertMenu(before ? before->menuAction() : nullptr, menu);
+    return menu;
+}
+
+QAction *MainMenu::addCommand(QMenu *menu, const QString &text, const QList<QKeySequence> &keys)
+{
+    QAction *action = menu->addAction(text);
+    action->setShortcuts(keys);
+    // The bar sits inside the window, not as its own top level: the keys work wherever
+    // the window has focus.
+    action->setShortcutContext(Qt::WindowShortcut);
+    return action;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMenuBar>
+
+class QAction;
+class QMenu;
+
+// The window's menu bar and its commands. Features add menus and entries through it:
+// menu() finds or makes a menu by title, in the order asked for.
+class MainMenu : public QMenuBar {
+    Q_OBJECT
+public:
+    explicit MainMenu(QWidget *parent = nullptr);
+
+    QMenu *viewMenu() const { return m_view; }
+    QMenu *decodeMenu() const { return m_decode; }
+    // A new menu placed before the View menu (a File menu goes first), or the one with
+    // that title.
+    QMenu *menuBefore(const QString &title, QMenu *before);
+
+    QAction *zoomIn = nullptr;
+    QAction *zoomOut = nullptr;
+    QAction *fit = nullptr;
+    QAction *actualSize = nullptr;
+    QAction *showOverlay = nullptr;
+    QAction *calibrate = nullptr;
+    QAction *setTimeUnit = nullptr;
+
+private:
+    QAction *addCommand(QMenu *menu, const QString &text, const QList<QKeySequence> &keys);
+
+    QMenu *m_view = nullptr;
+    QMenu *m_decode = nullptr;
+};

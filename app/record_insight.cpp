@@ -1,0 +1,98 @@
+#include "record_insight.h"
+
+#include "information_area.h"
+#include "record_readout.h"
+#include "time_base.h"
+#include "waveform_view.h"
+
+namespace {
+
+const QString RecordPart = QStringLiteral("record");
+const QString PointerPart = QStringLiteral("pointer");
+const QString MeasurePart = QStringLiteral("measure");
+const QString CalibratePart = QStringLiteral("calibrate");
+
+} // namespace
+
+RecordInsight::RecordInsight(TimeBase &timeBase, InformationArea &information, WaveformView &view,
+                             QObject *parent)
+    : QObject(parent), m_timeBase(timeBase), m_information(information), m_view(view)
+{
+    connect(&m_timeBase, &TimeBase::unitChanged, this, [this] {
+        if (m_analysis)
+            analyse();
+        showMeasurement();
+    });
+    connect(&m_view, &WaveformView::pointerMoved, this, &RecordInsight::showPointer);
+    connect(&m_view, &WaveformView::pointerLeft, this, [this] { m_information.clearPart(PointerPart); });
+    connect(&m_view, &WaveformView::measured, this, &RecordInsight::showMeasurement);
+    connect(&m_view, &WaveformView::measurementCleared, this, &RecordInsight::showMeasurement);
+}
+
+RecordInsight::~RecordInsight() = default;
+
+void RecordInsight::show(const QByteArray &record, const std::optional<QString> &drawingError)
+{
+    if (m_analysis && m_analysis->record == record && m_analysis->unitUs == m_timeBase.unitUs()
+        && m_analysis->error == drawingError)
+        return;
+    m_analysis = std::make_shared<RecordReadout::Analysis>(
+        RecordReadout::analyse(record, m_timeBase.unitUs(), drawingError));
+    m_information.clearPart(CalibratePart);
+    m_information.setLines(RecordPart, RecordReadout::describe(*m_analysis));
+    m_view.setAnalysis(m_analysis);
+}
+
+void RecordInsight::analyse()
+{
+    const QByteArray record = m_analysis->record;
+    const std::optional<QString> error = m_analysis->error;
+    m_analysis.reset();
+    show(record, error);
+}
+
+void RecordInsight::clear()
+{
+    m_analysis.reset();
+    m_information.clearPart(RecordPart);
+    m_information.clearPart(PointerPart);
+    m_information.clearPart(CalibratePart);
+    m_view.setAnalysis(nullptr);
+}
+
+void RecordInsight::calibrate()
+{
+    if (!m_analysis) {
+        m_information.setLine(CalibratePart, QStringLiteral("Calibrate: no record shown"));
+        return;
+    }
+    const std::optional<double> unitUs = IrDecode::calibrateUnit(m_analysis->record, m_timeBase.unitUs());
+    if (!unitUs) {
+        m_information.setLine(CalibratePart,
+                              QStringLiteral("Calibrate: the record decodes as no known protocol"));
+        return;
+    }
+    m_timeBase.setUnitUs(*unitUs);
+    m_information.setLine(CalibratePart, QStringLiteral("Calibrated: unit %1 µs")
+                                             .arg(QString::number(m_timeBase.unitUs(), 'f', 2)));
+}
+
+void RecordInsight::showPointer(double x)
+{
+    if (!m_analysis)
+        return;
+    const QString text = RecordReadout::pointerText(*m_analysis, x);
+    if (text.isEmpty())
+        m_information.clearPart(PointerPart);
+    else
+        m_information.setLine(PointerPart, text);
+}
+
+void RecordInsight::showMeasurement()
+{
+    const auto measurement = m_view.measurement();
+    if (!measurement)
+        return m_information.clearPart(MeasurePart);
+    m_information.setLine(MeasurePart, RecordReadout::intervalText(measurement->first, measurement->second,
+                                                                   m_timeBase.unitUs()));
+}

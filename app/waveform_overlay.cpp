@@ -1,0 +1,189 @@
+#include "waveform_overlay.h"
+
+#include "record_readout.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace WaveformOverlay {
+
+namespace {
+
+constexpr int BitTop = LaneTop + 2;
+constexpr int BitBottom = LaneTop + 18;
+constexpr int FieldTop = LaneTop + 22;
+constexpr int FieldBottom = LaneTop + 42;
+constexpr int FrameTop = LaneTop + 48;
+constexpr int FrameBottom = LaneTop + 66;
+// Labelled ruler ticks at least this far apart.
+constexpr double RulerSpacing = 90.0;
+// Narrower bits show their boundaries only.
+constexpr int BitLabelWidth = 8;
+
+struct Mapper {
+    double pixelsPerUnit;
+    double unitUs;
+    double columnOfUs(double us) const { return RecordReadout::xAtUs(us, unitUs) * pixelsPerUnit; }
+    double columnOfX(double x) const { return x * pixelsPerUnit; }
+};
+
+bool visible(const QRect &exposed, double left, double right)
+{
+    return right >= exposed.left() - 1 && left <= exposed.right() + 1;
+}
+
+void paintRuler(QPainter &painter, const Scene &scene, const Mapper &map, const QRect &exposed)
+{
+    const auto steps = RecordReadout::rulerSteps(scene.pixelsPerUnit, map.unitUs, RulerSpacing);
+    painter.setPen(scene.text);
+    painter.drawLine(exposed.left(), RulerBottom, exposed.right(), RulerBottom);
+    // Ticks from the first before the exposed part to the first after it; labels reach
+    // left of their tick by half their width, so start a step earlier.
+    const double firstUs = RecordReadout::usAtX(double(exposed.left()) / scene.pixelsPerUnit, map.unitUs);
+    const double lastUs = RecordReadout::usAtX(double(exposed.right() + 1) / scene.pixelsPerUnit, map.unitUs);
+    // Time starts with the first pulse: no ticks before it.
+    const double startMajor = std::max(0.0, (std::floor(firstUs / steps.majorUs) - 1) * steps.majorUs);
+    const QFontMetrics metrics(painter.font());
+    for (double major = startMajor; major <= lastUs + steps.majorUs; major += steps.majorUs) {
+        for (int minor = 0; minor * steps.minorUs < steps.majorUs - steps.minorUs / 2; ++minor) {
+            const double us = major + minor * steps.minorUs;
+            const int column = int(std::floor(map.columnOfUs(us)));
+            painter.drawLine(column, RulerBottom - (minor == 0 ? 10 : 4), column, RulerBottom);
+        }
+        const int column = int(std::floor(map.columnOfUs(major)));
+        // Near zero, rounding leaves -0 or 1e-13: show a clean 0.
+        const double shownUs = std::abs(major) < steps.minorUs / 2 ? 0.0 : major;
+        const QString label = RecordReadout::formatUs(shownUs);
+        const int width = metrics.horizontalAdvance(label);
+        // The first label would reach past the left edge: it starts there instead.
+        const int left = std::max(column - width / 2, 0);
+        painter.drawText(QRect(left, RulerBottom - 28, width + 1, 16), Qt::AlignCenter, label);
+    }
+}
+
+void paintBracket(QPainter &painter, int left, int right, int top, int bottom)
+{
+    painter.drawLine(left, top, left, bottom);
+    painter.drawLine(right, top, right, bottom);
+    painter.drawLine(left, bottom, right, bottom);
+}
+
+// Centred in [left, right] when it fits, else elided to fit; nothing when too narrow.
+void paintLabel(QPainter &painter, const QString &text, int left, int right, int top, int bottom)
+{
+    const int width = right - left - 2;
+    if (width < 6)
+        return;
+    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, width);
+    painter.drawText(QRect(left + 1, top, width, bottom - top), Qt::AlignCenter, shown);
+}
+
+QString fieldLabel(const IrDecode::Span &span)
+{
+    if (span.bitCount <= 0)
+        return span.label;
+    return QStringLiteral("%1 0x%2").arg(span.label, QString::number(span.value, 16).toUpper());
+}
+
+void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const QRect &exposed)
+{
+    for (const IrDecode::Frame &frame : scene.analysis->decoding.frames) {
+        const double frameLeft = map.columnOfUs(frame.startUs);
+        const double frameRight = map.columnOfUs(frame.endUs);
+        if (!visible(exposed, frameLeft, frameRight))
+            continue;
+        painter.setPen(scene.text);
+        for (const IrDecode::Span &bit : frame.bitSpans) {
+            const int left = int(std::floor(map.columnOfUs(bit.startUs)));
+            const int right = int(std::floor(map.columnOfUs(bit.endUs)));
+            if (!visible(exposed, left, right))
+                continue;
+            painter.drawLine(left, BitTop, left, BitBottom);
+            if (right - left >= BitLabelWidth)
+                painter.drawText(QRect(left, BitTop, right - left, BitBottom - BitTop), Qt::AlignCenter, bit.label);
+        }
+        for (const IrDecode::Span &field : frame.fieldSpans) {
+            const int left = int(std::floor(map.columnOfUs(field.startUs)));
+            const int right = int(std::floor(map.columnOfUs(field.endUs)));
+            if (!visible(exposed, left, right))
+                continue;
+            painter.setPen(fieldColour(field.label, scene.background));
+            paintBracket(painter, left, right - 1, FieldTop, FieldBottom - 12);
+            paintLabel(painter, fieldLabel(field), left, right, FieldBottom - 12, FieldBottom + 2);
+        }
+        painter.setPen(frame.valid ? scene.text : QColor(fieldColour(QStringLiteral("check"), scene.background)));
+        paintBracket(painter, int(frameLeft), int(frameRight) - 1, FrameTop, FrameTop + 4);
+        // From the frame's start: a frame is often wider than the screen.
+        const int labelWidth = int(frameRight - frameLeft) - 4;
+        if (labelWidth > 6) {
+            const QString label = painter.fontMetrics().elidedText(IrDecode::describe(frame), Qt::ElideRight, labelWidth);
+            painter.drawText(QRect(int(frameLeft) + 3, FrameTop + 4, labelWidth, FrameBottom - FrameTop - 4),
+                             Qt::AlignLeft | Qt::AlignVCenter, label);
+        }
+    }
+}
+
+void paintMeasurement(QPainter &painter, const Scene &scene, const Mapper &map)
+{
+    const auto [fromX, toX] = *scene.measurement;
+    const int left = int(std::floor(map.columnOfX(std::min(fromX, toX))));
+    const int right = int(std::floor(map.columnOfX(std::max(fromX, toX))));
+    QColor shade = scene.highlight;
+    shade.setAlpha(40);
+    // Only the bands the traces leave empty: the traces stay as drawn.
+    for (const auto &[top, bottom] : {std::pair{0, RulerBottom}, std::pair{MeasureTop, MeasureBottom},
+                                      std::pair{LaneTop, FrameBottom}})
+        painter.fillRect(QRect(left, top, right - left + 1, bottom - top + 1), shade);
+    painter.setPen(scene.text);
+    const int line = MeasureBottom - 6;
+    painter.drawLine(left, line - 5, left, line + 5);
+    painter.drawLine(right, line - 5, right, line + 5);
+    painter.drawLine(left, line, right, line);
+    const QString text = RecordReadout::intervalText(fromX, toX, map.unitUs);
+    const int width = painter.fontMetrics().horizontalAdvance(text);
+    painter.drawText(QRect((left + right - width) / 2, MeasureTop, width + 1, line - MeasureTop - 1),
+                     Qt::AlignCenter, text);
+}
+
+} // namespace
+
+QColor fieldColour(const QString &label, const QColor &background)
+{
+    static const std::pair<const char *, int> hues[] = {
+        {"header", 30}, {"address", 210}, {"command", 130}, {"check", 0},
+        {"toggle", 280}, {"repeat", 50},  {"stop", 180},
+    };
+    int hue = 320;
+    for (const auto &[name, value] : hues) {
+        if (label == QLatin1String(name))
+            hue = value;
+    }
+    const bool darkBackground = background.lightnessF() < 0.5;
+    return QColor::fromHslF(hue / 360.0, 0.9, darkBackground ? 0.72 : 0.32);
+}
+
+void paint(QPainter &painter, const Scene &scene, const QRect &exposed)
+{
+    if (!scene.analysis)
+        return;
+    painter.save();
+    painter.setClipRect(exposed);
+    const Mapper map{scene.pixelsPerUnit, scene.analysis->unitUs};
+    paintRuler(painter, scene, map, exposed);
+    paintLane(painter, scene, map, exposed);
+    if (scene.measurement)
+        paintMeasurement(painter, scene, map);
+    if (scene.pointerX) {
+        QColor pointer = scene.text;
+        pointer.setAlpha(110);
+        painter.setPen(QPen(pointer, 1, Qt::DotLine));
+        const int column = int(std::floor(map.columnOfX(*scene.pointerX)));
+        painter.drawLine(column, 0, column, 263);
+    }
+    painter.restore();
+}
+
+} // namespace WaveformOverlay

@@ -1,0 +1,292 @@
+#include "waveform_view.h"
+
+#include "pulse_layout.h"
+#include "record_readout.h"
+#include "waveform.h"
+#include "waveform_overlay.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The waveform's fixed drawing rows.
+constexpr int MarkTop = 50;
+constexpr int OutlineBaseline = 100;
+constexpr int FilledBaseline = 190;
+constexpr int FilledTop = FilledBaseline - 50;
+
+constexpr double ZoomStep = 2.0;
+constexpr double MaximumScale = 64.0;
+// Qt's widgets cannot be wider than this.
+constexpr double MaximumWidth = 16'000'000.0;
+// A press and release closer than this is a click, which clears the measurement.
+constexpr int DragThreshold = 3;
+
+} // namespace
+
+WaveformView::WaveformView(const Waveform &waveform, QScrollArea &frame)
+    : m_waveform(waveform), m_frame(frame), m_holder(new QWidget)
+{
+    setParent(m_holder);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setCursor(Qt::CrossCursor);
+    setAccessibleName(QStringLiteral("Waveform"));
+    setAccessibleDescription(QStringLiteral("Drag to measure a time; Ctrl and the wheel zoom"));
+    resizeToContent();
+    m_frame.setWidget(m_holder);
+    // A zoomed record is at least as wide as the frame, which the user may resize.
+    m_frame.viewport()->installEventFilter(this);
+}
+
+bool WaveformView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_frame.viewport() && event->type() == QEvent::Resize)
+        resizeToContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WaveformView::setAnalysis(std::shared_ptr<const RecordReadout::Analysis> analysis)
+{
+    m_analysis = std::move(analysis);
+    // Scale and scroll position stay as they were: only the length may change.
+    resizeToContent();
+    update();
+}
+
+qint64 WaveformView::recordExtent() const
+{
+    if (!m_analysis)
+        return Waveform::ImageWidth;
+    return m_analysis->layout.right() + PulseLayout::LeadWidth;
+}
+
+int WaveformView::viewportWidth() const
+{
+    return std::max(1, m_frame.viewport()->width());
+}
+
+int WaveformView::contentWidth(double pixelsPerUnit) const
+{
+    if (pixelsPerUnit == 1.0)
+        return Waveform::ImageWidth;
+    // Less a hair, so that a fitted record's width rounds to the frame's, not one more.
+    const double record = std::ceil(double(recordExtent()) * pixelsPerUnit - 1e-6);
+    return int(std::clamp(record, double(viewportWidth()), MaximumWidth));
+}
+
+void WaveformView::resizeToContent()
+{
+    const int width = contentWidth(m_pixelsPerUnit);
+    move(-hiddenColumns(), 0);
+    if (width == this->width())
+        return;
+    setFixedSize(width, Waveform::ImageHeight);
+    m_holder->setFixedSize(width - hiddenColumns(), Waveform::ImageHeight);
+}
+
+double WaveformView::fitScale() const
+{
+    return double(viewportWidth()) / double(std::max<qint64>(recordExtent(), 1));
+}
+
+void WaveformView::applyScale(double pixelsPerUnit, int viewportX)
+{
+    const double lowest = std::min(1.0, fitScale());
+    const double highest = std::min(MaximumScale, MaximumWidth / double(std::max<qint64>(recordExtent(), 1)));
+    pixelsPerUnit = std::clamp(pixelsPerUnit, lowest, std::max(lowest, highest));
+    const double anchoredX = xAtColumn(columnAtViewport(viewportX));
+    m_pixelsPerUnit = pixelsPerUnit;
+    resizeToContent();
+    m_frame.horizontalScrollBar()->setValue(columnAtX(anchoredX) - hiddenColumns() - viewportX);
+    update();
+}
+
+void WaveformView::zoomBy(double factor, int viewportX)
+{
+    double scale = m_pixelsPerUnit * factor;
+    // A step across one unit per pixel stops there, where the exact image shows.
+    if ((m_pixelsPerUnit < 1.0 && scale > 1.0) || (m_pixelsPerUnit > 1.0 && scale < 1.0))
+        scale = 1.0;
+    applyScale(scale, viewportX);
+}
+
+void WaveformView::zoomIn()
+{
+    zoomBy(ZoomStep, zoomAnchor());
+}
+
+void WaveformView::zoomOut()
+{
+    zoomBy(1.0 / ZoomStep, zoomAnchor());
+}
+
+void WaveformView::fit()
+{
+    applyScale(fitScale(), 0);
+    m_frame.horizontalScrollBar()->setValue(0);
+}
+
+void WaveformView::actualSize()
+{
+    applyScale(1.0, zoomAnchor());
+}
+
+int WaveformView::zoomAnchor() const
+{
+    const QPoint pointer = m_frame.viewport()->mapFromGlobal(QCursor::pos());
+    if (m_frame.viewport()->rect().contains(pointer))
+        return pointer.x();
+    return viewportWidth() / 2;
+}
+
+void WaveformView::setOverlayVisible(bool visible)
+{
+    m_overlayVisible = visible;
+    update();
+}
+
+int WaveformView::columnAtViewport(int viewportX) const
+{
+    return m_frame.horizontalScrollBar()->value() + hiddenColumns() + viewportX;
+}
+
+double WaveformView::xAtColumn(int column) const
+{
+    return (double(column) + 0.5) / m_pixelsPerUnit;
+}
+
+int WaveformView::columnAtX(double x) const
+{
+    return int(std::floor(x * m_pixelsPerUnit));
+}
+
+void WaveformView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRect exposed = event->rect();
+    if (m_pixelsPerUnit == 1.0)
+        painter.drawImage(exposed, m_waveform.image(), exposed);
+    else
+        paintTraces(painter, exposed);
+    if (!m_overlayVisible)
+        return;
+    WaveformOverlay::Scene scene;
+    scene.analysis = m_analysis.get();
+    scene.pixelsPerUnit = m_pixelsPerUnit;
+    scene.background = m_waveform.background();
+    scene.text = palette().color(QPalette::WindowText);
+    scene.highlight = palette().color(QPalette::Highlight);
+    scene.pointerX = m_pointerX;
+    scene.measurement = m_measurement;
+    WaveformOverlay::paint(painter, scene, exposed);
+}
+
+void WaveformView::paintTraces(QPainter &painter, const QRect &exposed) const
+{
+    painter.fillRect(exposed, m_waveform.background());
+    if (!m_analysis)
+        return;
+    const PulseLayout::Layout &layout = m_analysis->layout;
+    const auto columns = PulseLayout::inkColumns(layout, m_pixelsPerUnit, exposed.left(), exposed.width());
+    const bool filled = layout.complete;
+    // Runs of equal columns become one rectangle each, so a paint costs a few hundred
+    // fills whatever the record.
+    const auto fillRuns = [&](auto inked, int top, int bottom) {
+        int runStart = -1;
+        for (int i = 0; i <= int(columns.size()); ++i) {
+            const bool on = i < int(columns.size()) && inked(columns[size_t(i)]);
+            if (on && runStart < 0)
+                runStart = i;
+            if (!on && runStart >= 0) {
+                painter.fillRect(exposed.left() + runStart, top, i - runStart, bottom - top + 1, Qt::black);
+                runStart = -1;
+            }
+        }
+    };
+    using Ink = PulseLayout::ColumnInk;
+    fillRuns([](const Ink &ink) { return ink.mark || ink.edge; }, MarkTop, MarkTop);
+    fillRuns([](const Ink &ink) { return ink.edge; }, MarkTop, OutlineBaseline);
+    fillRuns([](const Ink &ink) { return ink.space; }, OutlineBaseline, OutlineBaseline);
+    if (filled) {
+        fillRuns([](const Ink &ink) { return ink.mark; }, FilledTop, FilledBaseline - 1);
+        fillRuns([](const Ink &ink) { return ink.mark || ink.space; }, FilledBaseline, FilledBaseline);
+    }
+}
+
+void WaveformView::updateColumn(double x)
+{
+    update(QRect(columnAtX(x) - 1, 0, 3, height()));
+}
+
+void WaveformView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const double x = xAtColumn(event->position().toPoint().x());
+    m_dragging = true;
+    m_measurement = std::make_pair(x, x);
+    update();
+}
+
+void WaveformView::mouseMoveEvent(QMouseEvent *event)
+{
+    const double x = xAtColumn(event->position().toPoint().x());
+    if (m_pointerX)
+        updateColumn(*m_pointerX);
+    m_pointerX = x;
+    updateColumn(x);
+    if (m_dragging && m_measurement) {
+        m_measurement->second = x;
+        update();
+    }
+    emit pointerMoved(x);
+}
+
+void WaveformView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_dragging)
+        return QWidget::mouseReleaseEvent(event);
+    m_dragging = false;
+    const double x = xAtColumn(event->position().toPoint().x());
+    const auto [from, to] = *m_measurement;
+    if (std::abs(columnAtX(x) - columnAtX(from)) < DragThreshold) {
+        m_measurement.reset();
+        emit measurementCleared();
+    } else {
+        m_measurement = std::make_pair(std::min(from, x), std::max(from, x));
+        emit measured(m_measurement->first, m_measurement->second);
+    }
+    Q_UNUSED(to);
+    update();
+}
+
+void WaveformView::leaveEvent(QEvent *event)
+{
+    if (m_pointerX)
+        updateColumn(*m_pointerX);
+    m_pointerX.reset();
+    emit pointerLeft();
+    QWidget::leaveEvent(event);
+}
+
+void WaveformView::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier))
+        return QWidget::wheelEvent(event);
+    const int steps = event->angleDelta().y();
+    if (steps == 0)
+        return;
+    const int viewportX = m_frame.viewport()->mapFromGlobal(event->globalPosition().toPoint()).x();
+    zoomBy(std::pow(ZoomStep, double(steps) / 240.0), viewportX);
+    event->accept();
+}

@@ -1,0 +1,167 @@
+#include "record_readout.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace RecordReadout {
+
+namespace {
+
+const QString Dot = QStringLiteral(" · ");
+
+QString number(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+// Trailing zeros dropped: "1.5", "2", "0.125".
+QString shortNumber(double value, int significant = 4)
+{
+    return QString::number(value, 'g', significant);
+}
+
+QString frequency(double hz)
+{
+    if (hz >= 1000.0)
+        return shortNumber(hz / 1000.0) + QStringLiteral(" kHz");
+    return shortNumber(hz) + QStringLiteral(" Hz");
+}
+
+int trainIndexOfToken(const IrDecode::PulseTrain &train, int token)
+{
+    const auto found = std::find_if(train.pulses.begin(), train.pulses.end(),
+                                    [token](const IrDecode::TrainPulse &pulse) { return pulse.token == token; });
+    return found == train.pulses.end() ? -1 : int(found - train.pulses.begin());
+}
+
+const IrDecode::Span *spanAt(const std::vector<IrDecode::Span> &spans, double us)
+{
+    const auto found = std::find_if(spans.begin(), spans.end(), [us](const IrDecode::Span &span) {
+        return us >= span.startUs && us < span.endUs;
+    });
+    return found == spans.end() ? nullptr : &*found;
+}
+
+// "Samsung32 bit 3 = 1 · command" for the frame and bit holding the pulse at us.
+QString bitAndField(const IrDecode::Decoding &decoding, int trainIndex, double us)
+{
+    for (const IrDecode::Frame &frame : decoding.frames) {
+        if (trainIndex < frame.firstPulse || trainIndex >= frame.firstPulse + frame.pulseCount)
+            continue;
+        QStringList parts{frame.protocol};
+        if (const IrDecode::Span *bit = spanAt(frame.bitSpans, us)) {
+            const auto index = bit - frame.bitSpans.data();
+            parts.first() += QStringLiteral(" bit %1 = %2").arg(index).arg(bit->label);
+        }
+        if (const IrDecode::Span *field = spanAt(frame.fieldSpans, us))
+            parts << field->label;
+        return parts.join(Dot);
+    }
+    return {};
+}
+
+} // namespace
+
+Analysis analyse(const QByteArray &record, double unitUs, std::optional<QString> drawingError)
+{
+    Analysis analysis;
+    analysis.record = record;
+    analysis.unitUs = unitUs;
+    analysis.layout = PulseLayout::layOut(record);
+    analysis.decoding = IrDecode::decodeRecord(record, unitUs);
+    analysis.error = drawingError ? drawingError : analysis.decoding.train.error;
+    return analysis;
+}
+
+double xAtUs(double us, double unitUs)
+{
+    return double(PulseLayout::FirstPulseX) + us / unitUs;
+}
+
+double usAtX(double x, double unitUs)
+{
+    return (x - double(PulseLayout::FirstPulseX)) * unitUs;
+}
+
+QString formatUs(double us)
+{
+    if (std::abs(us) >= 1000.0)
+        return shortNumber(us / 1000.0, 6) + QStringLiteral(" ms");
+    return shortNumber(us, 6) + QStringLiteral(" µs");
+}
+
+QStringList describe(const Analysis &analysis)
+{
+    QStringList lines;
+    if (analysis.error)
+        lines << QStringLiteral("Not a valid record: ") + *analysis.error;
+    const IrDecode::PulseTrain &train = analysis.decoding.train;
+    if (train.pulses.empty()) {
+        lines << QStringLiteral("No pulses to decode");
+    } else {
+        lines << IrDecode::describeFrames(analysis.decoding.frames);
+        for (const IrDecode::Frame &frame : analysis.decoding.frames) {
+            if (!frame.timings.isEmpty() && !lines.contains(frame.timings))
+                lines << frame.timings;
+        }
+    }
+    lines << QStringLiteral("%1 ms · %2 marks · unit %3 µs")
+                 .arg(number(train.totalUs() / 1000.0, 2))
+                 .arg(train.markCount())
+                 .arg(number(analysis.unitUs, 2));
+    return lines;
+}
+
+QString pointerText(const Analysis &analysis, double x)
+{
+    const PulseLayout::Stretch *stretch = PulseLayout::stretchAt(analysis.layout, x);
+    if (!stretch || stretch->token < 0)
+        return {};
+    const double us = usAtX(x, analysis.unitUs);
+    const QString kind = stretch->mark ? QStringLiteral("Mark")
+        : stretch->endOfSignal         ? QStringLiteral("End of signal")
+                                       : QStringLiteral("Space");
+    QStringList parts{QStringLiteral("%1 %2").arg(kind).arg(stretch->token + 1),
+                      QStringLiteral("%1 units").arg(stretch->width),
+                      formatUs(stretch->width * analysis.unitUs),
+                      QStringLiteral("at ") + formatUs(us)};
+    const int trainIndex = trainIndexOfToken(analysis.decoding.train, stretch->token);
+    if (trainIndex >= 0) {
+        const QString where = bitAndField(analysis.decoding, trainIndex, us);
+        if (!where.isEmpty())
+            parts << where;
+    }
+    return parts.join(Dot);
+}
+
+QString intervalText(double fromX, double toX, double unitUs)
+{
+    const double units = std::abs(toX - fromX);
+    const double us = units * unitUs;
+    QStringList parts{QStringLiteral("Δt %1 units").arg(shortNumber(units, 6)), formatUs(us)};
+    if (us > 0)
+        parts << frequency(1e6 / us);
+    return parts.join(Dot);
+}
+
+RulerSteps rulerSteps(double pixelsPerUnit, double unitUs, double minimumPixels)
+{
+    const double pixelsPerUs = pixelsPerUnit / unitUs;
+    const double wanted = minimumPixels / pixelsPerUs;
+    if (!std::isfinite(wanted) || wanted <= 0)
+        return {1000.0, 200.0};
+    double decade = std::pow(10.0, std::floor(std::log10(wanted)));
+    for (;; decade *= 10.0) {
+        for (const double factor : {1.0, 2.0, 5.0}) {
+            if (factor * decade >= wanted) {
+                // A 2 divides into two minor steps, 1 and 5 into five.
+                const double minor = factor * decade / (factor == 2.0 ? 2.0 : 5.0);
+                return {factor * decade, minor};
+            }
+        }
+    }
+}
+
+} // namespace RecordReadout

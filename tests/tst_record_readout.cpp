@@ -1,0 +1,101 @@
+#include "pulse_record.h"
+#include "record_readout.h"
+
+#include <QtTest>
+
+class TestRecordReadout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void interval_data();
+    void interval();
+    void pointerOnAPulse_data();
+    void pointerOnAPulse();
+    void invalidRecordSaysWhyFirst();
+    void rulerSteps_data();
+    void rulerSteps();
+};
+
+void TestRecordReadout::interval_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<double>("unitUs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("kilohertz") << 10.0 << 11.0 << 26.3 << "Δt 1 units · 26.3 µs · 38.02 kHz";
+    QTest::newRow("backwards") << 300.0 << 100.0 << 23.2 << "Δt 200 units · 4.64 ms · 215.5 Hz";
+    QTest::newRow("nothing") << 5.0 << 5.0 << 23.2 << "Δt 0 units · 0 µs";
+}
+
+void TestRecordReadout::interval()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(double, unitUs);
+    QFETCH(QString, text);
+    QCOMPARE(RecordReadout::intervalText(from, to, unitUs), text);
+}
+
+void TestRecordReadout::pointerOnAPulse_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<QString>("starts");
+    // The first sample starts with a mark of 196 units at x 20, then a space of 190.
+    QTest::newRow("first mark") << 100.5 << "Mark 1 · 196 units · 4.5472 ms · at 1.8676 ms";
+    QTest::newRow("first space") << 216.0 << "Space 2 · 190 units · 4.408 ms · at 4.5472 ms";
+    QTest::newRow("lead-in") << 15.0 << "";
+    QTest::newRow("beyond the record") << 99999.0 << "";
+}
+
+void TestRecordReadout::pointerOnAPulse()
+{
+    QFETCH(double, x);
+    QFETCH(QString, starts);
+    const auto analysis = RecordReadout::analyse(PulseRecord::sampleRecord1(), 23.2, std::nullopt);
+    const QString text = RecordReadout::pointerText(analysis, x);
+    if (starts.isEmpty())
+        QCOMPARE(text, QString());
+    else
+        QVERIFY2(text.startsWith(starts), qPrintable(text));
+}
+
+void TestRecordReadout::invalidRecordSaysWhyFirst()
+{
+    const auto analysis = RecordReadout::analyse(" 32778 5 x 32770 ", 20.0, std::nullopt);
+    const QStringList lines = RecordReadout::describe(analysis);
+    QCOMPARE(lines.first(), QStringLiteral("Not a valid record: 'x' is not a valid integer value"));
+    QCOMPARE(lines.last(), QStringLiteral("0.30 ms · 1 marks · unit 20.00 µs"));
+
+    // An error of the drawing that the decoder cannot see is shown as well.
+    const auto overflow = RecordReadout::analyse(" 32778 ", 20.0, QStringLiteral("Integer overflow"));
+    QCOMPARE(RecordReadout::describe(overflow).first(), QStringLiteral("Not a valid record: Integer overflow"));
+}
+
+void TestRecordReadout::rulerSteps_data()
+{
+    QTest::addColumn<double>("pixelsPerUnit");
+    QTest::addColumn<double>("unitUs");
+    QTest::addColumn<double>("major");
+    QTest::addColumn<double>("minor");
+    // 90 pixels at 1 px/unit and 23.2 µs/unit are 2088 µs: the next 1-2-5 step is 5 ms.
+    QTest::newRow("actual size") << 1.0 << 23.2 << 5000.0 << 1000.0;
+    QTest::newRow("zoomed in") << 64.0 << 23.2 << 50.0 << 10.0;
+    QTest::newRow("half scale") << 0.5 << 20.0 << 5000.0 << 1000.0;
+    QTest::newRow("a two step halves") << 0.6 << 1.0 << 200.0 << 100.0;
+    QTest::newRow("fitted long record") << 0.01 << 25.0 << 500000.0 << 100000.0;
+    QTest::newRow("a one step fifths") << 1.0 << 10.0 << 1000.0 << 200.0;
+}
+
+void TestRecordReadout::rulerSteps()
+{
+    QFETCH(double, pixelsPerUnit);
+    QFETCH(double, unitUs);
+    QFETCH(double, major);
+    QFETCH(double, minor);
+    const auto steps = RecordReadout::rulerSteps(pixelsPerUnit, unitUs, 90.0);
+    QCOMPARE(steps.majorUs, major);
+    QCOMPARE(steps.minorUs, minor);
+}
+
+QTEST_GUILESS_MAIN(TestRecordReadout)
+#include "tst_record_readout.moc"
