@@ -342,6 +342,8 @@ ImportResult readPulses(QByteArrayView content, Format format)
         signal = ImportedSignal();
     };
     const auto add = [&](bool pulse, double us, int line) {
+        if (us <= 0)
+            return; // "pulse 0" or "timeout 0" takes no time and changes nothing
         if (signal.us.empty()) {
             if (!pulse)
                 return; // a leading space is only the time before the signal
@@ -466,7 +468,10 @@ ImportResult readFlipper(QByteArrayView content)
         } else if (key == "data") {
             if (type != "raw")
                 return failure(Format::Flipper, line.number, QStringLiteral("type: raw before data"));
-            for (QByteArrayView word : wordsOf(value)) {
+            const std::vector<QByteArrayView> words = wordsOf(value);
+            if (words.empty())
+                return failure(Format::Flipper, line.number, QStringLiteral("durations in µs above 0"));
+            for (QByteArrayView word : words) {
                 const auto number = positiveNumber(word);
                 if (!number)
                     return failure(Format::Flipper, line.number, QStringLiteral("durations in µs above 0"));

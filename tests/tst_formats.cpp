@@ -357,6 +357,10 @@ void TestFormats::importsFilesOfPeerTools_data()
     QTest::newRow("mode2 from the kernel, leading space, timeout")
         << QByteArray("space 16777215\ncarrier 38000\npulse 9000\nspace 4500\npulse 560\ntimeout 125000\n")
         << Format::Mode2 << QString() << 38000 << QList<double>{9000, 4500, 560, 125000};
+    // Durations of 0 take no time: the spaces on either side of "pulse 0" are one.
+    QTest::newRow("mode2 with zero durations")
+        << QByteArray("pulse 0\npulse 9000\nspace 4000\npulse 0\nspace 500\npulse 560\ntimeout 0\n")
+        << Format::Mode2 << QString() << 0 << QList<double>{9000, 4500, 560};
     QTest::newRow("ir-ctl with comments and unsigned values")
         << QByteArray("# power\n+889 -889 1778\n-889 +889 # end\n") << Format::IrCtl << QString() << 0
         << QList<double>{889, 889, 1778, 889, 889};
@@ -448,6 +452,10 @@ void TestFormats::brokenFilesNameLineAndExpectation_data()
     QTest::newRow("Flipper, no data")
         << QByteArray("Filetype: IR signals file\nVersion: 1\n#\nname: A\ntype: raw\nfrequency: 38000\n") << 4
         << "a data line for A";
+    QTest::newRow("Flipper, empty data")
+        << QByteArray("Filetype: IR signals file\nVersion: 1\n#\nname: A\ntype: raw\nfrequency: 38000\ndata: \n") << 7
+        << "durations in µs above 0";
+    QTest::newRow("mode2, nothing but a zero pulse") << QByteArray("pulse 0\n") << 1 << "at least one pulse";
     QTest::newRow("Flipper, three address bytes")
         << QByteArray("Filetype: IR signals file\nname: A\ntype: parsed\nprotocol: NEC\naddress: 01 02 03\n") << 5
         << "4 hex bytes after address:";
@@ -492,6 +500,17 @@ void TestFormats::recordsBecomeSignalsWithGapAndCarrier()
     // A record that stopped on a space without the end-of-signal value keeps that space.
     signal = exportSignalFromRecord(" 32868 50 32778 900 ", QString(), settings);
     QCOMPARE(signal.us, (std::vector<double>{2000, 1000, 200, 18000}));
+
+    // A carrier the receiver measured goes before the protocol's; the user's setting
+    // before both.
+    const std::vector<double> nec = IrDecode::encode(QStringLiteral("NEC"), {{"D", 4}, {"S", 0xFB}, {"F", 8}});
+    QVERIFY(!nec.empty());
+    const QByteArray necRecord = IrDecode::recordFromDurations(nec, 20);
+    settings.carrierHz = 0;
+    QCOMPARE(exportSignalFromRecord(necRecord, QString(), settings).carrierHz, 38000);
+    QCOMPARE(exportSignalFromRecord(necRecord, QString(), settings, 36700).carrierHz, 36700);
+    settings.carrierHz = 40000;
+    QCOMPARE(exportSignalFromRecord(necRecord, QString(), settings, 36700).carrierHz, 40000);
 }
 
 void TestFormats::importedSignalsBecomeRecords()
