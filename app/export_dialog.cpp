@@ -13,8 +13,12 @@
 
 using namespace IrFormats;
 
-ExportDialog::ExportDialog(QList<QByteArray> records, double unitUs, QWidget *parent)
-    : QDialog(parent), m_records(std::move(records)), m_unitUs(unitUs)
+ExportDialog::ExportDialog(QList<QByteArray> records, double unitUs, QList<int> measuredCarriersHz,
+                           QWidget *parent)
+    : QDialog(parent)
+    , m_records(std::move(records))
+    , m_measuredCarriersHz(std::move(measuredCarriersHz))
+    , m_unitUs(unitUs)
 {
     setObjectName(QStringLiteral("ExportDialog"));
     setWindowTitle(QStringLiteral("Export"));
@@ -98,7 +102,7 @@ ConversionSettings ExportDialog::settings() const
 
 void ExportDialog::refresh()
 {
-    m_result = exportRecords(format(), m_records, baseName(), settings());
+    m_result = exportRecords(format(), m_records, baseName(), settings(), m_measuredCarriersHz);
     m_warnings->setPlainText(m_result.warnings.isEmpty() ? QStringLiteral("None: the target accepts this file.")
                                                          : m_result.warnings.join(QLatin1Char('\n')));
 }

@@ -19,7 +19,9 @@ class QSpinBox;
 class ExportDialog : public QDialog {
     Q_OBJECT
 public:
-    ExportDialog(QList<QByteArray> records, double unitUs, QWidget *parent = nullptr);
+    // measuredCarriersHz: the carrier the receiver measured for each record, 0 for none.
+    ExportDialog(QList<QByteArray> records, double unitUs, QList<int> measuredCarriersHz = {},
+                 QWidget *parent = nullptr);
 
     IrFormats::Format format() const;
     void setFormat(IrFormats::Format format);
@@ -38,6 +40,7 @@ private:
     void refresh();
 
     QList<QByteArray> m_records;
+    QList<int> m_measuredCarriersHz;
     double m_unitUs;
     IrFormats::ExportResult m_result;
     QComboBox *m_format = nullptr;

@@ -114,7 +114,7 @@ void FileCommands::exportSelected()
     } else if (row < 0 || row >= records.size()) {
         m_dialogs.message(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("First select line to export."));
     } else {
-        exportRecords({records[row]});
+        exportRecords({records[row]}, {measuredCarrier(row)});
     }
     m_list.focus();
 }
@@ -125,13 +125,18 @@ void FileCommands::exportAll()
     if (records.isEmpty())
         m_dialogs.beep();
     else
-        exportRecords(records);
+        exportRecords(records, m_list.measuredCarriers ? m_list.measuredCarriers() : QList<int>());
     m_list.focus();
 }
 
-void FileCommands::exportRecords(const QList<QByteArray> &records)
+int FileCommands::measuredCarrier(int row) const
 {
-    ExportDialog dialog(records, m_unitUs(), m_window);
+    return m_list.measuredCarriers ? m_list.measuredCarriers().value(row, 0) : 0;
+}
+
+void FileCommands::exportRecords(const QList<QByteArray> &records, const QList<int> &measuredCarriersHz)
+{
+    ExportDialog dialog(records, m_unitUs(), measuredCarriersHz, m_window);
     if (!m_dialogs.confirmExport(dialog))
         return;
     const Format format = dialog.format();

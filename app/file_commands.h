@@ -21,6 +21,8 @@ public:
     // What the commands need of the record list.
     struct RecordList {
         std::function<QList<QByteArray>()> allRecords;
+        // The carrier the receiver measured for each line, 0 where it measured none.
+        std::function<QList<int>()> measuredCarriers;
         // The selected line's record; -1 rows mean none.
         std::function<int()> selectedRow;
         // Appends the records as lines, selects the last and draws it.
@@ -48,7 +50,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void exportRecords(const QList<QByteArray> &records);
+    void exportRecords(const QList<QByteArray> &records, const QList<int> &measuredCarriersHz);
+
+    int measuredCarrier(int row) const;
 
     QWidget *m_window;
     UserDialogs &m_dialogs;

@@ -282,6 +282,12 @@ void TForm1::addFileMenu()
             records += recordAt(row);
         return records;
     };
+    list.measuredCarriers = [this] {
+        QList<int> carriers;
+        for (int row = 0; row < ListBoxIRImpulsLegth->count(); ++row)
+            carriers += carrierHzAt(row);
+        return carriers;
+    };
     list.selectedRow = [this] { return selectedRow(); };
     list.appendAndShowLast = [this](const QList<QByteArray> &records) {
         addRecordLines(records);
@@ -343,6 +349,7 @@ bool TForm1::Odrysowac()
     const auto error = m_waveform.Odrysowac(CurrentRecord);
     ImageSygnal->update();
     m_insight->show(CurrentRecord, error);
+    showMeasuredFacts();
     if (error)
         m_errorReports.reportDrawingFailure(defaultErrorReportText(*error));
     return !error;
@@ -353,6 +360,7 @@ void TForm1::blankWaveform()
     m_waveform.blank();
     ImageSygnal->update();
     m_insight->clear();
+    m_information->clearPart(QStringLiteral("receiver"));
 }
 
 // ---- the record list ---------------------------------------------------------------
@@ -622,8 +630,23 @@ void TForm1::addKernelCapture(const Mode2Capture &capture)
 
 void TForm1::keepLateCarrier(int hz)
 {
-    if (m_lastKernelLine.isValid() && hz > 0)
+    if (m_lastKernelLine.isValid() && hz > 0) {
         ListBoxIRImpulsLegth->model()->setData(m_lastKernelLine, hz, CarrierHzRole);
+        if (m_lastKernelLine.row() == selectedRow())
+            showMeasuredFacts();
+    }
+}
+
+// What a kernel receiver measured beside the shown line's text.
+void TForm1::showMeasuredFacts()
+{
+    const int row = selectedRow();
+    QStringList lines;
+    if (const int hz = carrierHzAt(row); hz > 0)
+        lines += QStringLiteral("Carrier %1 kHz, measured by the receiver").arg(hz / 1000.0, 0, 'f', 1);
+    if (overflowAt(row))
+        lines += QStringLiteral("Receiver overflow: samples were lost; the capture is kept as received");
+    m_information->setLines(QStringLiteral("receiver"), lines);
 }
 
 int TForm1::carrierHzAt(int row) const

@@ -102,6 +102,7 @@ private:
     void addRecordLines(const QByteArrayList &records);
     void addKernelCapture(const Mode2Capture &capture);
     void keepLateCarrier(int hz);
+    void showMeasuredFacts();
 
     void ListBoxIRImpulsLegthClick();
     void ListBoxIRImpulsLegthKeyDown();

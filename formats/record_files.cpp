@@ -43,7 +43,7 @@ OpenedRecords openRecordFiles(const QStringList &paths, double unitUs)
 }
 
 ExportResult exportRecords(Format format, const QList<QByteArray> &records, const QString &baseName,
-                           const ConversionSettings &settings)
+                           const ConversionSettings &settings, const QList<int> &measuredCarriersHz)
 {
     if (format == Format::Raw) {
         ExportResult result;
@@ -54,7 +54,8 @@ ExportResult exportRecords(Format format, const QList<QByteArray> &records, cons
     const QString base = baseName.isEmpty() ? QStringLiteral("Signal") : baseName;
     std::vector<ExportSignal> signalList;
     for (qsizetype i = 0; i < records.size(); ++i)
-        signalList.push_back(exportSignalFromRecord(records[i], QStringLiteral("%1_%2").arg(base).arg(i + 1), settings));
+        signalList.push_back(exportSignalFromRecord(records[i], QStringLiteral("%1_%2").arg(base).arg(i + 1), settings,
+                                                    measuredCarriersHz.value(i, 0)));
     return exportSignals(format, signalList, base);
 }
 

@@ -33,8 +33,9 @@ struct OpenedRecords {
 OpenedRecords openRecordFiles(const QStringList &paths, double unitUs);
 
 // The records in one file of the format, the signals named baseName_1, baseName_2, ...
-// A raw export holds the records' own text, one a line.
+// A raw export holds the records' own text, one a line. measuredCarriersHz, where given,
+// holds the carrier the receiver measured for each record (0 for none).
 ExportResult exportRecords(Format format, const QList<QByteArray> &records, const QString &baseName,
-                           const ConversionSettings &settings);
+                           const ConversionSettings &settings, const QList<int> &measuredCarriersHz = {});
 
 } // namespace IrFormats

@@ -139,9 +139,10 @@ ExportSignal exportSignalFromTrain(const PulseTrain &train, const QString &name,
 }
 
 ExportSignal exportSignalFromRecord(QByteArrayView record, const QString &name,
-                                    const ConversionSettings &settings)
+                                    const ConversionSettings &settings, int measuredCarrierHz)
 {
-    return exportSignalFromTrain(IrDecode::trainFromRecord(record, settings.unitUs), name, settings);
+    return exportSignalFromTrain(IrDecode::trainFromRecord(record, settings.unitUs), name, settings,
+                                 measuredCarrierHz);
 }
 
 std::optional<std::vector<std::pair<QString, quint64>>> fieldsOfCode(const ParsedCode &code)

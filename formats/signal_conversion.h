@@ -29,8 +29,10 @@ struct ConversionSettings {
 // the default. fileCarrierHz is the carrier a file named, 0 when none.
 ExportSignal exportSignalFromTrain(const IrDecode::PulseTrain &train, const QString &name,
                                    const ConversionSettings &settings, int fileCarrierHz = 0);
+// measuredCarrierHz is the carrier the receiver measured for this record, 0 when none:
+// like a file's, it goes before the protocol's nominal one.
 ExportSignal exportSignalFromRecord(QByteArrayView record, const QString &name,
-                                    const ConversionSettings &settings);
+                                    const ConversionSettings &settings, int measuredCarrierHz = 0);
 
 // The train of an imported signal: timings as the file holds them, through the encoders
 // for a code, or the record read at the unit. Nothing when the encoders do not know the code.

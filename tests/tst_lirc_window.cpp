@@ -1,3 +1,4 @@
+#include "information_area.h"
 #include "lirc_link.h"
 #include "port_chooser.h"
 #include "window_test.h"
@@ -72,6 +73,10 @@ void TestLircWindow::captureBecomesSelectedDrawnLine()
     QCOMPARE(m_window->carrierHzAt(2), 38000);
     QVERIFY(!m_window->overflowAt(2));
     QCOMPARE(m_window->carrierHzAt(0), 0);
+    const auto measured = [this] {
+        return control<InformationArea>("InformationArea")->lines(QStringLiteral("receiver"));
+    };
+    QCOMPARE(measured(), QStringList{QStringLiteral("Carrier 38.0 kHz, measured by the receiver")});
 
     // A carrier told after the signal goes to its line; an overflow marks the line.
     QVERIFY(send(words({LIRC_MODE2_PULSE | 2320, LIRC_MODE2_TIMEOUT, LIRC_MODE2_FREQUENCY | 36000,
@@ -84,6 +89,12 @@ void TestLircWindow::captureBecomesSelectedDrawnLine()
     QCOMPARE(m_window->carrierHzAt(4), 0);
     QCOMPARE(selectedRow(), 4);
     QVERIFY(m_dialogs->boxes.isEmpty());
+    QCOMPARE(measured(), QStringList{QStringLiteral(
+                             "Receiver overflow: samples were lost; the capture is kept as received")});
+    // A line the receiver measured nothing for shows nothing of the kind.
+    list()->setCurrentRow(0);
+    QVERIFY(measured().isEmpty());
+    list()->setCurrentRow(4);
 
     // The device goes away: said once, Connect enabled again, no spinning.
     ::close(m_kernel);
