@@ -106,6 +106,23 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
+// Runs the loop until the list holds lines lines, or has stopped growing for three
+// seconds (records were lost), or two minutes have gone by.
+void waitForRecords(const QListWidget &list, int lines)
+{
+    int lastCount = -1;
+    auto lastChange = Clock::now();
+    runUntil(
+        [&] {
+            if (list.count() != lastCount) {
+                lastCount = list.count();
+                lastChange = Clock::now();
+            }
+            return list.count() >= lines || Clock::now() - lastChange > std::chrono::seconds(3);
+        },
+        120'000);
+}
+
 void runFor(int milliseconds)
 {
     QEventLoop loop;
@@ -240,18 +257,7 @@ BurstResult sendBurst(QListWidget &list, int master, int records)
     std::thread writer([&] {
         written = ::write(master, burst.constData(), size_t(burst.size())) == burst.size();
     });
-    int lastCount = -1;
-    auto lastChange = Clock::now();
-    runUntil(
-        [&] {
-            if (list.count() != lastCount) {
-                lastCount = list.count();
-                lastChange = Clock::now();
-            }
-            return list.count() - linesBefore >= records
-                   || Clock::now() - lastChange > std::chrono::seconds(3);
-        },
-        120'000);
+    waitForRecords(list, linesBefore + records);
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     // The paint that shows the last slice belongs to the burst too.
     runFor(100);
@@ -359,19 +365,7 @@ int measureRecords(TForm1 &form, QListWidget &list, QProcess &simulator, int rec
         stopSimulator(simulator);
         return 1;
     }
-    // Done when every record is in, or when the list has stopped growing for a while.
-    int lastCount = -1;
-    auto lastChange = Clock::now();
-    runUntil(
-        [&] {
-            if (list.count() != lastCount) {
-                lastCount = list.count();
-                lastChange = Clock::now();
-            }
-            return list.count() - linesBefore >= records
-                   || Clock::now() - lastChange > std::chrono::seconds(3);
-        },
-        120'000);
+    waitForRecords(list, linesBefore + records);
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
 
     const int lines = list.count() - linesBefore;

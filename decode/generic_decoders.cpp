@@ -111,6 +111,27 @@ Frame finish(const QString &protocol, BitRead read, const QString &timings)
     return b.finish();
 }
 
+// A read with room for a bit per mark/space pair and, when the frame opens with a
+// header, that header marked; t moves on past it.
+BitRead startRead(const Segment &segment, bool header, double &t)
+{
+    const std::vector<double> &d = segment.durations;
+    BitRead read;
+    read.bits.reserve(d.size() / 2);
+    read.bitSpans.reserve(d.size() / 2);
+    if (header) {
+        read.markers.push_back({t, t + d[0] + d[1], QStringLiteral("header"), 0, 0});
+        t += d[0] + d[1];
+    }
+    return read;
+}
+
+// The opening of a frame's timings line: its header's mark and space, if it has one.
+QString headerTimings(const std::vector<double> &d, bool header)
+{
+    return header ? QStringLiteral("header %1/%2 µs, ").arg(us(d[0]), us(d[1])) : QString();
+}
+
 std::optional<Frame> pulseDistance(const Segment &segment, bool header)
 {
     const std::vector<double> &d = segment.durations;
@@ -124,14 +145,8 @@ std::optional<Frame> pulseDistance(const Segment &segment, bool header)
         return std::nullopt;
     // With one space length, a space as long as the mark is a zero, a longer one a one.
     const double split = spaces->two ? spaces->split : marks->shortMean * 2;
-    BitRead read;
-    read.bits.reserve(d.size() / 2);
-    read.bitSpans.reserve(d.size() / 2);
     double t = segment.startUs;
-    if (header) {
-        read.markers.push_back({t, t + d[0] + d[1], QStringLiteral("header"), 0, 0});
-        t += d[0] + d[1];
-    }
+    BitRead read = startRead(segment, header, t);
     for (size_t i = first; i + 1 < d.size(); i += 2) {
         const bool bit = d[i + 1] > split;
         read.bits.push_back(bit);
@@ -139,7 +154,7 @@ std::optional<Frame> pulseDistance(const Segment &segment, bool header)
         t += d[i] + d[i + 1];
     }
     read.markers.push_back({t, t + d.back(), QStringLiteral("stop"), 0, 0});
-    QString timings = header ? QStringLiteral("header %1/%2 µs, ").arg(us(d[0]), us(d[1])) : QString();
+    QString timings = headerTimings(d, header);
     timings += QStringLiteral("mark %1 µs, space %2 µs, stop mark").arg(pair(*marks), pair(*spaces));
     return finish(QStringLiteral("PulseDistance"), std::move(read), timings);
 }
@@ -155,14 +170,8 @@ std::optional<Frame> pulseWidth(const Segment &segment, bool header)
     const auto spaces = clustersOf(d, first + 1);
     if (!marks || !marks->two || !spaces || spaces->two)
         return std::nullopt;
-    BitRead read;
-    read.bits.reserve(d.size() / 2);
-    read.bitSpans.reserve(d.size() / 2);
     double t = segment.startUs;
-    if (header) {
-        read.markers.push_back({t, t + d[0] + d[1], QStringLiteral("header"), 0, 0});
-        t += d[0] + d[1];
-    }
+    BitRead read = startRead(segment, header, t);
     for (size_t i = first; i < d.size(); i += 2) {
         const bool bit = d[i] > marks->split;
         const double space = i + 1 < d.size() ? d[i + 1] : spaces->shortMean;
@@ -170,7 +179,7 @@ std::optional<Frame> pulseWidth(const Segment &segment, bool header)
         read.bitSpans.push_back({t, t + d[i] + space, bit ? QStringLiteral("1") : QStringLiteral("0"), bit, 1});
         t += d[i] + space;
     }
-    QString timings = header ? QStringLiteral("header %1/%2 µs, ").arg(us(d[0]), us(d[1])) : QString();
+    QString timings = headerTimings(d, header);
     timings += QStringLiteral("mark %1 µs, space %2 µs").arg(pair(*marks), pair(*spaces));
     return finish(QStringLiteral("PulseWidth"), std::move(read), timings);
 }
@@ -225,7 +234,7 @@ std::optional<Frame> manchester(const Segment &segment)
         }
         if (!consistent || int(read.bits.size()) < MinimumBits)
             continue;
-        QString timings = header ? QStringLiteral("header %1/%2 µs, ").arg(us(d[0]), us(d[1])) : QString();
+        QString timings = headerTimings(d, header);
         timings += QStringLiteral("half-bit %1 µs, a one is space then mark").arg(us(halfBit));
         return finish(QStringLiteral("Manchester"), std::move(read), timings);
     }

@@ -40,6 +40,21 @@ QString notInverse(const char *what, quint64 seen, quint64 expected)
     return QStringLiteral("%1 %2 is not %3").arg(QLatin1String(what), hex2(seen), hex2(expected));
 }
 
+// NEC and Samsung32 send an 8-bit command and then its inverse as the check; the
+// address bytes d and s are already taken and name the frame by d alone.
+void takeCheckedCommand(FrameBuilder &b, quint64 d, quint64 s)
+{
+    const quint64 f = b.take(8, QStringLiteral("command"));
+    const quint64 e = b.take(8, QStringLiteral("check"));
+    b.field(QStringLiteral("D"), d);
+    b.field(QStringLiteral("S"), s);
+    b.field(QStringLiteral("F"), f);
+    b.frame().address = d;
+    b.frame().command = f;
+    if (e != inverted8(f))
+        b.fail(notInverse("inverted command", e, inverted8(f)));
+}
+
 Decoded necOrExt(BitRead read)
 {
     FrameBuilder b(QStringLiteral("NEC"), std::move(read), false);
@@ -47,15 +62,7 @@ Decoded necOrExt(BitRead read)
     const quint64 s = b.take(8, QStringLiteral("address"));
     if (s == inverted8(d)) {
         b.frame().fieldSpans.back().label = QStringLiteral("check");
-        const quint64 f = b.take(8, QStringLiteral("command"));
-        const quint64 e = b.take(8, QStringLiteral("check"));
-        b.field(QStringLiteral("D"), d);
-        b.field(QStringLiteral("S"), s);
-        b.field(QStringLiteral("F"), f);
-        b.frame().address = d;
-        b.frame().command = f;
-        if (e != inverted8(f))
-            b.fail(notInverse("inverted command", e, inverted8(f)));
+        takeCheckedCommand(b, d, s);
     } else {
         // Extended NEC keeps a 16-bit address and, as Flipper reads it, a 16-bit
         // command with no check.
@@ -75,15 +82,7 @@ Decoded samsung(BitRead read)
     FrameBuilder b(QStringLiteral("Samsung32"), std::move(read), false);
     const quint64 d = b.take(8, QStringLiteral("address"));
     const quint64 s = b.take(8, QStringLiteral("address"));
-    const quint64 f = b.take(8, QStringLiteral("command"));
-    const quint64 e = b.take(8, QStringLiteral("check"));
-    b.field(QStringLiteral("D"), d);
-    b.field(QStringLiteral("S"), s);
-    b.field(QStringLiteral("F"), f);
-    b.frame().address = d;
-    b.frame().command = f;
-    if (e != inverted8(f))
-        b.fail(notInverse("inverted command", e, inverted8(f)));
+    takeCheckedCommand(b, d, s);
     return {b.finish(), Decoded::Half::Whole, {}, b.nominal()};
 }
 

@@ -19,11 +19,7 @@ class TestDecodeView : public WindowTest {
 private slots:
     void initTestCase() { QVERIFY(temporarySettingsPlace); }
     void init() { QVERIFY(openWindow()); }
-    void cleanup()
-    {
-        m_receiver.reset();
-        m_window.reset();
-    }
+    void cleanup() { closeWindowAndReceiver(); }
 
     void actualSizeShowsTheImageExactly();
     void overlayShownAndHidden();
@@ -49,25 +45,7 @@ private:
         const int left = view()->columnAtViewport(0);
         return view()->grab(QRect(left, 0, frame()->viewport()->width(), view()->height())).toImage();
     }
-    bool capture(const QByteArray &record);
-
-    std::unique_ptr<PseudoTerminal> m_receiver;
 };
-
-bool TestDecodeView::capture(const QByteArray &record)
-{
-    if (!m_receiver) {
-        m_receiver = std::make_unique<PseudoTerminal>();
-        if (!m_receiver->isValid())
-            return false;
-        connectTo(*m_receiver);
-        if (!showsOpen())
-            return false;
-    }
-    const int before = list()->count();
-    return m_receiver->write("s" + record + "e")
-           && QTest::qWaitFor([&] { return list()->count() == before + 1; });
-}
 
 void TestDecodeView::actualSizeShowsTheImageExactly()
 {

@@ -76,14 +76,10 @@ private:
     QImage blankImage() const;
     QList<QByteArray> lines() const;
 
-    // Frames record through the receiver and waits until it is listed.
-    bool capture(const QByteArray &record);
     // Brings the list to these lines and this selection (-1 for none); a list that does
     // not start with the two samples is cleared first and filled by capture.
     bool prepare(const QList<QByteArray> &wanted, int selected);
     void forgetDialogs();
-
-    std::unique_ptr<PseudoTerminal> m_receiver;
 };
 
 void TestRecordList::init()
@@ -93,9 +89,7 @@ void TestRecordList::init()
 
 void TestRecordList::cleanup()
 {
-    // The window closes the port before the receiver's side goes away.
-    m_window.reset();
-    m_receiver.reset();
+    closeWindowAndReceiver();
 }
 
 QImage TestRecordList::blankImage() const
@@ -112,23 +106,6 @@ QList<QByteArray> TestRecordList::lines() const
     for (int row = 0; row < list()->count(); ++row)
         result.append(m_window->recordAt(row));
     return result;
-}
-
-bool TestRecordList::capture(const QByteArray &record)
-{
-    if (!m_receiver) {
-        m_receiver = std::make_unique<PseudoTerminal>();
-        if (!m_receiver->isValid())
-            return false;
-        connectTo(*m_receiver);
-        if (!showsOpen())
-            return false;
-    }
-    const int before = list()->count();
-    if (!m_receiver->write("s" + record + "e"))
-        return false;
-    return QTest::qWaitFor([&] { return list()->count() == before + 1; })
-           && m_window->recordAt(before) == record;
 }
 
 bool TestRecordList::prepare(const QList<QByteArray> &wanted, int selected)

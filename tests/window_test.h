@@ -75,6 +75,33 @@ protected:
             && !control<QPushButton>("ButtonDisconectCOM")->isEnabled();
     }
 
+    // Frames record through a receiver plugged in on first use and waits until the
+    // list shows it as its last line.
+    bool capture(const QByteArray &record)
+    {
+        if (!m_receiver) {
+            m_receiver = std::make_unique<PseudoTerminal>();
+            if (!m_receiver->isValid())
+                return false;
+            connectTo(*m_receiver);
+            if (!showsOpen())
+                return false;
+        }
+        const int before = list()->count();
+        if (!m_receiver->write("s" + record + "e"))
+            return false;
+        return QTest::qWaitFor([&] { return list()->count() == before + 1; })
+               && m_window->recordAt(before) == record;
+    }
+    // The window closes the port before the receiver's side goes away.
+    void closeWindowAndReceiver()
+    {
+        m_window.reset();
+        m_receiver.reset();
+    }
+
     std::unique_ptr<TForm1> m_window;
     DialogRecorder *m_dialogs = nullptr;
+    // The receiver capture() sends through.
+    std::unique_ptr<PseudoTerminal> m_receiver;
 };

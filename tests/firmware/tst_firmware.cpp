@@ -108,6 +108,24 @@ QString differenceFrom(const QByteArray &record, const Train &train)
     return {};
 }
 
+// Plays train to the receiver after a silence and checks that it comes out as one
+// record with every duration kept; record is that record. A failure is recorded and
+// the caller returns.
+void receiveAsOneRecord(const Train &train, QByteArray &record)
+{
+    SimulatedReceiver receiver(QStringLiteral(KESMORA_RECEIVER_ELF));
+    QVERIFY2(receiver.loaded(), qPrintable(receiver.error()));
+    receiver.queueSilence(LongestSpaceUs + 5000);
+    receiver.queueTrain(train);
+    QVERIFY2(receiver.run(1000000), qPrintable(receiver.error()));
+
+    const auto records = recordsIn(receiver.uartBytes());
+    QVERIFY(records);
+    QCOMPARE(records->size(), size_t(1));
+    record = records->front();
+    QCOMPARE(differenceFrom(record, train), QString());
+}
+
 } // namespace
 
 class TestFirmware : public QObject {
@@ -270,17 +288,10 @@ void TestFirmware::encodedFramesDecodeBack()
     // The space up to the next frame period is the silence that ends the signal.
     train.pop_back();
 
-    SimulatedReceiver receiver(QStringLiteral(KESMORA_RECEIVER_ELF));
-    QVERIFY2(receiver.loaded(), qPrintable(receiver.error()));
-    receiver.queueSilence(LongestSpaceUs + 5000);
-    receiver.queueTrain(train);
-    QVERIFY2(receiver.run(1000000), qPrintable(receiver.error()));
-
-    const auto records = recordsIn(receiver.uartBytes());
-    QVERIFY(records);
-    QCOMPARE(records->size(), size_t(1));
-    const QByteArray record = records->front();
-    QCOMPARE(differenceFrom(record, train), QString());
+    QByteArray record;
+    receiveAsOneRecord(train, record);
+    if (QTest::currentTestFailed())
+        return;
 
     const IrDecode::Decoding decoding = IrDecode::decodeRecord(record, UnitUs);
     QCOMPARE(int(decoding.frames.size()), frames);
@@ -296,18 +307,12 @@ void TestFirmware::airConditionerFrameDecodesBack()
 {
     const std::vector<bool> bits = airConditionerBits();
     const Train train = pulseDistanceTrain(bits);
-    SimulatedReceiver receiver(QStringLiteral(KESMORA_RECEIVER_ELF));
-    QVERIFY2(receiver.loaded(), qPrintable(receiver.error()));
-    receiver.queueSilence(LongestSpaceUs + 5000);
-    receiver.queueTrain(train);
-    QVERIFY2(receiver.run(1000000), qPrintable(receiver.error()));
+    QByteArray record;
+    receiveAsOneRecord(train, record);
+    if (QTest::currentTestFailed())
+        return;
 
-    const auto records = recordsIn(receiver.uartBytes());
-    QVERIFY(records);
-    QCOMPARE(records->size(), size_t(1));
-    QCOMPARE(differenceFrom(records->front(), train), QString());
-
-    const IrDecode::Decoding decoding = IrDecode::decodeRecord(records->front(), UnitUs);
+    const IrDecode::Decoding decoding = IrDecode::decodeRecord(record, UnitUs);
     QCOMPARE(decoding.frames.size(), size_t(1));
     const IrDecode::Frame &frame = decoding.frames.front();
     QCOMPARE(frame.protocol, QStringLiteral("PulseDistance"));
