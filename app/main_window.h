@@ -12,7 +12,9 @@
 #include <array>
 #include <memory>
 
+class CompareMenu;
 class InformationArea;
+class LineTags;
 class MainMenu;
 class PortChooser;
 class QFileDialog;
@@ -22,6 +24,7 @@ class QPushButton;
 class QScrollArea;
 class QSplitter;
 class RecordInsight;
+class ReferenceComparison;
 class SerialLink;
 class TimeBase;
 class TimeUnitEditor;
@@ -126,6 +129,9 @@ private:
     TimeUnitEditor *m_unitEditor = nullptr;
     InformationArea *m_information = nullptr;
     RecordInsight *m_insight = nullptr;
+    LineTags *m_lineTags = nullptr;
+    ReferenceComparison *m_comparison = nullptr;
+    CompareMenu *m_compareMenu = nullptr;
 
     // One read fills at most this much; a larger count is read in pieces.
     std::array<char, 1025> ReceiveArea{};
