@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "compare_menu.h"
+#include "file_commands.h"
 #include "information_area.h"
 #include "line_tags.h"
 #include "main_menu.h"
@@ -26,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -102,6 +104,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs, QWidget *parent)
 
     buildControls();
     bindHandlers();
+    addFileMenu();
     setTabOrder();
     FormCreate();
 }
@@ -278,6 +281,27 @@ void TForm1::bindHandlers()
             [this] { guarded([&] { ListBoxIRImpulsLegthClick(); }); });
     ListBoxIRImpulsLegth->installEventFilter(this);
     bindMenu();
+}
+
+void TForm1::addFileMenu()
+{
+    FileCommands::RecordList list;
+    list.allRecords = [this] {
+        QList<QByteArray> records;
+        for (int row = 0; row < ListBoxIRImpulsLegth->count(); ++row)
+            records += recordAt(row);
+        return records;
+    };
+    list.selectedRow = [this] { return selectedRow(); };
+    list.appendAndShowLast = [this](const QList<QByteArray> &records) {
+        addRecordLines(records);
+        showNewRecord(records.constLast());
+    };
+    list.focus = [this] { focusList(); };
+    m_fileCommands = new FileCommands(
+        this, *m_dialogs, list, [this] { return m_timeBase->unitUs(); },
+        [this](const std::function<void()> &handler) { guarded(handler); });
+    m_fileCommands->fillMenu(m_menu->menuBefore(QStringLiteral("&File"), m_menu->viewMenu()));
 }
 
 void TForm1::setTabOrder()

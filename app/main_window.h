@@ -13,6 +13,8 @@
 #include <memory>
 
 class CompareMenu;
+class FileCommands;
+class ImageView;
 class InformationArea;
 class LineTags;
 class MainMenu;
@@ -68,6 +70,8 @@ private:
     // The menu bar, time unit and information area, beside the panel's buttons.
     void buildDecodingControls();
     void bindHandlers();
+    // The File menu: opening IR files as lines and exporting lines.
+    void addFileMenu();
     void bindMenu();
     void setTabOrder();
     void FormCreate();
@@ -124,6 +128,7 @@ private:
     QPushButton *ButtonCloseProgram = nullptr;
     SerialLink *ComPort1 = nullptr;
     QFileDialog *SaveDialog1 = nullptr;
+    FileCommands *m_fileCommands = nullptr;
     MainMenu *m_menu = nullptr;
     TimeBase *m_timeBase = nullptr;
     TimeUnitEditor *m_unitEditor = nullptr;

@@ -1,5 +1,7 @@
 #include "user_dialogs.h"
 
+#include "export_dialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 
@@ -22,4 +24,16 @@ QString ScreenDialogs::chooseSaveFile(QFileDialog &dialog)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+QStringList ScreenDialogs::chooseOpenFiles(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+bool ScreenDialogs::confirmExport(ExportDialog &dialog)
+{
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
+class ExportDialog;
 class QFileDialog;
 class QWidget;
 
@@ -18,6 +19,10 @@ public:
     // Shows the prepared save dialog; returns the chosen file, or an empty string when
     // the user cancelled.
     virtual QString chooseSaveFile(QFileDialog &dialog) = 0;
+    // Shows the prepared open dialog; returns the chosen files, none when cancelled.
+    virtual QStringList chooseOpenFiles(QFileDialog &dialog) = 0;
+    // Shows the export dialog; true when the user chose to write the file.
+    virtual bool confirmExport(ExportDialog &dialog) = 0;
 };
 
 // The real thing, on the screen.
@@ -28,6 +33,8 @@ public:
     void message(QMessageBox::Icon icon, const QString &caption, const QString &text) override;
     void beep() override;
     QString chooseSaveFile(QFileDialog &dialog) override;
+    QStringList chooseOpenFiles(QFileDialog &dialog) override;
+    bool confirmExport(ExportDialog &dialog) override;
 
 private:
     QWidget *m_parent;

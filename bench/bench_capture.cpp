@@ -7,7 +7,12 @@
 //       streams records at the line rate and reports the CPU share over that time;
 //   bench_capture --simulator <ir-receiver-sim> --records <n>
 //       sends n records as fast as they are read, then reports the resident memory and
-//       how many records did not become lines.
+//       how many records did not become lines, and how many times the line rate the
+//       window kept up with;
+//   bench_capture --burst <n> [--accessible]
+//       writes n empty records ("se") into a pseudo-terminal in one write, three times,
+//       and reports the longest time the window's event loop did not turn while framing
+//       them (the median of the three), and how many records were lost.
 
 #include "bench_report.h"
 
@@ -16,6 +21,7 @@
 #include "serial_link.h"
 #include "user_dialogs.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -27,12 +33,19 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -49,6 +62,8 @@ public:
     }
     void beep() override {}
     QString chooseSaveFile(QFileDialog &) override { return {}; }
+    QStringList chooseOpenFiles(QFileDialog &) override { return {}; }
+    bool confirmExport(ExportDialog &) override { return false; }
 
     int messages = 0;
 };
@@ -155,9 +170,152 @@ void stopSimulator(QProcess &simulator)
     simulator.waitForFinished(2000);
 }
 
+// The longest time between two turns of the event loop while it runs: a precise 1 ms
+// timer fires once a turn at most, so a gap between firings is time the loop was held.
+class LoopStallMeter : public QObject {
+public:
+    LoopStallMeter()
+    {
+        m_ticks.setTimerType(Qt::PreciseTimer);
+        m_ticks.setInterval(1);
+        connect(&m_ticks, &QTimer::timeout, this, [this] {
+            const auto now = Clock::now();
+            const double cpu = threadCpuMs();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestCpuMs = cpu - m_lastCpuMs;
+            }
+            m_last = now;
+            m_lastCpuMs = cpu;
+            ++m_turns;
+        });
+    }
+    void start()
+    {
+        m_last = Clock::now();
+        m_lastCpuMs = threadCpuMs();
+        m_ticks.start();
+    }
+    void stop() { m_ticks.stop(); }
+    double longestMs() const { return std::chrono::duration<double, std::milli>(m_longest).count(); }
+    // How much of the longest gap the window's thread spent running: the rest it waited
+    // for a core on a busy machine.
+    double longestCpuMs() const { return m_longestCpuMs; }
+    int turns() const { return m_turns; }
+
+private:
+    static double threadCpuMs()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+
+    QTimer m_ticks;
+    Clock::time_point m_last;
+    double m_lastCpuMs = 0;
+    Clock::duration m_longest{};
+    double m_longestCpuMs = 0;
+    int m_turns = 0;
+};
+
+struct BurstResult {
+    double longestStallMs;
+    double longestStallCpuMs;
+    int lost;
+    double seconds;
+    int turns;
+};
+
+// Writes records empty records into the master in one blocking write (the kernel hands
+// the bytes on as fast as the window reads) and runs the loop until all are listed.
+BurstResult sendBurst(QListWidget &list, int master, int records)
+{
+    const QByteArray burst = QByteArray("se").repeated(records);
+    const int linesBefore = list.count();
+    LoopStallMeter meter;
+    meter.start();
+    const auto started = Clock::now();
+    bool written = false;
+    std::thread writer([&] {
+        written = ::write(master, burst.constData(), size_t(burst.size())) == burst.size();
+    });
+    int lastCount = -1;
+    auto lastChange = Clock::now();
+    runUntil(
+        [&] {
+            if (list.count() != lastCount) {
+                lastCount = list.count();
+                lastChange = Clock::now();
+            }
+            return list.count() - linesBefore >= records
+                   || Clock::now() - lastChange > std::chrono::seconds(3);
+        },
+        120'000);
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    // The paint that shows the last slice belongs to the burst too.
+    runFor(100);
+    meter.stop();
+    writer.join();
+    const int lost = written ? records - (list.count() - linesBefore) : records;
+    return {meter.longestMs(), meter.longestCpuMs(), lost, seconds, meter.turns()};
+}
+
+// Several bursts into the same window; the machine may be busy with other work, so the
+// median of their longest stalls is the figure and each one is shown beside it.
+int measureBurst(TForm1 &form, QListWidget &list, int records, int bursts, bool accessible,
+                 const QuietDialogs &said)
+{
+    if (accessible != QAccessible::isActive()) {
+        std::fprintf(stderr, "bench_capture: the accessibility bridge is %s\n",
+                     QAccessible::isActive() ? "on" : "off (no X server, session bus or AT-SPI bus?)");
+        return 1;
+    }
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        std::perror("bench_capture: openpty");
+        return 1;
+    }
+    termios raw;
+    ::tcgetattr(master, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(master, TCSANOW, &raw);
+    const QString path = QString::fromLocal8Bit(::ttyname(slave));
+    const auto closeBoth = qScopeGuard([&] {
+        ::close(master);
+        ::close(slave);
+    });
+    if (!connectWindow(form, path))
+        return 1;
+    runFor(200);
+
+    std::vector<double> stalls;
+    int lost = 0;
+    QByteArray each;
+    for (int i = 0; i < bursts; ++i) {
+        const BurstResult burst = sendBurst(list, master, records);
+        stalls.push_back(burst.longestStallMs);
+        lost += burst.lost;
+        each += QByteArray::number(burst.longestStallMs, 'f', 1) + " ms ("
+                + QByteArray::number(burst.longestStallCpuMs, 'f', 1) + " ms of it running, "
+                + QByteArray::number(burst.seconds, 'f', 2) + " s, " + QByteArray::number(burst.turns)
+                + " turns)" + (i + 1 < bursts ? ", " : "");
+        runFor(300);
+    }
+    const QByteArray prefix = accessible ? "capture_burst_a11y" : "capture_burst";
+    figure((prefix + "_max_stall_ms").constData(), median(stalls), "ms");
+    figure((prefix + "_records_lost").constData(), double(lost), "records");
+    detail("%s: %d bursts of %d empty records (%d bytes) in one write each, accessibility %s; "
+           "longest stall of each: %s; %d message boxes",
+           prefix.constData(), bursts, records, 2 * records, accessible ? "on" : "off",
+           each.constData(), said.messages);
+    return 0;
+}
+
 int measurePaced(TForm1 &form, QListWidget &list, QProcess &simulator, int seconds)
 {
-    // The bytes queued before the click arrive at once; let that burst pass.
+    // Connecting dropped what the simulator queued before the click; let the line settle.
     runFor(1000);
     const int linesBefore = list.count();
     const double cpuBefore = cpuSeconds();
@@ -182,6 +340,16 @@ int measurePaced(TForm1 &form, QListWidget &list, QProcess &simulator, int secon
 int measureRecords(TForm1 &form, QListWidget &list, QProcess &simulator, int records,
                    int linesBefore, const QuietDialogs &said)
 {
+    // When the last record became a line: the rate the window kept up with.
+    Clock::time_point allListed{};
+    QObject watching;
+    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, &watching, [&] {
+        if (allListed == Clock::time_point{} && list.count() - linesBefore >= records)
+            allListed = Clock::now();
+    });
+    // The simulator waits for this line, so no record is sent before the window connected
+    // (connecting drops what waits on the line).
+    simulator.write("\n");
     const auto started = Clock::now();
     // The simulator ends once the port has taken every byte; framing may still be behind.
     const bool finished =
@@ -217,6 +385,18 @@ int measureRecords(TForm1 &form, QListWidget &list, QProcess &simulator, int rec
 
     figure("capture_rss_mib", double(statusKiB("VmRSS")) / 1024, "MiB");
     figure("capture_records_lost", double(records - lines), "records");
+    if (allListed != Clock::time_point{}) {
+        // The most records a second 57600 baud carries: 5760 bytes, each record with its
+        // "s" and "e"; the simulator sends the two samples by turns.
+        const double frameBytes = double(samples[0].size() + samples[1].size()) / 2 + 2;
+        const double lineRate = 5760 / frameBytes;
+        const double listingSeconds = std::chrono::duration<double>(allListed - started).count();
+        const double rate = records / listingSeconds;
+        figure("capture_headroom_x", rate / lineRate, "x");
+        detail("capture_headroom_x: %d records (%.0f bytes each) listed in %.2f s, %.0f a second; "
+               "the line carries at most %.1f a second",
+               records, frameBytes, listingSeconds, rate, lineRate);
+    }
     detail("capture_rss_mib: peak %.1f MiB; %d records framed and listed in %.1f s",
            double(statusKiB("VmHWM")) / 1024, lines, elapsed);
     detail("capture_records_lost: %d written, %d new lines, %d of them not as sent; %d message boxes "
@@ -238,12 +418,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption simulatorOption("simulator", "The ir-receiver-sim program.", "path");
     const QCommandLineOption pacedOption("paced", "Stream at the line rate for <s> seconds.", "s");
     const QCommandLineOption recordsOption("records", "Send <n> records as fast as they are read.", "n");
-    parser.addOptions({simulatorOption, pacedOption, recordsOption});
+    const QCommandLineOption burstOption("burst", "Write <n> empty records in one write, 3 times.", "n");
+    const QCommandLineOption accessibleOption(
+        "accessible", "With --burst: Qt's accessibility bridge must be on; name the figures _a11y.");
+    parser.addOptions({simulatorOption, pacedOption, recordsOption, burstOption, accessibleOption});
     parser.process(app);
     const int seconds = parser.value(pacedOption).toInt();
     const int records = parser.value(recordsOption).toInt();
-    if (!parser.isSet(simulatorOption) || (seconds > 0) == (records > 0)) {
-        std::fprintf(stderr, "bench_capture: give --simulator and one of --paced or --records\n");
+    const int burst = parser.value(burstOption).toInt();
+    if ((seconds > 0) + (records > 0) + (burst > 0) != 1 || (burst == 0 && !parser.isSet(simulatorOption))) {
+        std::fprintf(stderr, "bench_capture: give one of --burst, --paced or --records, the last "
+                             "two with --simulator\n");
         return 2;
     }
 
@@ -257,10 +442,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     runFor(200);
+    if (burst > 0)
+        return measureBurst(form, *list, burst, 3, parser.isSet(accessibleOption), said);
 
     QStringList arguments = {QStringLiteral("--interval"), QStringLiteral("0")};
     if (records > 0)
-        arguments << QStringLiteral("--fast") << QStringLiteral("--count") << QString::number(records);
+        arguments << QStringLiteral("--fast") << QStringLiteral("--start-on-input")
+                  << QStringLiteral("--count") << QString::number(records);
     QProcess simulator;
     const QString path = startSimulator(simulator, parser.value(simulatorOption), arguments);
     if (path.isEmpty()) {

@@ -22,7 +22,7 @@ public:
 
     // The window returns to its loop at least every 16 ms; the rest is left to drawing,
     // painting, reading the line, and a machine busy with other work.
-    static constexpr qint64 DefaultBudgetNs = 5'000'000;
+    static constexpr qint64 DefaultBudgetNs = 4'000'000;
     // Records listed between two looks at the clock: few enough that a slice overruns
     // its budget by little, enough that a chunk's own cost to the list is shared.
     static constexpr qsizetype ChunkSize = 64;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "export_dialog.h"
 #include "user_dialogs.h"
 
 #include <QFileDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // Stands in for the screen in window tests: records every box and beep instead of
 // blocking, and answers the save dialog from a script.
@@ -34,10 +38,30 @@ public:
         return dialog.selectedFiles().value(0);
     }
 
+    // Answers the open dialog with openAnswer; none cancels.
+    QStringList chooseOpenFiles(QFileDialog &dialog) override
+    {
+        ++openDialogsShown;
+        openFileMode = dialog.fileMode();
+        return openAnswer;
+    }
+    // Lets the test set the export dialog's choices and read its warnings; without
+    // exportAnswer the user cancels.
+    bool confirmExport(ExportDialog &dialog) override
+    {
+        ++exportDialogsShown;
+        return exportAnswer && exportAnswer(dialog);
+    }
+
     QList<Box> boxes;
     int beeps = 0;
     int saveDialogsShown = 0;
     QString shownDirectory;
     QString shownFileName;
     QString saveAnswer;
+    int openDialogsShown = 0;
+    QFileDialog::FileMode openFileMode = QFileDialog::AnyFile;
+    QStringList openAnswer;
+    int exportDialogsShown = 0;
+    std::function<bool(ExportDialog &)> exportAnswer;
 };

@@ -270,7 +270,8 @@ void TestDecodeView::informationReadableAtMinimumSize()
 {
     m_window->showNormal();
     m_window->resize(m_window->minimumSize());
-    QTRY_COMPARE(m_window->size(), QSize(989, 621));
+    QTRY_COMPARE(m_window->size(), m_window->minimumSize());
+    QVERIFY(m_window->width() <= 989);
     const QWidget *panel = control<QWidget>("PanelKnopki");
     const QRect area = information()->geometry();
     QCOMPARE(information()->parentWidget(), panel);

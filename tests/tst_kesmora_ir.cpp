@@ -48,6 +48,7 @@ private slots:
     void usageErrors();
     void calibrates();
     void diffs();
+    void converts();
 
 private:
     QTemporaryDir m_dir;
@@ -223,6 +224,37 @@ void TestKesmoraIr::diffs()
         QVERIFY2(run.exitCode == 2 && !run.err.isEmpty(), qPrintable(arguments.join(' ')));
         QVERIFY(run.out.isEmpty());
     }
+}
+
+void TestKesmoraIr::converts()
+{
+    // The first sample is a Samsung32 code: a Flipper file stores it parsed.
+    const QString saved = write("saved.txt", PulseRecord::sampleRecord1());
+    Run run = kesmoraIr({"convert", "--to", "flipper", "--name", "TV", saved});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray("Filetype: IR signals file\nVersion: 1\n#\nname: TV_1\ntype: parsed\n"
+                                 "protocol: Samsung32\naddress: 05 00 00 00\ncommand: 04 00 00 00\n"));
+
+    // From standard input back to the receiver's record text, which decodes as the code.
+    run = kesmoraIr({"convert", "--to", "raw", "-"}, run.out);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.endsWith(" 32767 \n"), run.out.constData());
+    run = kesmoraIr({"decode"}, run.out);
+    QVERIFY2(run.out.contains("\n  Samsung32 · address 0x05 · command 0x04"), run.out.constData());
+
+    QByteArray long_ = "+500";
+    for (int i = 0; i < 600; ++i)
+        long_ += " -500 +500";
+    run = kesmoraIr({"convert", "--strict", "--to", "irctl"}, long_);
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, QByteArray("warning: 1201 values: ir-ctl accepts at most 1024\nwarning: 600.5 ms in total: "
+                                 "the kernel sends at most 500 ms\n"));
+
+    run = kesmoraIr({"convert", "--to", "pronto", write("bad.ir", "Filetype: IR signals file\nname: A\ntype: x\n")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QFile::encodeName(m_dir.filePath("bad.ir")) + ":3: expected type: raw or type: parsed\n");
 }
 
 QTEST_GUILESS_MAIN(TestKesmoraIr)

@@ -9,7 +9,11 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -94,6 +98,25 @@ void waitUntilRead(const PseudoTerminal &terminal)
     }
 }
 
+// Waits for a line or the end of standard input; false when a stop signal came first.
+bool waitForStart()
+{
+    for (;;) {
+        const auto wait = StopSignals::waitFor(STDIN_FILENO, POLLIN, std::chrono::hours(24));
+        if (wait == StopSignals::Wait::Stopped || wait == StopSignals::Wait::Failed)
+            return false;
+        if (wait != StopSignals::Wait::Ready)
+            continue;
+        char byte;
+        const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // The end of input, or an input that cannot be read, starts the sending too.
+        if (n <= 0 || byte == '\n')
+            return true;
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -121,6 +144,8 @@ int main(int argc, char *argv[])
     std::printf("%s\n", terminal.slavePath().constData());
     std::fflush(stdout);
 
+    if (options->startOnInput && !waitForStart())
+        return 0;
     Sender sender(terminal, options->paced);
     for (quint64 sent = 0; options->count == 0 || sent < options->count; ++sent) {
         if (sent > 0 && !sleepUntil(Clock::now() + options->interval))

@@ -92,8 +92,12 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
     const QCommandLineOption fastOption("fast", "Send as fast as the reader takes the bytes.");
     const QCommandLineOption lineEndsOption("crlf",
                                             "Send CR LF after each record's \"e\", as noise.");
-    parser.addOptions(
-        {fileOption, intervalOption, countOption, linkOption, fastOption, lineEndsOption});
+    const QCommandLineOption startOption(
+        "start-on-input", "Send nothing until a line (or the end) arrives on standard input: a "
+                          "reader connecting drops what it finds waiting, so a measurement "
+                          "starts sending once it has connected.");
+    parser.addOptions({fileOption, intervalOption, countOption, linkOption, fastOption,
+                       lineEndsOption, startOption});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -115,6 +119,7 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
     options.count = *count;
     options.paced = !parser.isSet(fastOption);
     options.lineEnds = parser.isSet(lineEndsOption);
+    options.startOnInput = parser.isSet(startOption);
     options.linkPath = QFile::encodeName(parser.value(linkOption));
 
     if (parser.isSet(fileOption)) {

@@ -16,6 +16,7 @@ struct Options {
     quint64 count = 0; // 0: without end
     bool paced = true;
     bool lineEnds = false;
+    bool startOnInput = false;
 };
 
 // Prints usage for --help and exits; prints the reason and returns nothing for a bad

@@ -17,6 +17,12 @@ constexpr Subcommand Subcommands[] = {
     {"diff", "diff [--unit US] [--json] A B",
      "compare the first records of A and B: differing bits, or pulses; exit 0 same, 1 differ, 2 error",
      runDiff},
+    {"convert",
+     "convert --to FORMAT [--unit US] [--carrier HZ] [--gap MS] [--name BASE] [--strict] [FILE|-]...",
+     "read IR files of any format (told by content) and write them as FORMAT: raw, pronto, lirc,\n"
+     "      mode2, irctl, flipper, irremote, globalcache or irscrutinizer; --strict: exit 3 when\n"
+     "      the target's limits are broken",
+     runConvert},
 };
 
 void printUsage(FILE *out)

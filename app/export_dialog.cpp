@@ -1,0 +1,104 @@
+#include "export_dialog.h"
+
+#include "record_files.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+using namespace IrFormats;
+
+ExportDialog::ExportDialog(QList<QByteArray> records, double unitUs, QWidget *parent)
+    : QDialog(parent), m_records(std::move(records)), m_unitUs(unitUs)
+{
+    setObjectName(QStringLiteral("ExportDialog"));
+    setWindowTitle(QStringLiteral("Export"));
+    auto *form = new QFormLayout(this);
+
+    m_format = new QComboBox(this);
+    m_format->setObjectName(QStringLiteral("ExportFormat"));
+    m_format->setAccessibleName(QStringLiteral("Format"));
+    for (Format format : allFormats())
+        m_format->addItem(formatTitle(format), int(format));
+    m_format->setCurrentIndex(m_format->findData(int(Format::Pronto)));
+    form->addRow(QStringLiteral("&Format:"), m_format);
+
+    m_baseName = new QLineEdit(QStringLiteral("Signal"), this);
+    m_baseName->setObjectName(QStringLiteral("ExportBaseName"));
+    m_baseName->setAccessibleName(QStringLiteral("Base name of the signals"));
+    form->addRow(QStringLiteral("&Names (numbered):"), m_baseName);
+
+    m_carrier = new QSpinBox(this);
+    m_carrier->setObjectName(QStringLiteral("ExportCarrier"));
+    m_carrier->setAccessibleName(QStringLiteral("Carrier in hertz"));
+    m_carrier->setRange(0, 1000000);
+    m_carrier->setSingleStep(1000);
+    m_carrier->setSuffix(QStringLiteral(" Hz"));
+    // 0 takes the decoded protocol's carrier, else 38 kHz.
+    m_carrier->setSpecialValueText(QStringLiteral("from the protocol"));
+    form->addRow(QStringLiteral("&Carrier:"), m_carrier);
+
+    m_gap = new QDoubleSpinBox(this);
+    m_gap->setObjectName(QStringLiteral("ExportGap"));
+    m_gap->setAccessibleName(QStringLiteral("Trailing gap in milliseconds when no protocol is decoded"));
+    m_gap->setRange(1, 10000);
+    m_gap->setDecimals(1);
+    m_gap->setValue(100);
+    m_gap->setSuffix(QStringLiteral(" ms"));
+    form->addRow(QStringLiteral("Trailing &gap:"), m_gap);
+
+    m_warnings = new QPlainTextEdit(this);
+    m_warnings->setObjectName(QStringLiteral("ExportWarnings"));
+    m_warnings->setAccessibleName(QStringLiteral("Warnings"));
+    m_warnings->setReadOnly(true);
+    m_warnings->setTabChangesFocus(true);
+    form->addRow(QStringLiteral("&Warnings:"), m_warnings);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Write..."));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    connect(m_format, &QComboBox::currentIndexChanged, this, &ExportDialog::refresh);
+    connect(m_baseName, &QLineEdit::textChanged, this, &ExportDialog::refresh);
+    connect(m_carrier, &QSpinBox::valueChanged, this, &ExportDialog::refresh);
+    connect(m_gap, &QDoubleSpinBox::valueChanged, this, &ExportDialog::refresh);
+    refresh();
+}
+
+Format ExportDialog::format() const
+{
+    return Format(m_format->currentData().toInt());
+}
+
+void ExportDialog::setFormat(Format format)
+{
+    m_format->setCurrentIndex(m_format->findData(int(format)));
+}
+
+QString ExportDialog::baseName() const
+{
+    return m_baseName->text();
+}
+
+ConversionSettings ExportDialog::settings() const
+{
+    ConversionSettings settings;
+    settings.unitUs = m_unitUs;
+    settings.carrierHz = m_carrier->value();
+    settings.defaultGapUs = m_gap->value() * 1000;
+    return settings;
+}
+
+void ExportDialog::refresh()
+{
+    m_result = exportRecords(format(), m_records, baseName(), settings());
+    m_warnings->setPlainText(m_result.warnings.isEmpty() ? QStringLiteral("None: the target accepts this file.")
+                                                         : m_result.warnings.join(QLatin1Char('\n')));
+}

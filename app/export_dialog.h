@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ir_formats.h"
+#include "signal_conversion.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QList>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+
+// Chooses how records are exported: the format, the signals' base name, the carrier and
+// the trailing gap. It shows the warnings the file would carry as the choices change;
+// the user may still write it.
+class ExportDialog : public QDialog {
+    Q_OBJECT
+public:
+    ExportDialog(QList<QByteArray> records, double unitUs, QWidget *parent = nullptr);
+
+    IrFormats::Format format() const;
+    void setFormat(IrFormats::Format format);
+    QString baseName() const;
+    IrFormats::ConversionSettings settings() const;
+    // The file as it would be written now, and its warnings.
+    const IrFormats::ExportResult &result() const { return m_result; }
+    QStringList warnings() const { return m_result.warnings; }
+
+    QComboBox *formatChooser() const { return m_format; }
+    QLineEdit *baseNameEdit() const { return m_baseName; }
+    QSpinBox *carrierEdit() const { return m_carrier; }
+    QDoubleSpinBox *gapEdit() const { return m_gap; }
+
+private:
+    void refresh();
+
+    QList<QByteArray> m_records;
+    double m_unitUs;
+    IrFormats::ExportResult m_result;
+    QComboBox *m_format = nullptr;
+    QLineEdit *m_baseName = nullptr;
+    QSpinBox *m_carrier = nullptr;
+    QDoubleSpinBox *m_gap = nullptr;
+    QPlainTextEdit *m_warnings = nullptr;
+};

@@ -1,0 +1,61 @@
+#include "record_files.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace IrFormats {
+
+QString OpenFailure::text() const
+{
+    const QString shown = QDir::toNativeSeparators(file);
+    if (line <= 0)
+        return QStringLiteral("%1: %2").arg(shown, reason);
+    return QStringLiteral("%1: line %2: expected %3").arg(shown).arg(line).arg(reason);
+}
+
+OpenedRecords openRecordFiles(const QStringList &paths, double unitUs)
+{
+    OpenedRecords opened;
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            opened.records.clear();
+            opened.failure = OpenFailure{path, 0, file.errorString()};
+            return opened;
+        }
+        const ImportResult read = importContent(file.readAll());
+        if (read.error) {
+            opened.records.clear();
+            opened.failure = OpenFailure{path, read.error->line, read.error->expected};
+            return opened;
+        }
+        for (const ImportedSignal &signal : read.signalList) {
+            const std::optional<QByteArray> record = recordOfImported(signal, unitUs);
+            if (!record) {
+                opened.records.clear();
+                opened.failure = OpenFailure{path, signal.line, unknownCodeText(signal)};
+                return opened;
+            }
+            opened.records += *record;
+        }
+    }
+    return opened;
+}
+
+ExportResult exportRecords(Format format, const QList<QByteArray> &records, const QString &baseName,
+                           const ConversionSettings &settings)
+{
+    if (format == Format::Raw) {
+        ExportResult result;
+        for (const QByteArray &record : records)
+            result.text += record + '\n';
+        return result;
+    }
+    const QString base = baseName.isEmpty() ? QStringLiteral("Signal") : baseName;
+    std::vector<ExportSignal> signalList;
+    for (qsizetype i = 0; i < records.size(); ++i)
+        signalList.push_back(exportSignalFromRecord(records[i], QStringLiteral("%1_%2").arg(base).arg(i + 1), settings));
+    return exportSignals(format, signalList, base);
+}
+
+} // namespace IrFormats

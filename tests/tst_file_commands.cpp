@@ -1,0 +1,240 @@
+#include "ir_decode.h"
+#include "ir_formats.h"
+#include "pulse_record.h"
+#include "file_commands.h"
+#include "window_test.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(IrFormats::Format)
+
+namespace {
+
+const QByteArray sample1 = PulseRecord::sampleRecord1();
+const QByteArray sample2 = PulseRecord::sampleRecord2();
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A record of count values, marks and spaces of about 500 µs, as the receiver sends it.
+QByteArray longRecord(int count)
+{
+    QByteArray record = " ";
+    for (int i = 0; i < count; ++i)
+        record += QByteArray::number(i % 2 ? 22 : 32768 + 22) + ' ';
+    return record + "32767 ";
+}
+
+} // namespace
+
+class TestFileCommands : public WindowTest {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void openAppendsEveryFilesSignals();
+    void brokenFileAddsNothing_data();
+    void brokenFileAddsNothing();
+    void droppedFilesOpen();
+    void exportSelectedWarnsAndStillWrites();
+    void exportAllWritesEveryLine_data();
+    void exportAllWritesEveryLine();
+    void exportNeedsALine();
+
+private:
+    QList<QByteArray> lines() const;
+    QString path(const char *name) const { return m_folder.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir m_folder;
+};
+
+void TestFileCommands::init()
+{
+    QVERIFY(m_folder.isValid());
+    QVERIFY(openWindow());
+}
+
+void TestFileCommands::cleanup()
+{
+    m_window.reset();
+}
+
+QList<QByteArray> TestFileCommands::lines() const
+{
+    QList<QByteArray> result;
+    for (int row = 0; row < list()->count(); ++row)
+        result.append(m_window->recordAt(row));
+    return result;
+}
+
+void TestFileCommands::openAppendsEveryFilesSignals()
+{
+    // A file of saved records, and a mode2 capture.
+    QVERIFY(writeFile(path("saved.txt"), " 32964 190 32767 \n" + QByteArray(" 32800 10 32790 20 32767 ")));
+    QVERIFY(writeFile(path("capture.mode2"), "pulse 9280\nspace 4640\npulse 580\ntimeout 100000\n"));
+
+    m_dialogs->openAnswer = {path("saved.txt"), path("capture.mode2")};
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->openDialogsShown, 1);
+    QCOMPARE(m_dialogs->openFileMode, QFileDialog::ExistingFiles);
+    QVERIFY(m_dialogs->boxes.isEmpty());
+
+    // 9280 µs at 23.2 µs a unit is 400 units, a mark with 32768 added.
+    const QByteArray fromMode2 = " 33168 200 32793 32767 ";
+    QCOMPARE(lines(), (QList<QByteArray>{sample1, sample2, " 32964 190 32767 ", " 32800 10 32790 20 32767 ", fromMode2}));
+    QCOMPARE(selectedRow(), 4);
+    QCOMPARE(m_window->CurrentRecord, fromMode2);
+    QCOMPARE(m_window->waveform().image(), drawingOf(fromMode2));
+    QVERIFY(list()->hasFocus());
+}
+
+void TestFileCommands::brokenFileAddsNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("unknown content") << QByteArray("hello\n") << QStringLiteral("line 1: expected an IR file");
+    QTest::newRow("LIRC code with an even count")
+        << QByteArray("begin remote\nname x\nbegin raw_codes\nname A\n100 200\nend raw_codes\nend remote\n")
+        << QStringLiteral("line 4: expected an odd number of durations for A");
+    QTest::newRow("missing") << QByteArray() << QString();
+}
+
+void TestFileCommands::brokenFileAddsNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, where);
+    QVERIFY(writeFile(path("good.mode2"), "pulse 560\nspace 560\npulse 560\n"));
+    const QString broken = path("broken.txt");
+    if (!where.isEmpty())
+        QVERIFY(writeFile(broken, content));
+    m_dialogs->openAnswer = {path("good.mode2"), broken};
+    list()->setCurrentRow(1);
+    const QImage before = m_window->waveform().image();
+
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+
+    QCOMPARE(lines(), (QList<QByteArray>{sample1, sample2}));
+    QCOMPARE(selectedRow(), 1);
+    QCOMPARE(m_window->waveform().image(), before);
+    QCOMPARE(m_dialogs->boxes.size(), 1);
+    QCOMPARE(m_dialogs->boxes[0].caption, QStringLiteral("Error"));
+    QCOMPARE(m_dialogs->boxes[0].icon, QMessageBox::Critical);
+    QVERIFY2(m_dialogs->boxes[0].text.startsWith(broken + QStringLiteral(": ") + where), qPrintable(m_dialogs->boxes[0].text));
+}
+
+void TestFileCommands::droppedFilesOpen()
+{
+    QVERIFY(writeFile(path("a.ir"), "Filetype: IR signals file\nVersion: 1\n#\nname: A\ntype: raw\nfrequency: 38000\n"
+                                    "duty_cycle: 0.330000\ndata: 4640 2320 580\n"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path("a.ir"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window.get(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(lines().size(), 3);
+    QCOMPARE(lines().last(), QByteArray(" 32968 100 32793 32767 "));
+    QCOMPARE(selectedRow(), 2);
+}
+
+void TestFileCommands::exportSelectedWarnsAndStillWrites()
+{
+    m_dialogs->openAnswer.clear();
+    QVERIFY(writeFile(path("long.txt"), longRecord(1210)));
+    m_window->findChild<FileCommands *>()->openFiles({path("long.txt")});
+    QCOMPARE(selectedRow(), 2);
+
+    QStringList shown;
+    m_dialogs->exportAnswer = [&](ExportDialog &dialog) {
+        dialog.setFormat(IrFormats::Format::Flipper);
+        dialog.baseNameEdit()->setText(QStringLiteral("AC"));
+        shown = dialog.warnings();
+        return true;
+    };
+    m_dialogs->saveAnswer = path("ac");
+    QTest::keyClick(m_window.get(), Qt::Key_E, Qt::ControlModifier);
+
+    QCOMPARE(m_dialogs->exportDialogsShown, 1);
+    QCOMPARE(shown, QStringList{"AC_1: 1209 values: a Flipper Zero accepts at most 1024"});
+    // The save dialog adds the format's suffix; the file holds the signal all the same.
+    const QByteArray written = readFile(path("ac.ir"));
+    QVERIFY2(written.startsWith("Filetype: IR signals file\nVersion: 1\n#\nname: AC_1\ntype: raw\n"), written.constData());
+    const IrFormats::ImportResult read = IrFormats::importContent(written);
+    QVERIFY(!read.error);
+    QCOMPARE(read.signalList.at(0).us.size(), size_t(1209));
+    QVERIFY(m_dialogs->boxes.isEmpty());
+}
+
+void TestFileCommands::exportAllWritesEveryLine_data()
+{
+    QTest::addColumn<IrFormats::Format>("format");
+    for (IrFormats::Format format : IrFormats::allFormats()) {
+        if (format != IrFormats::Format::IrCtl) // one signal a file
+            QTest::newRow(qPrintable(IrFormats::formatName(format))) << format;
+    }
+}
+
+void TestFileCommands::exportAllWritesEveryLine()
+{
+    QFETCH(IrFormats::Format, format);
+    m_dialogs->exportAnswer = [&](ExportDialog &dialog) {
+        dialog.setFormat(format);
+        return true;
+    };
+    m_dialogs->saveAnswer = path("all.out");
+    list()->clearSelection();
+    m_window->findChild<QAction *>(QStringLiteral("ActionExportAll"))->trigger();
+
+    // Reading the file back gives a line for each line exported.
+    m_dialogs->openAnswer = {path("all.out")};
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY2(m_dialogs->boxes.isEmpty(), qPrintable(m_dialogs->boxes.value(0).text));
+    QCOMPARE(lines().size(), 4);
+    if (format == IrFormats::Format::Raw)
+        QCOMPARE(lines().mid(2), (QList<QByteArray>{sample1, sample2}));
+}
+
+void TestFileCommands::exportNeedsALine()
+{
+    list()->clearSelection();
+    QTest::keyClick(m_window.get(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->boxes.size(), 1);
+    QCOMPARE(m_dialogs->boxes[0].text, QStringLiteral("First select line to export."));
+    QCOMPARE(m_dialogs->exportDialogsShown, 0);
+
+    // A cancelled export dialog writes nothing and asks for no file.
+    list()->setCurrentRow(0);
+    QTest::keyClick(m_window.get(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->exportDialogsShown, 1);
+    QCOMPARE(m_dialogs->saveDialogsShown, 0);
+
+    control<QPushButton>("ButtonClearListBox")->click();
+    m_window->findChild<QAction *>(QStringLiteral("ActionExportAll"))->trigger();
+    QCOMPARE(m_dialogs->beeps, 1);
+    QCOMPARE(m_dialogs->exportDialogsShown, 1);
+}
+
+QTEST_MAIN(TestFileCommands)
+#include "tst_file_commands.moc"
