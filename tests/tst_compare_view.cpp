@@ -6,6 +6,9 @@
 #include "waveform_view.h"
 #include "window_test.h"
 
+#include <QMenu>
+#include <QMenuBar>
+
 // Comparing in the window, with records captured through a pseudo-terminal as a
 // receiver sends them.
 class TestCompareView : public WindowTest {
@@ -135,6 +138,11 @@ void TestCompareView::nextDifferentCodeSkipsRepeats()
 
 void TestCompareView::reencodedSignalIsLaidOverADecodedRecord()
 {
+    // The Compare menu shows on the bar, not behind its extension button.
+    auto *compare = m_window->findChild<QMenu *>("CompareMenu");
+    auto *bar = qobject_cast<QMenuBar *>(compare->parentWidget());
+    QVERIFY(bar && bar->rect().contains(bar->actionGeometry(compare->menuAction())));
+
     auto *view = control<WaveformView>("ImageSygnal");
     list()->setCurrentRow(0);
     const QImage plain = view->grab(QRect(0, 0, 1200, 110)).toImage();
