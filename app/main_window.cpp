@@ -3,11 +3,14 @@
 #include "compare_menu.h"
 #include "file_commands.h"
 #include "information_area.h"
+#include "ir_decode.h"
 #include "line_tags.h"
 #include "main_menu.h"
+#include "mode2_capture.h"
 #include "outer_minimum_size.h"
 #include "port_chooser.h"
 #include "pulse_record.h"
+#include "receiver_links.h"
 #include "record_commands.h"
 #include "record_insight.h"
 #include "record_line_delegate.h"
@@ -45,6 +48,9 @@ namespace {
 // Records are 8-bit text; the list shows each byte as one Latin-1 character and keeps
 // the bytes themselves beside it, so nothing is lost to a round trip through UTF-16.
 constexpr int RecordBytesRole = Qt::UserRole;
+// What a kernel IR receiver measured, kept beside a line and never in its text.
+constexpr int CarrierHzRole = Qt::UserRole + 1;
+constexpr int OverflowRole = Qt::UserRole + 2;
 
 QFont windowFont()
 {
@@ -184,6 +190,7 @@ void TForm1::buildControls()
 
     ComPort1 = new SerialLink(this);
     ComPort1->setObjectName(QStringLiteral("ComPort1"));
+    m_receiverLinks = new ReceiverLinks(ComPort1, this);
     ComComboBox1->showPort(ComPort1->portName());
 
     SaveDialog1 = new QFileDialog(this, QStringLiteral("Save file"));
@@ -275,8 +282,12 @@ void TForm1::bindHandlers()
             [this](const QString &name) { guarded([&] { choosePort(name); }); });
     connect(ComPort1, &SerialLink::RxChar, this,
             [this](qint64 count) { guarded([&] { ComPort1RxChar(count); }); });
-    connect(ComPort1, &SerialLink::deviceLost, this,
+    connect(m_receiverLinks, &ReceiverLinks::deviceLost, this,
             [this](const QString &message) { guarded([&] { linkLost(message); }); });
+    connect(m_receiverLinks, &ReceiverLinks::captured, this,
+            [this](const Mode2Capture &capture) { guarded([&] { addKernelCapture(capture); }); });
+    connect(m_receiverLinks, &ReceiverLinks::carrierMeasured, this,
+            [this](int hz) { guarded([&] { keepLateCarrier(hz); }); });
     connect(ListBoxIRImpulsLegth, &QListWidget::itemSelectionChanged, this,
             [this] { guarded([&] { ListBoxIRImpulsLegthClick(); }); });
     ListBoxIRImpulsLegth->installEventFilter(this);
@@ -504,27 +515,27 @@ void TForm1::showLinkOpen(bool open)
 void TForm1::ButtonConnectClick()
 {
     // Connect opens what the chooser shows, even a name typed without Enter.
-    if (const auto error = ComPort1->setPortName(ComComboBox1->shownPort()))
+    if (const auto error = m_receiverLinks->setPortName(ComComboBox1->shownPort()))
         return defaultErrorReport(*error);
-    if (const auto error = ComPort1->setConnected(true))
+    if (const auto error = m_receiverLinks->setConnected(true))
         return defaultErrorReport(*error);
-    if (ComPort1->Connected())
+    if (m_receiverLinks->Connected())
         showLinkOpen(true);
     focusList();
 }
 
 void TForm1::ButtonDisconectCOMClick()
 {
-    if (const auto error = ComPort1->setConnected(false))
+    if (const auto error = m_receiverLinks->setConnected(false))
         return defaultErrorReport(*error);
-    if (!ComPort1->Connected())
+    if (!m_receiverLinks->Connected())
         showLinkOpen(false);
     focusList();
 }
 
 void TForm1::choosePort(const QString &name)
 {
-    if (const auto error = ComPort1->setPortName(name))
+    if (const auto error = m_receiverLinks->setPortName(name))
         return defaultErrorReport(*error);
     ComComboBox1Change();
 }
@@ -612,4 +623,38 @@ void TForm1::showNewRecord(const QByteArray &record)
         focusList();
     CurrentRecord = record;
     Odrysowac();
+}
+
+// ---- kernel IR receivers ------------------------------------------------------------------
+
+// A signal from a kernel IR receiver arrives whole, already framed: it becomes a line
+// the way a framed serial record does, with what the device measured kept beside it.
+void TForm1::addKernelCapture(const Mode2Capture &capture)
+{
+    const QByteArray record = capture.record(m_timeBase->unitUs());
+    addRecordLines({record});
+    QListWidgetItem *line = ListBoxIRImpulsLegth->item(ListBoxIRImpulsLegth->count() - 1);
+    if (capture.carrierHz > 0)
+        line->setData(CarrierHzRole, capture.carrierHz);
+    line->setData(OverflowRole, capture.overflow);
+    m_lastKernelLine = ListBoxIRImpulsLegth->indexFromItem(line);
+    showNewRecord(record);
+}
+
+void TForm1::keepLateCarrier(int hz)
+{
+    if (m_lastKernelLine.isValid() && hz > 0)
+        ListBoxIRImpulsLegth->model()->setData(m_lastKernelLine, hz, CarrierHzRole);
+}
+
+int TForm1::carrierHzAt(int row) const
+{
+    const QListWidgetItem *line = ListBoxIRImpulsLegth->item(row);
+    return line ? line->data(CarrierHzRole).toInt() : 0;
+}
+
+bool TForm1::overflowAt(int row) const
+{
+    const QListWidgetItem *line = ListBoxIRImpulsLegth->item(row);
+    return line && line->data(OverflowRole).toBool();
 }

@@ -7,6 +7,7 @@
 #include "waveform.h"
 
 #include <QByteArray>
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include <array>
@@ -27,10 +28,12 @@ class QScrollArea;
 class QSplitter;
 class RecordInsight;
 class ReferenceComparison;
+class ReceiverLinks;
 class SerialLink;
 class TimeBase;
 class TimeUnitEditor;
 class WaveformView;
+struct Mode2Capture;
 
 // The program's one window. It builds the controls and wires them to the layers
 // below: bytes from ComPort1 go to RecordFraming, framed records become list lines,
@@ -57,6 +60,10 @@ public:
     const Waveform &waveform() const { return m_waveform; }
     const RecordFraming &framing() const { return m_framing; }
     QByteArray recordAt(int row) const;
+    // What a kernel IR receiver measured for a line: its carrier in Hz (0 when none was
+    // measured) and whether samples were lost around it.
+    int carrierHzAt(int row) const;
+    bool overflowAt(int row) const;
 
     // The text last chosen for display.
     QByteArray CurrentRecord;
@@ -96,6 +103,8 @@ private:
     void ApplicationEvents1Idle();
     void showNewRecord(const QByteArray &record);
     void addRecordLines(const QByteArrayList &records);
+    void addKernelCapture(const Mode2Capture &capture);
+    void keepLateCarrier(int hz);
 
     void ListBoxIRImpulsLegthClick();
     void ListBoxIRImpulsLegthKeyDown();
@@ -127,6 +136,10 @@ private:
     QPushButton *ButtonSaveSelectedLine = nullptr;
     QPushButton *ButtonCloseProgram = nullptr;
     SerialLink *ComPort1 = nullptr;
+    // Opens ComPort1 or the kernel IR link, whichever the chosen name names.
+    ReceiverLinks *m_receiverLinks = nullptr;
+    // The line the kernel link added last, for a carrier it reports after the signal.
+    QPersistentModelIndex m_lastKernelLine;
     QFileDialog *SaveDialog1 = nullptr;
     FileCommands *m_fileCommands = nullptr;
     MainMenu *m_menu = nullptr;

@@ -1,5 +1,7 @@
 #include "port_chooser.h"
 
+#include "lirc_devices.h"
+
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -37,6 +39,7 @@ void PortChooser::refreshPorts()
     const QSignalBlocker blocker(this);
     clear();
     addItems(names);
+    addKernelDevices();
     display(shown);
 }
 
@@ -45,7 +48,7 @@ void PortChooser::choose(const QString &name)
     // Showing the name first selects its entry, so Qt's own handling of the same Enter
     // finds nothing left to activate.
     display(name);
-    emit portChosen(name);
+    emit portChosen(portNameOf(name));
 }
 
 void PortChooser::showPort(const QString &name)
@@ -55,7 +58,7 @@ void PortChooser::showPort(const QString &name)
 
 QString PortChooser::shownPort() const
 {
-    return currentText().trimmed();
+    return portNameOf(currentText().trimmed());
 }
 
 bool PortChooser::isInUse() const
@@ -67,8 +70,12 @@ bool PortChooser::isInUse() const
 void PortChooser::display(const QString &text)
 {
     const QSignalBlocker blocker(this);
-    setCurrentIndex(findText(text));
-    setEditText(text);
+    // A kernel device's path shows as its entry.
+    int index = findText(text);
+    if (index < 0 && !text.isEmpty())
+        index = findData(text);
+    setCurrentIndex(index);
+    setEditText(index >= 0 ? itemText(index) : text);
 }
 
 void PortChooser::showPopup()
@@ -81,4 +88,28 @@ void PortChooser::focusOutEvent(QFocusEvent *event)
 {
     const QScopedValueRollback leaving(m_focusLeaving, true);
     QComboBox::focusOutEvent(event);
+}
+
+// Kernel IR receivers follow the serial ports, shown by a name the user recognises
+// ("lirc0 (gpio_ir_recv)") and chosen by their path.
+void PortChooser::addKernelDevices()
+{
+    const auto devices = LircDevices::list(m_devRoot, m_rcClassRoot);
+    for (const LircDevices::Device &device : devices) {
+        addItem(device.name, device.path);
+        setItemData(count() - 1, device.protocols.join(QStringLiteral(", ")), Qt::ToolTipRole);
+    }
+}
+
+void PortChooser::setKernelDeviceRoots(const QString &devRoot, const QString &rcClassRoot)
+{
+    m_devRoot = devRoot;
+    m_rcClassRoot = rcClassRoot;
+}
+
+QString PortChooser::portNameOf(const QString &text) const
+{
+    const int index = findText(text);
+    const QVariant path = index >= 0 ? itemData(index) : QVariant();
+    return path.isValid() ? path.toString() : text;
 }

@@ -19,8 +19,12 @@ public:
     void refreshPorts();
     // Shows name as the chosen port, selecting its entry when it is listed.
     void showPort(const QString &name);
-    // The name the field shows, whether or not it was chosen yet.
+    // The name the field shows, whether or not it was chosen yet; for a listed kernel IR
+    // device, the path its entry stands for.
     QString shownPort() const;
+    // Where kernel IR devices are looked for (/dev and /sys/class/rc); takes effect at the
+    // next refresh.
+    void setKernelDeviceRoots(const QString &devRoot, const QString &rcClassRoot);
     // Whether the user is typing in the field or picking from its list. The window
     // remembers its focus while another window is active, so this holds then too.
     bool isInUse() const;
@@ -36,8 +40,14 @@ protected:
 private:
     void choose(const QString &name);
     void display(const QString &text);
+    // Kernel IR receivers (/dev/lirc*) are listed after the serial ports.
+    void addKernelDevices();
+    // The port name an entry's text stands for: a kernel device's path, else the text.
+    QString portNameOf(const QString &text) const;
 
     // Set while the focus leaves: Qt then activates a listed entry matching the text
     // typed, which the user did not ask for.
     bool m_focusLeaving = false;
+    QString m_devRoot = QStringLiteral("/dev");
+    QString m_rcClassRoot = QStringLiteral("/sys/class/rc");
 };

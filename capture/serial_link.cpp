@@ -1,52 +1,24 @@
 #include "serial_link.h"
 
+#include "device_access.h"
+
 #include <QFile>
 #include <QSerialPort>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 namespace {
 
 constexpr qint32 BaudRate = 57600;
 
-// QSerialPort's own rule: a bare name such as "ttyS0" lives in /dev.
-QString devicePath(const QString &name)
-{
-    if (name.startsWith(u'/') || name.startsWith(u"./") || name.startsWith(u"../"))
-        return name;
-    return QStringLiteral("/dev/") + name;
-}
+using DeviceAccess::devicePath;
+using DeviceAccess::systemReason;
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-std::optional<QString> groupName(gid_t gid)
-{
-    long size = sysconf(_SC_GETGR_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
-    group entry;
-    group *found = nullptr;
-    if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return std::nullopt;
-    return QString::fromLocal8Bit(found->gr_name);
-}
-
-QString permissionAdvice(std::optional<QString> group)
-{
-    const QString who = group ? QStringLiteral("the group \"%1\" that owns the device").arg(*group)
-                              : QStringLiteral("the group that owns the device (usually dialout)");
-    return QStringLiteral("Permission denied. Your user must be a member of %1; add it "
-                          "(for example: sudo usermod -aG %2 $USER) and log in again.")
-        .arg(who, group.value_or(QStringLiteral("dialout")));
-}
+const QStringList UsualGroups{QStringLiteral("dialout")};
 
 // QSerialPort's errorString for a failed open is often bare or stale ("Permission error
 // while locking the device"), so look at the device ourselves to name the real cause.
@@ -57,10 +29,12 @@ QString openFailure(const QString &path, QSerialPort::SerialPortError error, con
     struct stat info;
     if (::stat(native.constData(), &info) != 0) {
         const int cause = errno;
-        return head + (cause == EACCES ? permissionAdvice(std::nullopt) : systemReason(cause));
+        return head
+               + (cause == EACCES ? DeviceAccess::permissionAdvice(std::nullopt, UsualGroups)
+                                  : systemReason(cause));
     }
     if (::access(native.constData(), R_OK) != 0 && errno == EACCES)
-        return head + permissionAdvice(groupName(info.st_gid));
+        return head + DeviceAccess::permissionAdvice(DeviceAccess::owningGroup(path), UsualGroups);
     if (!S_ISCHR(info.st_mode))
         return head + QStringLiteral("it is not a serial port.");
     if (error == QSerialPort::PermissionError)
