@@ -1,6 +1,7 @@
 #include "main_menu.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QMenu>
 
 MainMenu::MainMenu(QWidget *parent) : QMenuBar(parent)
@@ -29,6 +30,12 @@ MainMenu::MainMenu(QWidget *parent) : QMenuBar(parent)
                            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
     setTimeUnit = addCommand(m_decode, QStringLiteral("Set time &unit"),
                              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)});
+}
+
+void MainMenu::actionEvent(QActionEvent *event)
+{
+    QMenuBar::actionEvent(event);
+    resize(sizeHint().width(), height());
 }
 
 QMenu *MainMenu::menuBefore(const QString &title, QMenu *before)

@@ -26,6 +26,11 @@ public:
     QAction *calibrate = nullptr;
     QAction *setTimeUnit = nullptr;
 
+protected:
+    // The bar sits in a strip of its own without a layout: it grows with every menu added,
+    // so none hides behind the extension button.
+    void actionEvent(QActionEvent *event) override;
+
 private:
     QAction *addCommand(QMenu *menu, const QString &text, const QList<QKeySequence> &keys);
 

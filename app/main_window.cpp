@@ -1,8 +1,10 @@
 #include "main_window.h"
 
+#include "compare_menu.h"
 #include "file_commands.h"
 #include "information_area.h"
 #include "ir_decode.h"
+#include "line_tags.h"
 #include "main_menu.h"
 #include "mode2_capture.h"
 #include "outer_minimum_size.h"
@@ -12,6 +14,7 @@
 #include "record_commands.h"
 #include "record_insight.h"
 #include "record_line_delegate.h"
+#include "reference_comparison.h"
 #include "serial_link.h"
 #include "time_base.h"
 #include "time_unit_editor.h"
@@ -210,6 +213,8 @@ void TForm1::buildDecodingControls()
     // The menu bar takes the strip along the panel's top edge that the buttons leave
     // free, so the panels keep their sizes and the window its minimum size.
     m_menu = new MainMenu(PanelKnopki);
+    m_compareMenu = new CompareMenu(m_menu);
+    m_menu->addMenu(m_compareMenu);
     m_menu->setGeometry(0, 0, m_menu->sizeHint().width(), 20);
 
     m_timeBase = new TimeBase(this);
@@ -225,6 +230,10 @@ void TForm1::buildDecodingControls()
     informationColumn->addWidget(m_information, 1);
 
     m_insight = new RecordInsight(*m_timeBase, *m_information, *ImageSygnal, this);
+    m_lineTags = new LineTags(*ListBoxIRImpulsLegth->model(), *m_timeBase, this);
+    static_cast<RecordLineDelegate *>(ListBoxIRImpulsLegth->itemDelegate())->setTags(m_lineTags);
+    m_comparison = new ReferenceComparison(*ListBoxIRImpulsLegth, *m_timeBase, *m_information, *ImageSygnal,
+                                           *m_insight, *m_lineTags, this);
 }
 
 void TForm1::bindMenu()
@@ -238,6 +247,18 @@ void TForm1::bindMenu()
     bind(m_menu->actualSize, [this] { ImageSygnal->actualSize(); });
     bind(m_menu->showOverlay, [this] { ImageSygnal->setOverlayVisible(m_menu->showOverlay->isChecked()); });
     bind(m_menu->calibrate, [this] { m_insight->calibrate(); });
+    bind(m_compareMenu->setReference, [this] {
+        if (!m_comparison->setReferenceToSelected())
+            m_dialogs->beep();
+    });
+    bind(m_compareMenu->clearReference, [this] { m_comparison->clearReference(); });
+    bind(m_compareMenu->showReencoded, [this] { m_comparison->setShowReencoded(m_compareMenu->showReencoded->isChecked()); });
+    bind(m_compareMenu->nextDifferentCode, [this] {
+        const int next = m_lineTags->nextChange(selectedRow());
+        if (next < 0)
+            return m_dialogs->beep();
+        ListBoxIRImpulsLegth->setCurrentRow(next);
+    });
     bind(m_menu->setTimeUnit, [this] {
         m_unitEditor->setFocus(Qt::ShortcutFocusReason);
         m_unitEditor->selectAll();

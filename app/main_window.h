@@ -13,9 +13,11 @@
 #include <array>
 #include <memory>
 
+class CompareMenu;
 class FileCommands;
 class ImageView;
 class InformationArea;
+class LineTags;
 class MainMenu;
 class PortChooser;
 class QFileDialog;
@@ -25,6 +27,7 @@ class QPushButton;
 class QScrollArea;
 class QSplitter;
 class RecordInsight;
+class ReferenceComparison;
 class ReceiverLinks;
 class SerialLink;
 class TimeBase;
@@ -145,6 +148,9 @@ private:
     TimeUnitEditor *m_unitEditor = nullptr;
     InformationArea *m_information = nullptr;
     RecordInsight *m_insight = nullptr;
+    LineTags *m_lineTags = nullptr;
+    ReferenceComparison *m_comparison = nullptr;
+    CompareMenu *m_compareMenu = nullptr;
 
     // One read fills at most this much; a larger count is read in pieces.
     std::array<char, 1025> ReceiveArea{};

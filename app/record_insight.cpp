@@ -41,6 +41,7 @@ void RecordInsight::show(const QByteArray &record, const std::optional<QString> 
     m_information.clearPart(CalibratePart);
     m_information.setLines(RecordPart, RecordReadout::describe(*m_analysis));
     m_view.setAnalysis(m_analysis);
+    emit shown();
 }
 
 void RecordInsight::analyse()
@@ -58,6 +59,7 @@ void RecordInsight::clear()
     m_information.clearPart(PointerPart);
     m_information.clearPart(CalibratePart);
     m_view.setAnalysis(nullptr);
+    emit shown();
 }
 
 void RecordInsight::calibrate()

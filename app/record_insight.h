@@ -34,6 +34,10 @@ public:
 
     const RecordReadout::Analysis *analysis() const { return m_analysis.get(); }
 
+signals:
+    // Another analysis, or none, is shown.
+    void shown();
+
 private:
     void analyse();
     void showPointer(double x);

@@ -1,8 +1,11 @@
 #include "record_line_delegate.h"
 
+#include "line_tags.h"
+
 #include <QApplication>
 #include <QListView>
 #include <QPainter>
+#include <QScopeGuard>
 
 namespace {
 
@@ -65,6 +68,7 @@ void RecordLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QStyle *style = widget ? widget->style() : QApplication::style();
     // Background, selection and focus frame as the style draws them, without the text.
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    const auto tag = qScopeGuard([&] { paintTag(painter, item, index.row()); });
     if (text.isEmpty())
         return;
 
@@ -83,6 +87,37 @@ void RecordLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setClipRect(area, Qt::IntersectClip);
     painter->drawStaticText(QPointF(area.left(), area.top() + (area.height() - layout.size().height()) / 2),
                             layout);
+    painter->restore();
+}
+
+void RecordLineDelegate::setTags(const LineTags *tags)
+{
+    m_tags = tags;
+    if (m_tags)
+        connect(m_tags, &LineTags::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+}
+
+void RecordLineDelegate::paintTag(QPainter *painter, const QStyleOptionViewItem &item, int row) const
+{
+    const CodeTag::Tag *tag = m_tags ? m_tags->tagAt(row) : nullptr;
+    if (!tag)
+        return;
+    const bool same = m_tags->sameAsReference(row);
+    // "=" marks the reference's code.
+    const QString text = same ? QStringLiteral("= ") + tag->text : tag->text;
+    QFont font = item.font;
+    font.setBold(same);
+    const QFontMetrics metrics(font);
+    const int margin = textMargin(item.widget);
+    const int width = metrics.horizontalAdvance(text) + 2 * margin;
+    const int right = m_list->viewport()->width();
+    const QRect box(right - width, item.rect.top(), width, item.rect.height());
+    const bool selected = item.state & QStyle::State_Selected;
+    painter->save();
+    painter->fillRect(box, item.palette.color(selected ? QPalette::Highlight : QPalette::AlternateBase));
+    painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(font);
+    painter->drawText(box.adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
     painter->restore();
 }
 

@@ -4,6 +4,7 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
+class LineTags;
 class QListView;
 
 // Draws the record list's lines from laid-out text kept between paints. A record line is
@@ -19,6 +20,10 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+    // Each line's code tag is drawn at the right edge of the list, over the line's end,
+    // with a mark when it is the reference's code; the line's text stays as it is.
+    void setTags(const LineTags *tags);
+
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
@@ -26,7 +31,10 @@ private:
     // The list keeps one font, so the text alone identifies a layout.
     const QStaticText &layoutOf(const QString &text, const QFont &font) const;
 
+    void paintTag(QPainter *painter, const QStyleOptionViewItem &item, int row) const;
+
     QListView *m_list;
+    const LineTags *m_tags = nullptr;
     int m_widestLine = 0;
     mutable QCache<QString, QStaticText> m_layouts{256};
 };

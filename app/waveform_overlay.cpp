@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +127,51 @@ void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const Q
     }
 }
 
+// The outline trace's rows, where ghosts are drawn.
+constexpr int OutlineMarkTop = 50;
+constexpr int OutlineBaseline = 100;
+
+void paintGhost(QPainter &painter, const Ghost &ghost, const QColor &colour, const Mapper &map,
+                const QRect &exposed)
+{
+    painter.setPen(QPen(colour, 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    double from = ghost.left;
+    for (const auto &[left, right] : ghost.marks) {
+        const double l = map.columnOfX(left);
+        const double r = map.columnOfX(right);
+        if (visible(exposed, map.columnOfX(from), r)) {
+            painter.drawLine(QPointF(map.columnOfX(from), OutlineBaseline), QPointF(l, OutlineBaseline));
+            painter.drawPolyline(QPolygonF({QPointF(l, OutlineBaseline), QPointF(l, OutlineMarkTop),
+                                            QPointF(r, OutlineMarkTop), QPointF(r, OutlineBaseline)}));
+        }
+        from = right;
+    }
+    if (visible(exposed, map.columnOfX(from), map.columnOfX(ghost.right)))
+        painter.drawLine(QPointF(map.columnOfX(from), OutlineBaseline), QPointF(map.columnOfX(ghost.right), OutlineBaseline));
+}
+
+void paintComparison(QPainter &painter, const Comparison &comparison, const Mapper &map, const QRect &exposed)
+{
+    painter.save();
+    // Darkening leaves black black: the traces keep every pixel.
+    painter.setCompositionMode(QPainter::CompositionMode_Darken);
+    const auto shade = [&](const std::vector<std::pair<double, double>> &spans, int top, int bottom) {
+        for (const auto &[left, right] : spans) {
+            const int l = int(std::floor(map.columnOfX(left)));
+            const int r = std::max(l + 1, int(std::floor(map.columnOfX(right))));
+            if (visible(exposed, l, r))
+                painter.fillRect(QRect(l, top, r - l, bottom - top + 1), differenceColour());
+        }
+    };
+    shade(comparison.differingPulses, OutlineMarkTop - 4, OutlineBaseline + 2);
+    shade(comparison.differingBits, BitTop, BitBottom);
+    if (comparison.reference)
+        paintGhost(painter, *comparison.reference, referenceColour(), map, exposed);
+    if (comparison.reencoded)
+        paintGhost(painter, *comparison.reencoded, reencodedColour(), map, exposed);
+    painter.restore();
+}
+
 void paintMeasurement(QPainter &painter, const Scene &scene, const Mapper &map)
 {
     const auto [fromX, toX] = *scene.measurement;
@@ -150,6 +196,21 @@ void paintMeasurement(QPainter &painter, const Scene &scene, const Mapper &map)
 
 } // namespace
 
+QColor referenceColour()
+{
+    return QColor(70, 120, 235);
+}
+
+QColor reencodedColour()
+{
+    return QColor(40, 175, 80);
+}
+
+QColor differenceColour()
+{
+    return QColor(255, 190, 110);
+}
+
 QColor fieldColour(const QString &label, const QColor &background)
 {
     static const std::pair<const char *, int> hues[] = {
@@ -172,6 +233,8 @@ void paint(QPainter &painter, const Scene &scene, const QRect &exposed)
     painter.save();
     painter.setClipRect(exposed);
     const Mapper map{scene.pixelsPerUnit, scene.analysis->unitUs};
+    if (scene.comparison)
+        paintComparison(painter, *scene.comparison, map, exposed);
     paintRuler(painter, scene, map, exposed);
     paintLane(painter, scene, map, exposed);
     if (scene.measurement)

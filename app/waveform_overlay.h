@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QPainter;
 namespace RecordReadout {
@@ -23,6 +24,32 @@ constexpr int LaneTop = 194;
 constexpr int MeasureTop = 104;
 constexpr int MeasureBottom = 136;
 
+// What comparing lays over the outline trace, in waveform x (units). It is painted so
+// that it darkens only: the black traces stay exactly as drawn, and it shows beside and
+// between them.
+struct Ghost {
+    // Each mark as [left, right); the ghost's baseline runs from left to right.
+    std::vector<std::pair<double, double>> marks;
+    double left = 0;
+    double right = 0;
+};
+
+struct Comparison {
+    // The reference record, aligned at its first mark with the shown record's.
+    std::optional<Ghost> reference;
+    // The ideal signal the shown record's decoded fields make.
+    std::optional<Ghost> reencoded;
+    // Stretches whose widths differ beyond tolerance, of both records.
+    std::vector<std::pair<double, double>> differingPulses;
+    // The shown record's bits that differ from the reference's, for the decoding lane.
+    std::vector<std::pair<double, double>> differingBits;
+};
+
+// The colours comparing uses; each keeps its hue when darkened onto the background.
+QColor referenceColour();
+QColor reencodedColour();
+QColor differenceColour();
+
 struct Scene {
     const RecordReadout::Analysis *analysis = nullptr;
     double pixelsPerUnit = 1.0;
@@ -31,6 +58,7 @@ struct Scene {
     QColor highlight;
     std::optional<double> pointerX;
     std::optional<std::pair<double, double>> measurement;
+    const Comparison *comparison = nullptr;
 };
 
 void paint(QPainter &painter, const Scene &scene, const QRect &exposed);

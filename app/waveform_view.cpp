@@ -55,6 +55,12 @@ bool WaveformView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void WaveformView::setComparison(std::shared_ptr<const WaveformOverlay::Comparison> comparison)
+{
+    m_comparison = std::move(comparison);
+    update();
+}
+
 void WaveformView::setAnalysis(std::shared_ptr<const RecordReadout::Analysis> analysis)
 {
     m_analysis = std::move(analysis);
@@ -188,6 +194,7 @@ void WaveformView::paintEvent(QPaintEvent *event)
     scene.highlight = palette().color(QPalette::Highlight);
     scene.pointerX = m_pointerX;
     scene.measurement = m_measurement;
+    scene.comparison = m_comparison.get();
     WaveformOverlay::paint(painter, scene, exposed);
 }
 

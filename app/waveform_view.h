@@ -11,6 +11,9 @@ class Waveform;
 namespace RecordReadout {
 struct Analysis;
 }
+namespace WaveformOverlay {
+struct Comparison;
+}
 
 // Shows the waveform inside a scrolling frame at any scale, with an overlay of a time
 // ruler, the decoded bits and fields, the pointer and a measured interval.
@@ -27,6 +30,9 @@ public:
 
     // What is drawn and decoded; the view keeps it while it is shown.
     void setAnalysis(std::shared_ptr<const RecordReadout::Analysis> analysis);
+
+    // What comparing with a reference lays over the traces; nullptr for nothing.
+    void setComparison(std::shared_ptr<const WaveformOverlay::Comparison> comparison);
 
     double pixelsPerUnit() const { return m_pixelsPerUnit; }
     void zoomIn();
@@ -84,6 +90,7 @@ private:
     QScrollArea &m_frame;
     QWidget *m_holder;
     std::shared_ptr<const RecordReadout::Analysis> m_analysis;
+    std::shared_ptr<const WaveformOverlay::Comparison> m_comparison;
     double m_pixelsPerUnit = 1.0;
     bool m_overlayVisible = true;
     std::optional<double> m_pointerX;

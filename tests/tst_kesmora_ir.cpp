@@ -1,3 +1,4 @@
+#include "ac_frames.h"
 #include "pulse_record.h"
 
 #include <QJsonArray>
@@ -46,6 +47,7 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void calibrates();
+    void diffs();
     void converts();
 
 private:
@@ -181,6 +183,47 @@ void TestKesmoraIr::calibrates()
     const Run nothing = kesmoraIr({"calibrate"}, " 32800 40 32800 32767 \n");
     QCOMPARE(nothing.exitCode, 1);
     QVERIFY(nothing.err.contains("no record decodes"));
+}
+
+// Two captures of an air conditioner's key, two bits apart; the same capture again; a
+// capture of another remote; and the ways diff fails.
+void TestKesmoraIr::diffs()
+{
+    const QString a = write("22.txt", acRecord(AcBits22));
+    const QString b = write("23.txt", acRecord(flipped(AcBits22, {41, 42}), 1.05) + "\n" + acRecord(AcBits22));
+    const QString again = write("22-again.txt", acRecord(AcBits22, 0.95));
+    const QString other = write("other.txt", PulseRecord::sampleRecord1());
+
+    Run run = kesmoraIr({"diff", "--json", a, b});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonObject json = jsonLine(run.out.trimmed());
+    QCOMPARE(json.value("same_protocol"), QJsonValue(true));
+    QCOMPARE(json.value("differing_bits"), QJsonValue(QJsonArray({41, 42})));
+    QVERIFY(json.value("differing_pulses").isArray());
+
+    run = kesmoraIr({"diff", a, b});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains("bits 41, 42 differ: "), run.out.constData());
+
+    run = kesmoraIr({"diff", a, again});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith("Same code as the reference"), run.out.constData());
+
+    run = kesmoraIr({"diff", "--json", a, other});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonObject pulses = jsonLine(run.out.trimmed());
+    QCOMPARE(pulses.value("same_protocol"), QJsonValue(false));
+    QVERIFY(!pulses.value("differing_pulses").toArray().isEmpty());
+
+    const QString empty = write("empty.txt", "\n");
+    const QString bad = write("bad.txt", " 32800 x4 ");
+    for (const QStringList &arguments : {QStringList{"diff", a}, QStringList{"diff", a, b, again},
+                                         QStringList{"diff", a, m_dir.filePath("missing.txt")},
+                                         QStringList{"diff", empty, a}, QStringList{"diff", a, bad}}) {
+        run = kesmoraIr(arguments);
+        QVERIFY2(run.exitCode == 2 && !run.err.isEmpty(), qPrintable(arguments.join(' ')));
+        QVERIFY(run.out.isEmpty());
+    }
 }
 
 void TestKesmoraIr::converts()

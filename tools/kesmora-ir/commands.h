@@ -20,6 +20,8 @@ struct Subcommand {
 
 int runDecode(const QStringList &arguments);
 int runCalibrate(const QStringList &arguments);
+// Exits 0 when the codes are the same, 1 when they differ, 2 on any error.
+int runDiff(const QStringList &arguments);
 int runConvert(const QStringList &arguments);
 
 // Prints "kesmora-ir: message" and the subcommand's usage on stderr; returns ExitUsage.

@@ -14,6 +14,9 @@ constexpr Subcommand Subcommands[] = {
      "print each record's frames: protocol and fields, or generic bits", runDecode},
     {"calibrate", "calibrate [--unit US] [FILE|-]...",
      "print the receiver unit (µs) that best fits each record that decodes", runCalibrate},
+    {"diff", "diff [--unit US] [--json] A B",
+     "compare the first records of A and B: differing bits, or pulses; exit 0 same, 1 differ, 2 error",
+     runDiff},
     {"convert",
      "convert --to FORMAT [--unit US] [--carrier HZ] [--gap MS] [--name BASE] [--strict] [FILE|-]...",
      "read IR files of any format (told by content) and write them as FORMAT: raw, pronto, lirc,\n"
