@@ -49,7 +49,7 @@ QSize RecordLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     const QStyle *style = widget ? widget->style() : QApplication::style();
     QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &empty, QSize(), widget);
     size.setHeight(std::max(size.height(), empty.fontMetrics.height()));
-    size.setWidth(m_widestLine + 2 * textMargin(widget));
+    size.setWidth(m_widestLine + 2 * textMargin(widget) + tagRoom(option));
     return size;
 }
 
@@ -95,6 +95,18 @@ void RecordLineDelegate::setTags(const LineTags *tags)
     m_tags = tags;
     if (m_tags)
         connect(m_tags, &LineTags::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+}
+
+// Room beside the widest line for a tag as wide as tags get, so that scrolled to its end
+// a line shows all of its text left of the tag.
+int RecordLineDelegate::tagRoom(const QStyleOptionViewItem &option) const
+{
+    if (!m_tags)
+        return 0;
+    QFont font = option.font;
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(QStringLiteral("= Panasonic FFFFFFFF:FFFF")) +
+           2 * textMargin(option.widget);
 }
 
 void RecordLineDelegate::paintTag(QPainter *painter, const QStyleOptionViewItem &item, int row) const

@@ -35,6 +35,8 @@ private:
 
     QListView *m_list;
     const LineTags *m_tags = nullptr;
+    int tagRoom(const QStyleOptionViewItem &option) const;
+
     int m_widestLine = 0;
     mutable QCache<QString, QStaticText> m_layouts{256};
 };

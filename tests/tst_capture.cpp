@@ -1,3 +1,4 @@
+#include "code_tag.h"
 #include "window_test.h"
 
 #include <QFile>
@@ -317,7 +318,13 @@ void TestCapture::lineLongerThanTheOthersScrollsToItsEnd()
     QTRY_COMPARE(list()->count(), 4);
 
     QScrollBar *bar = list()->horizontalScrollBar();
-    const int lineWidth = list()->fontMetrics().horizontalAdvance(QString::fromLatin1(record));
+    // The line's decoding tag sits at the view's right edge: scrolled to the end, the
+    // whole text must still show left of it.
+    QFont bold = list()->font();
+    bold.setBold(true);
+    const QString tag = QStringLiteral("= ") + CodeTag::tagOfRecord(record, IrDecode::DefaultUnitUs).text;
+    const int lineWidth = list()->fontMetrics().horizontalAdvance(QString::fromLatin1(record)) +
+                          QFontMetrics(bold).horizontalAdvance(tag);
     QVERIFY2(bar->maximum() + list()->viewport()->width() >= lineWidth,
              qPrintable(QStringLiteral("scrolls over %1 px of a %2 px line")
                             .arg(bar->maximum() + list()->viewport()->width())
