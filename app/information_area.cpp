@@ -20,14 +20,14 @@ InformationArea::InformationArea(QWidget *parent) : QPlainTextEdit(parent)
     setAccessibleDescription(QStringLiteral("What the shown record decodes as, and measurements"));
 }
 
-void InformationArea::setLines(const QString &part, const QStringList &lines)
+void InformationArea::setLines(const QString &section, const QStringList &lines)
 {
-    auto found = std::find_if(m_parts.begin(), m_parts.end(),
-                              [&part](const auto &entry) { return entry.first == part; });
-    if (found == m_parts.end()) {
+    auto found = std::find_if(m_sections.begin(), m_sections.end(),
+                              [&section](const auto &entry) { return entry.first == section; });
+    if (found == m_sections.end()) {
         if (lines.isEmpty())
             return;
-        m_parts.emplace_back(part, lines);
+        m_sections.emplace_back(section, lines);
     } else if (found->second == lines) {
         return;
     } else {
@@ -39,15 +39,15 @@ void InformationArea::setLines(const QString &part, const QStringList &lines)
 QStringList InformationArea::lines() const
 {
     QStringList all;
-    for (const auto &[part, lines] : m_parts)
+    for (const auto &[section, lines] : m_sections)
         all << lines;
     return all;
 }
 
-QStringList InformationArea::lines(const QString &part) const
+QStringList InformationArea::lines(const QString &section) const
 {
-    for (const auto &[name, lines] : m_parts) {
-        if (name == part)
+    for (const auto &[name, lines] : m_sections) {
+        if (name == section)
             return lines;
     }
     return {};

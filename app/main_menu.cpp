@@ -8,7 +8,7 @@ MainMenu::MainMenu(QWidget *parent) : QMenuBar(parent)
 {
     setObjectName(QStringLiteral("MainMenu"));
     setAccessibleName(QStringLiteral("Menu bar"));
-    // Part of the window's own layout, never moved into a desktop's global menu.
+    // Belongs to the window's own layout, never moved into a desktop's global menu.
     setNativeMenuBar(false);
 
     m_view = addMenu(QStringLiteral("&View"));

@@ -381,7 +381,7 @@ void TForm1::blankWaveform()
     m_waveform.blank();
     ImageSygnal->update();
     m_insight->clear();
-    m_information->clearPart(QStringLiteral("receiver"));
+    m_information->clearSection(QStringLiteral("receiver"));
 }
 
 // ---- the record list ---------------------------------------------------------------

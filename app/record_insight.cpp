@@ -7,10 +7,10 @@
 
 namespace {
 
-const QString RecordPart = QStringLiteral("record");
-const QString PointerPart = QStringLiteral("pointer");
-const QString MeasurePart = QStringLiteral("measure");
-const QString CalibratePart = QStringLiteral("calibrate");
+const QString RecordSection = QStringLiteral("record");
+const QString PointerSection = QStringLiteral("pointer");
+const QString MeasureSection = QStringLiteral("measure");
+const QString CalibrateSection = QStringLiteral("calibrate");
 
 } // namespace
 
@@ -24,7 +24,7 @@ RecordInsight::RecordInsight(TimeBase &timeBase, InformationArea &information, W
         showMeasurement();
     });
     connect(&m_view, &WaveformView::pointerMoved, this, &RecordInsight::showPointer);
-    connect(&m_view, &WaveformView::pointerLeft, this, [this] { m_information.clearPart(PointerPart); });
+    connect(&m_view, &WaveformView::pointerLeft, this, [this] { m_information.clearSection(PointerSection); });
     connect(&m_view, &WaveformView::measured, this, &RecordInsight::showMeasurement);
     connect(&m_view, &WaveformView::measurementCleared, this, &RecordInsight::showMeasurement);
 }
@@ -38,8 +38,8 @@ void RecordInsight::show(const QByteArray &record, const std::optional<QString> 
         return;
     m_analysis = std::make_shared<RecordReadout::Analysis>(
         RecordReadout::analyse(record, m_timeBase.unitUs(), drawingError));
-    m_information.clearPart(CalibratePart);
-    m_information.setLines(RecordPart, RecordReadout::describe(*m_analysis));
+    m_information.clearSection(CalibrateSection);
+    m_information.setLines(RecordSection, RecordReadout::describe(*m_analysis));
     m_view.setAnalysis(m_analysis);
     emit shown();
 }
@@ -55,9 +55,9 @@ void RecordInsight::analyse()
 void RecordInsight::clear()
 {
     m_analysis.reset();
-    m_information.clearPart(RecordPart);
-    m_information.clearPart(PointerPart);
-    m_information.clearPart(CalibratePart);
+    m_information.clearSection(RecordSection);
+    m_information.clearSection(PointerSection);
+    m_information.clearSection(CalibrateSection);
     m_view.setAnalysis(nullptr);
     emit shown();
 }
@@ -65,17 +65,17 @@ void RecordInsight::clear()
 void RecordInsight::calibrate()
 {
     if (!m_analysis) {
-        m_information.setLine(CalibratePart, QStringLiteral("Calibrate: no record shown"));
+        m_information.setLine(CalibrateSection, QStringLiteral("Calibrate: no record shown"));
         return;
     }
     const std::optional<double> unitUs = IrDecode::calibrateUnit(m_analysis->record, m_timeBase.unitUs());
     if (!unitUs) {
-        m_information.setLine(CalibratePart,
+        m_information.setLine(CalibrateSection,
                               QStringLiteral("Calibrate: the record decodes as no known protocol"));
         return;
     }
     m_timeBase.setUnitUs(*unitUs);
-    m_information.setLine(CalibratePart, QStringLiteral("Calibrated: unit %1 µs")
+    m_information.setLine(CalibrateSection, QStringLiteral("Calibrated: unit %1 µs")
                                              .arg(QString::number(m_timeBase.unitUs(), 'f', 2)));
 }
 
@@ -85,16 +85,16 @@ void RecordInsight::showPointer(double x)
         return;
     const QString text = RecordReadout::pointerText(*m_analysis, x);
     if (text.isEmpty())
-        m_information.clearPart(PointerPart);
+        m_information.clearSection(PointerSection);
     else
-        m_information.setLine(PointerPart, text);
+        m_information.setLine(PointerSection, text);
 }
 
 void RecordInsight::showMeasurement()
 {
     const auto measurement = m_view.measurement();
     if (!measurement)
-        return m_information.clearPart(MeasurePart);
-    m_information.setLine(MeasurePart, RecordReadout::intervalText(measurement->first, measurement->second,
+        return m_information.clearSection(MeasureSection);
+    m_information.setLine(MeasureSection, RecordReadout::intervalText(measurement->first, measurement->second,
                                                                    m_timeBase.unitUs()));
 }

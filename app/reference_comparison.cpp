@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString ComparePart = QStringLiteral("compare");
-const QString ReencodedPart = QStringLiteral("reencoded");
+const QString CompareSection = QStringLiteral("compare");
+const QString ReencodedSection = QStringLiteral("reencoded");
 
 // Start of each pulse in µs from the train's first, and the end of the last.
 std::vector<double> pulseStarts(const IrDecode::PulseTrain &train)
@@ -143,12 +143,12 @@ void ReferenceComparison::refresh()
         }
         QStringList lines{QStringLiteral("Reference: %1").arg(CodeTag::tagOf(m_referenceDecoding.frames).text)};
         lines << RecordCompare::describe(comparison);
-        m_information.setLines(ComparePart, lines);
+        m_information.setLines(CompareSection, lines);
     } else if (m_reference) {
-        m_information.setLine(ComparePart,
+        m_information.setLine(CompareSection,
                               QStringLiteral("Reference: %1").arg(CodeTag::tagOf(m_referenceDecoding.frames).text));
     } else {
-        m_information.clearPart(ComparePart);
+        m_information.clearSection(CompareSection);
     }
 
     if (m_showReencoded && analysis) {
@@ -158,15 +158,15 @@ void ReferenceComparison::refresh()
             addMarks(ghost, ideal, frame.startUs, unitUs);
         }
         if (ghost.marks.empty()) {
-            m_information.setLine(ReencodedPart, QStringLiteral("Re-encoded: no frame of a protocol that can be encoded"));
+            m_information.setLine(ReencodedSection, QStringLiteral("Re-encoded: no frame of a protocol that can be encoded"));
         } else {
             ghost.left = ghost.marks.front().first;
             ghost.right = x(analysis->decoding.train.totalUs());
             overlay->reencoded = ghost;
-            m_information.clearPart(ReencodedPart);
+            m_information.clearSection(ReencodedSection);
         }
     } else {
-        m_information.clearPart(ReencodedPart);
+        m_information.clearSection(ReencodedSection);
     }
 
     const bool any = overlay->reference || overlay->reencoded;

@@ -44,16 +44,16 @@ Disturbed disturb(const std::vector<double> &durations, std::mt19937 &random)
     return {recordFromDurations(out, unit), unit};
 }
 
-struct FieldSpec {
+struct FieldWidth {
     const char *letter;
     int bits;
 };
 
-Fields randomFields(const std::vector<FieldSpec> &specs, std::mt19937 &random)
+Fields randomFields(const std::vector<FieldWidth> &widths, std::mt19937 &random)
 {
     Fields fields;
-    for (const FieldSpec &spec : specs)
-        fields.emplace_back(QLatin1String(spec.letter), random() & ((quint64(1) << spec.bits) - 1));
+    for (const FieldWidth &width : widths)
+        fields.emplace_back(QLatin1String(width.letter), random() & ((quint64(1) << width.bits) - 1));
     return fields;
 }
 
@@ -311,7 +311,7 @@ void TestDecode::everyProtocolSurvivesAReceiver_data()
 void TestDecode::everyProtocolSurvivesAReceiver()
 {
     QFETCH(QString, protocol);
-    const std::map<QString, std::vector<FieldSpec>> specs{
+    const std::map<QString, std::vector<FieldWidth>> fieldWidths{
         {"NEC", {{"D", 8}, {"S", 8}, {"F", 8}}},       {"NECext", {{"D", 8}, {"S", 8}, {"F", 16}}},
         {"Samsung32", {{"D", 8}, {"S", 8}, {"F", 8}}}, {"SIRC", {{"F", 7}, {"D", 5}}},
         {"SIRC15", {{"F", 7}, {"D", 8}}},              {"SIRC20", {{"F", 7}, {"D", 5}, {"S", 8}}},
@@ -321,10 +321,10 @@ void TestDecode::everyProtocolSurvivesAReceiver()
         {"Denon", {{"D", 5}, {"F", 8}}},               {"LG", {{"D", 8}, {"F", 16}}},
         {"Kaseikyo", {{"M", 8}, {"N", 8}, {"D", 4}, {"S", 8}, {"F", 8}, {"E", 4}}},
     };
-    QVERIFY2(specs.count(protocol), "every protocol has a row");
+    QVERIFY2(fieldWidths.count(protocol), "every protocol has a row");
     std::mt19937 random(uint(qHash(protocol)));
     for (int i = 0; i < 400; ++i) {
-        Fields fields = randomFields(specs.at(protocol), random);
+        Fields fields = randomFields(fieldWidths.at(protocol), random);
         if (protocol == QLatin1String("NEC"))
             fieldRef(fields, "S") = ~fieldRef(fields, "D") & 0xff;
         if (protocol == QLatin1String("NECext") && fieldRef(fields, "S") == (~fieldRef(fields, "D") & 0xff))

@@ -179,7 +179,7 @@ void TestLirc::captures_data()
                                   pulse(560), space(40000), timeout()});
     const ExpectedCapture necCapture{{9000, 4500, 560, 1690, 560}};
 
-    QTest::newRow("silence before and after is no part of it")
+    QTest::newRow("silence before and after is dropped")
         << nec << QList<ExpectedCapture>{necCapture} << QList<int>{};
     QTest::newRow("two signals, two captures")
         << nec + words({pulse(2400), space(600), pulse(1200), timeout()})
@@ -245,7 +245,7 @@ void TestLirc::closedWriterEndsOnceWithoutSpinning()
 {
     FedReader fed;
     QVERIFY(fed.isValid());
-    // A signal cut short, and half a word: the part that arrived is kept.
+    // A signal cut short, and half a word: what arrived of the signal is kept.
     QVERIFY(fed.send(words({pulse(700), space(300), pulse(800), space(50)}) + "\x01\x02", 64));
     fed.closeWriter();
     QTRY_COMPARE(fed.endings, QList<int>{0});
