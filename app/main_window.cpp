@@ -12,6 +12,7 @@
 #include "pulse_record.h"
 #include "receiver_links.h"
 #include "record_commands.h"
+#include "receiver_measurements.h"
 #include "record_insight.h"
 #include "record_line_delegate.h"
 #include "reference_comparison.h"
@@ -48,9 +49,6 @@ namespace {
 // Records are 8-bit text; the list shows each byte as one Latin-1 character and keeps
 // the bytes themselves beside it, so nothing is lost to a round trip through UTF-16.
 constexpr int RecordBytesRole = Qt::UserRole;
-// What a kernel IR receiver measured, kept beside a line and never in its text.
-constexpr int CarrierHzRole = Qt::UserRole + 1;
-constexpr int OverflowRole = Qt::UserRole + 2;
 
 QFont windowFont()
 {
@@ -222,6 +220,7 @@ void TForm1::buildDecodingControls()
     m_unitEditor->setObjectName(QStringLiteral("TimeUnitEditor"));
     m_information = new InformationArea(PanelKnopki);
     m_information->setObjectName(QStringLiteral("InformationArea"));
+    m_measurements = std::make_unique<ReceiverMeasurements>(*ListBoxIRImpulsLegth, *m_information);
     // Right of "Close program" to the panel's right edge, growing with the window.
     auto *informationColumn = new QVBoxLayout(PanelKnopki);
     informationColumn->setContentsMargins(778, 4, 6, 4);
@@ -287,7 +286,7 @@ void TForm1::bindHandlers()
     connect(m_receiverLinks, &ReceiverLinks::captured, this,
             [this](const Mode2Capture &capture) { guarded([&] { addKernelCapture(capture); }); });
     connect(m_receiverLinks, &ReceiverLinks::carrierMeasured, this,
-            [this](int hz) { guarded([&] { keepLateCarrier(hz); }); });
+            [this](int hz) { guarded([&] { m_measurements->keepLateCarrier(hz, selectedRow()); }); });
     connect(ListBoxIRImpulsLegth, &QListWidget::itemSelectionChanged, this,
             [this] { guarded([&] { ListBoxIRImpulsLegthClick(); }); });
     ListBoxIRImpulsLegth->installEventFilter(this);
@@ -303,12 +302,7 @@ void TForm1::addFileMenu()
             records += recordAt(row);
         return records;
     };
-    list.measuredCarriers = [this] {
-        QList<int> carriers;
-        for (int row = 0; row < ListBoxIRImpulsLegth->count(); ++row)
-            carriers += carrierHzAt(row);
-        return carriers;
-    };
+    list.measuredCarriers = [this] { return m_measurements->carriers(); };
     list.selectedRow = [this] { return selectedRow(); };
     list.appendAndShowLast = [this](const QList<QByteArray> &records) {
         addRecordLines(records);
@@ -370,7 +364,7 @@ bool TForm1::Odrysowac()
     const auto error = m_waveform.Odrysowac(CurrentRecord);
     ImageSygnal->update();
     m_insight->show(CurrentRecord, error);
-    showMeasuredFacts();
+    m_measurements->show(selectedRow());
     if (error)
         m_errorReports.reportDrawingFailure(defaultErrorReportText(*error));
     return !error;
@@ -381,7 +375,7 @@ void TForm1::blankWaveform()
     m_waveform.blank();
     ImageSygnal->update();
     m_insight->clear();
-    m_information->clearSection(QStringLiteral("receiver"));
+    m_measurements->show(-1);
 }
 
 // ---- the record list ---------------------------------------------------------------
@@ -641,43 +635,16 @@ void TForm1::addKernelCapture(const Mode2Capture &capture)
 {
     const QByteArray record = capture.record(m_timeBase->unitUs());
     addRecordLines({record});
-    QListWidgetItem *line = ListBoxIRImpulsLegth->item(ListBoxIRImpulsLegth->count() - 1);
-    if (capture.carrierHz > 0)
-        line->setData(CarrierHzRole, capture.carrierHz);
-    line->setData(OverflowRole, capture.overflow);
-    m_lastKernelLine = ListBoxIRImpulsLegth->indexFromItem(line);
+    m_measurements->keep(ListBoxIRImpulsLegth->item(ListBoxIRImpulsLegth->count() - 1), capture);
     showNewRecord(record);
-}
-
-void TForm1::keepLateCarrier(int hz)
-{
-    if (m_lastKernelLine.isValid() && hz > 0) {
-        ListBoxIRImpulsLegth->model()->setData(m_lastKernelLine, hz, CarrierHzRole);
-        if (m_lastKernelLine.row() == selectedRow())
-            showMeasuredFacts();
-    }
-}
-
-// What a kernel receiver measured beside the shown line's text.
-void TForm1::showMeasuredFacts()
-{
-    const int row = selectedRow();
-    QStringList lines;
-    if (const int hz = carrierHzAt(row); hz > 0)
-        lines += QStringLiteral("Carrier %1 kHz, measured by the receiver").arg(hz / 1000.0, 0, 'f', 1);
-    if (overflowAt(row))
-        lines += QStringLiteral("Receiver overflow: samples were lost; the capture is kept as received");
-    m_information->setLines(QStringLiteral("receiver"), lines);
 }
 
 int TForm1::carrierHzAt(int row) const
 {
-    const QListWidgetItem *line = ListBoxIRImpulsLegth->item(row);
-    return line ? line->data(CarrierHzRole).toInt() : 0;
+    return m_measurements->carrierHzAt(row);
 }
 
 bool TForm1::overflowAt(int row) const
 {
-    const QListWidgetItem *line = ListBoxIRImpulsLegth->item(row);
-    return line && line->data(OverflowRole).toBool();
+    return m_measurements->overflowAt(row);
 }

@@ -7,7 +7,6 @@
 #include "waveform.h"
 
 #include <QByteArray>
-#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include <array>
@@ -34,6 +33,7 @@ class TimeBase;
 class TimeUnitEditor;
 class WaveformView;
 struct Mode2Capture;
+class ReceiverMeasurements;
 
 // The program's one window. It builds the controls and wires them to the layers
 // below: bytes from ComPort1 go to RecordFraming, framed records become list lines,
@@ -104,8 +104,6 @@ private:
     void showNewRecord(const QByteArray &record);
     void addRecordLines(const QByteArrayList &records);
     void addKernelCapture(const Mode2Capture &capture);
-    void keepLateCarrier(int hz);
-    void showMeasuredFacts();
 
     void ListBoxIRImpulsLegthClick();
     void ListBoxIRImpulsLegthKeyDown();
@@ -139,8 +137,7 @@ private:
     SerialLink *ComPort1 = nullptr;
     // Opens ComPort1 or the kernel IR link, whichever the chosen name names.
     ReceiverLinks *m_receiverLinks = nullptr;
-    // The line the kernel link added last, for a carrier it reports after the signal.
-    QPersistentModelIndex m_lastKernelLine;
+    std::unique_ptr<ReceiverMeasurements> m_measurements;
     QFileDialog *SaveDialog1 = nullptr;
     FileCommands *m_fileCommands = nullptr;
     MainMenu *m_menu = nullptr;
