@@ -52,47 +52,16 @@ QString lossMessage(const QString &path, int errorNumber)
 
 } // namespace
 
-LircLink::LircLink(QObject *parent) : QObject(parent) {}
-
-LircLink::~LircLink()
-{
-    close();
-}
-
-std::optional<QString> LircLink::setConnected(bool connected)
-{
-    if (connected == Connected())
-        return std::nullopt;
-    if (!connected) {
-        close();
-        return std::nullopt;
-    }
-    return open();
-}
+LircLink::LircLink(QObject *parent) : DeviceLink(QString(), parent) {}
 
 bool LircLink::Connected() const
 {
     return m_state != State::Closed;
 }
 
-std::optional<QString> LircLink::setPortName(const QString &name)
+LircLink::~LircLink()
 {
-    const bool sameDevice = devicePath(name) == devicePath(m_portName);
-    m_portName = name;
-    if (sameDevice || m_state == State::Closed)
-        return std::nullopt;
     close();
-    return open();
-}
-
-QString LircLink::portName() const
-{
-    return m_portName;
-}
-
-QString LircLink::errorString() const
-{
-    return m_errorString;
 }
 
 void LircLink::adoptDescriptor(int descriptor, quint32 timeoutUs)
@@ -104,9 +73,9 @@ void LircLink::adoptDescriptor(int descriptor, quint32 timeoutUs)
 
 std::optional<QString> LircLink::open()
 {
-    if (m_portName.isEmpty())
+    if (portName().isEmpty())
         return fail(QStringLiteral("No IR device is chosen."));
-    const QString path = devicePath(m_portName);
+    const QString path = devicePath(portName());
     // Read only: receiving needs no more, and a transmitter on the same device stays
     // free for other programs.
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -176,18 +145,12 @@ void LircLink::close()
     m_measuringCarrier = false;
 }
 
-std::optional<QString> LircLink::fail(const QString &message)
-{
-    m_errorString = message;
-    return message;
-}
-
 void LircLink::onEnded(int errorNumber)
 {
     if (m_state != State::Open)
         return;
     // Closed before anyone hears of it, so a handler may connect again at once.
     close();
-    m_errorString = lossMessage(devicePath(m_portName), errorNumber);
+    m_errorString = lossMessage(devicePath(portName()), errorNumber);
     emit deviceLost(m_errorString);
 }

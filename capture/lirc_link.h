@@ -1,8 +1,8 @@
 #pragma once
 
+#include "device_link.h"
 #include "mode2_reader.h"
 
-#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -12,22 +12,14 @@
 // for raw mode2 timings and hands on each signal as a capture. The same shape as
 // SerialLink: open or closed, errors returned as messages that name the device and the
 // reason, and a lost device reported once.
-class LircLink : public QObject {
+class LircLink : public DeviceLink {
     Q_OBJECT
 public:
     explicit LircLink(QObject *parent = nullptr);
     ~LircLink() override;
 
-    // Opens or closes the link; asking for the state it already has does nothing. A
-    // failed open leaves the link closed and returns the error.
-    std::optional<QString> setConnected(bool connected);
-    bool Connected() const;
-
-    // "lirc0" or a path such as "/dev/lirc0". Changing it while open reopens the link
-    // on the new name; if that fails the link is left closed.
-    std::optional<QString> setPortName(const QString &name);
-    QString portName() const;
-    QString errorString() const;
+    // The name is "lirc0" or a path such as "/dev/lirc0".
+    bool Connected() const override;
 
     // Reads mode2 words from a descriptor already open (a pipe replaying a session),
     // as if the device named portName() had been opened; the link owns it from now on.
@@ -43,15 +35,12 @@ signals:
 private:
     enum class State { Closed, Open };
 
-    std::optional<QString> open();
-    void close();
-    std::optional<QString> fail(const QString &message);
+    std::optional<QString> open() override;
+    void close() override;
     void start(int descriptor, quint32 timeoutUs);
     void onEnded(int errorNumber);
 
     State m_state = State::Closed;
-    QString m_portName;
-    QString m_errorString;
     int m_descriptor = -1;
     Mode2Reader *m_reader = nullptr;
     // Carrier measuring was switched on by this link and is switched off on close: on

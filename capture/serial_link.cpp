@@ -60,29 +60,12 @@ QString lossMessage(const QString &path, const QString &portReason)
 
 } // namespace
 
-SerialLink::SerialLink(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
+// ttyS0 is the Linux counterpart of the first COM port.
+SerialLink::SerialLink(QObject *parent) : DeviceLink(QStringLiteral("ttyS0"), parent), m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &SerialLink::offerWaiting);
     connect(m_port, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) { onError(error); });
-}
-
-SerialLink::~SerialLink()
-{
-    // No signal may reach this half-destroyed object while the port closes.
-    m_port->disconnect(this);
-    close();
-}
-
-std::optional<QString> SerialLink::setConnected(bool connected)
-{
-    if (connected == Connected())
-        return std::nullopt;
-    if (!connected) {
-        close();
-        return std::nullopt;
-    }
-    return open();
 }
 
 bool SerialLink::Connected() const
@@ -90,19 +73,11 @@ bool SerialLink::Connected() const
     return m_state != State::Closed;
 }
 
-std::optional<QString> SerialLink::setPortName(const QString &name)
+SerialLink::~SerialLink()
 {
-    const bool sameDevice = devicePath(name) == devicePath(m_portName);
-    m_portName = name;
-    if (sameDevice || m_state == State::Closed)
-        return std::nullopt;
+    // No signal may reach this half-destroyed object while the port closes.
+    m_port->disconnect(this);
     close();
-    return open();
-}
-
-QString SerialLink::portName() const
-{
-    return m_portName;
 }
 
 qint64 SerialLink::Read(char *area, qint64 count)
@@ -118,30 +93,25 @@ qint64 SerialLink::Read(char *area, qint64 count)
     }
     if (!m_port->isOpen()) {
         m_errorString =
-            QStringLiteral("Cannot read from %1: the link is not open.").arg(devicePath(m_portName));
+            QStringLiteral("Cannot read from %1: the link is not open.").arg(devicePath(portName()));
         return -1;
     }
     const qint64 taken = m_port->read(area, count);
     if (taken < 0) {
         m_errorString =
-            QStringLiteral("Cannot read from %1: %2").arg(devicePath(m_portName), m_port->errorString());
+            QStringLiteral("Cannot read from %1: %2").arg(devicePath(portName()), m_port->errorString());
         return -1;
     }
     m_bytesRead += quint64(taken);
     return taken;
 }
 
-QString SerialLink::errorString() const
-{
-    return m_errorString;
-}
-
 std::optional<QString> SerialLink::open()
 {
     m_leftover.clear();
-    if (m_portName.isEmpty())
+    if (portName().isEmpty())
         return fail(QStringLiteral("No serial port is chosen."));
-    const QString path = devicePath(m_portName);
+    const QString path = devicePath(portName());
     m_port->setPortName(path);
     // Applied by open() itself, so the line never runs with other settings.
     m_port->setBaudRate(BaudRate);
@@ -189,12 +159,6 @@ void SerialLink::purgeInput()
         m_port->clearError();
 }
 
-std::optional<QString> SerialLink::fail(const QString &message)
-{
-    m_errorString = message;
-    return message;
-}
-
 qint64 SerialLink::waiting() const
 {
     return m_leftover.size() + (m_port->isOpen() ? m_port->bytesAvailable() : 0);
@@ -230,7 +194,7 @@ void SerialLink::finishLoss()
 {
     if (m_state != State::Losing)
         return; // the link was closed or reopened meanwhile
-    const QString path = devicePath(m_portName);
+    const QString path = devicePath(portName());
     const QString portReason = m_port->errorString();
     // Take what arrived before the loss out of the port, then close before anyone runs
     // a handler: an open port on a lost device keeps Qt reporting the error in a loop.

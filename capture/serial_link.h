@@ -1,7 +1,8 @@
 #pragma once
 
+#include "device_link.h"
+
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -11,27 +12,20 @@ class QSerialPort;
 // The serial link to the IR receiver: one small class over QSerialPort with the fixed
 // line settings (57600 8N1, RTS/CTS, read only). The window never sees QSerialPort.
 // Errors are returned as messages that name the device and the reason.
-class SerialLink : public QObject {
+class SerialLink : public DeviceLink {
     Q_OBJECT
 public:
     explicit SerialLink(QObject *parent = nullptr);
     ~SerialLink() override;
 
-    // Opens or closes the link; asking for the state it already has does nothing.
-    // A failed open leaves the link closed and returns the error. Both drop the input
-    // the device holds, so a connection starts from a clean line.
-    std::optional<QString> setConnected(bool connected);
-    bool Connected() const;
-
-    // A device name such as "ttyS0" or a path such as "/dev/pts/7". Changing it while
-    // open reopens the link on the new name; if that fails the link is left closed.
-    std::optional<QString> setPortName(const QString &name);
-    QString portName() const;
+    // Opening and closing both drop the input the device holds, so a connection starts
+    // from a clean line. The name is a device such as "ttyS0" or a path such as
+    // "/dev/pts/7".
+    bool Connected() const override;
 
     // Reads up to count bytes of what has arrived into area; returns how many were
     // read, or -1 on a device error (errorString() then tells why).
     qint64 Read(char *area, qint64 count);
-    QString errorString() const;
 
 signals:
     // Bytes have arrived; count is how many are waiting (1 or more). Emitted again
@@ -49,10 +43,9 @@ private:
     // deferred to a queued call and the repeats are ignored until then.
     enum class State { Closed, Open, Losing };
 
-    std::optional<QString> open();
-    void close();
+    std::optional<QString> open() override;
+    void close() override;
     void purgeInput();
-    std::optional<QString> fail(const QString &message);
     qint64 waiting() const;
     void offerWaiting();
     void onError(int error);
@@ -60,9 +53,6 @@ private:
 
     QSerialPort *m_port;
     State m_state = State::Closed;
-    // The Linux counterpart of the first COM port.
-    QString m_portName = QStringLiteral("ttyS0");
-    QString m_errorString;
     // Bytes the port still held when the device was lost, offered before deviceLost.
     QByteArray m_leftover;
     // Grows with every byte Read hands out, so offerWaiting can tell whether the
