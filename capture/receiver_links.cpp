@@ -14,11 +14,16 @@ ReceiverLinks::ReceiverLinks(SerialLink *serial, QObject *parent)
     connect(m_serial, &SerialLink::deviceLost, this, &ReceiverLinks::deviceLost);
 }
 
-std::optional<QString> ReceiverLinks::setConnected(bool connected)
+DeviceLink *ReceiverLinks::chosen() const
 {
     if (m_kernelChosen)
-        return m_kernel->setConnected(connected);
-    return m_serial->setConnected(connected);
+        return m_kernel;
+    return m_serial;
+}
+
+std::optional<QString> ReceiverLinks::setConnected(bool connected)
+{
+    return chosen()->setConnected(connected);
 }
 
 bool ReceiverLinks::Connected() const
@@ -30,20 +35,17 @@ std::optional<QString> ReceiverLinks::setPortName(const QString &name)
 {
     const bool kernel = LircDevices::isLircName(name);
     if (kernel == m_kernelChosen)
-        return kernel ? m_kernel->setPortName(name) : m_serial->setPortName(name);
+        return chosen()->setPortName(name);
     // Another kind of receiver: close the one open and open the other in its place.
     const bool wasOpen = Connected();
     m_serial->setConnected(false);
     m_kernel->setConnected(false);
     m_kernelChosen = kernel;
-    if (kernel)
-        m_kernel->setPortName(name);
-    else
-        m_serial->setPortName(name);
+    chosen()->setPortName(name);
     return wasOpen ? setConnected(true) : std::nullopt;
 }
 
 QString ReceiverLinks::portName() const
 {
-    return m_kernelChosen ? m_kernel->portName() : m_serial->portName();
+    return chosen()->portName();
 }

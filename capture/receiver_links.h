@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class DeviceLink;
 class LircLink;
 class SerialLink;
 
@@ -35,6 +36,8 @@ signals:
     void deviceLost(const QString &message);
 
 private:
+    DeviceLink *chosen() const;
+
     SerialLink *m_serial;
     LircLink *m_kernel;
     // The chosen name is a kernel IR device's.
