@@ -41,6 +41,9 @@ struct ExportSignal {
     // The whole signal, from a mark, ending with its trailing gap (a space).
     std::vector<double> us;
     int carrierHz = 38000;
+    // The share of each carrier period that is on, above 0 up to 1; 0 for the target's
+    // usual duty cycle.
+    double dutyCycle = 0;
     // Pronto's two sequences; when both are empty, the whole signal is sent once.
     std::vector<double> prontoOnce;
     std::vector<double> prontoRepeat;
@@ -68,6 +71,8 @@ struct ImportedSignal {
     std::vector<double> us;
     // 0 when the file does not say.
     int carrierHz = 0;
+    // The duty cycle the file names (above 0 up to 1); 0 when it names none.
+    double dutyCycle = 0;
     // The raw format: the line exactly as it stands in the file.
     std::optional<QByteArray> record;
     // Codes stored by protocol, to be made into timings by the encoders. For Flipper's
@@ -83,9 +88,20 @@ struct ImportError {
     QString expected;
 };
 
+// A signal a reader left out while it read the rest of the file.
+struct SkippedSignal {
+    int line = 0;
+    // The signal's name, empty when the file gives none.
+    QString name;
+    // Why it was left out ("10.0 s is longer than the 760 ms a record line can hold").
+    QString reason;
+};
+
 struct ImportResult {
     Format format = Format::Raw;
     std::vector<ImportedSignal> signalList;
+    // Signals the file holds but the reader could not take; the others are in signalList.
+    std::vector<SkippedSignal> skipped;
     std::optional<ImportError> error;
 };
 
