@@ -2,10 +2,20 @@
 
 #include "format_text.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace IrFormats {
 
-ExportResult exportSignals(Format format, const std::vector<ExportSignal> &signalList,
-                           const QString &remoteName)
+namespace {
+
+bool isWritable(const ExportSignal &signal)
+{
+    return !signal.us.empty() &&
+           std::all_of(signal.us.begin(), signal.us.end(), [](double us) { return us > 0 && std::isfinite(us); });
+}
+
+ExportResult writeIn(Format format, const std::vector<ExportSignal> &signalList, const QString &remoteName)
 {
     switch (format) {
     case Format::Raw:
@@ -28,6 +38,29 @@ ExportResult exportSignals(Format format, const std::vector<ExportSignal> &signa
         return writeIrScrutinizer(signalList);
     }
     return {};
+}
+
+} // namespace
+
+ExportResult exportSignals(Format format, const std::vector<ExportSignal> &signalList,
+                           const QString &remoteName)
+{
+    // A signal without durations makes no valid entry in any format (a LIRC code, a
+    // Pronto code or an ir-ctl file must hold at least one pulse), so it is left out and named.
+    std::vector<ExportSignal> writable;
+    QStringList leftOut;
+    for (const ExportSignal &signal : signalList) {
+        if (isWritable(signal))
+            writable.push_back(signal);
+        else
+            leftOut += named(signal, signal.us.empty() ? QStringLiteral("no durations: left out of the file")
+                                                       : QStringLiteral("a duration that is not above 0: left out of the file"));
+    }
+    ExportResult result = writeIn(format, writable, remoteName);
+    if (writable.empty() && !signalList.empty())
+        leftOut += QStringLiteral("no signal holds a duration: the file holds none");
+    result.warnings = leftOut + result.warnings;
+    return result;
 }
 
 } // namespace IrFormats

@@ -110,9 +110,12 @@ int lineAt(QByteArrayView content, qsizetype offset)
 }
 
 
+// Far beyond any real duration (about 31 years), yet rounding never overflows.
+constexpr double LargestWritten = 1e15;
+
 qint64 wholeUs(double us)
 {
-    return std::max<qint64>(1, std::llround(us));
+    return std::max<qint64>(1, std::llround(std::min(us, LargestWritten)));
 }
 
 // Whole microseconds, without the trailing gap: the formats that hold one signal as
@@ -131,7 +134,7 @@ Values cyclesOf(const std::vector<double> &us, double carrierHz)
 {
     Values cycles;
     for (double d : us)
-        cycles.push_back(std::max<qint64>(1, std::llround(d * carrierHz / 1e6)));
+        cycles.push_back(std::max<qint64>(1, std::llround(std::min(d * carrierHz / 1e6, LargestWritten))));
     // Sequences of on/off pairs end with an off.
     if (cycles.size() % 2)
         cycles.push_back(1);

@@ -53,6 +53,11 @@ ExportResult writeGlobalCache(const std::vector<ExportSignal> &signalList)
         if (signal.carrierHz < 15000 || signal.carrierHz > 500000)
             result.warnings += named(signal, QStringLiteral("carrier %1 Hz: Global Caché sends 15000 to 500000 Hz")
                                                  .arg(signal.carrierHz));
+        const auto tooLong = std::count_if(cycles.begin(), cycles.end(), [](qint64 c) { return c > 65535; });
+        if (tooLong)
+            result.warnings += named(signal, QStringLiteral("%1 durations over 65535 carrier cycles: Global Caché "
+                                                            "counts at most 65535")
+                                                 .arg(tooLong));
         result.text += "sendir,1:1," + QByteArray::number(++id) + ',' +
                        QByteArray::number(signal.carrierHz) + ",1,1," + joined(cycles, ",") + '\n';
     }

@@ -52,13 +52,33 @@ ImportResult readIrScrutinizer(QByteArrayView content)
     return result;
 }
 
+namespace {
+
+// The longest number of 9 digits, as readers of the text take them.
+constexpr qint64 LongestTextUs = 999999999;
+
+} // namespace
+
 ExportResult writeIrScrutinizer(const std::vector<ExportSignal> &signalList)
 {
     ExportResult result;
     for (const ExportSignal &signal : signalList) {
         QByteArrayList values;
-        for (size_t i = 0; i < signal.us.size(); ++i)
-            values += (i % 2 ? "-" : "+") + QByteArray::number(wholeUs(signal.us[i]));
+        int tooLong = 0;
+        for (size_t i = 0; i < signal.us.size(); ++i) {
+            const qint64 us = wholeUs(signal.us[i]);
+            tooLong += us > LongestTextUs;
+            values += (i % 2 ? "-" : "+") + QByteArray::number(us);
+        }
+        if (tooLong)
+            result.warnings += named(signal, QStringLiteral("%1 durations over %2 µs: readers of this text take "
+                                                            "at most 9 digits")
+                                                 .arg(tooLong)
+                                                 .arg(LongestTextUs));
+        if (signal.carrierHz <= 0 || signal.carrierHz > LongestTextUs)
+            result.warnings += named(signal, QStringLiteral("carrier %1 Hz: the text holds a carrier above 0 Hz "
+                                                            "of at most 9 digits")
+                                                 .arg(signal.carrierHz));
         result.text += "Freq=" + QByteArray::number(signal.carrierHz) + "Hz[" + values.join(',') + "]\n";
     }
     return result;

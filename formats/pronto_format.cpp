@@ -97,11 +97,20 @@ ExportResult writePronto(const std::vector<ExportSignal> &signalList)
 {
     ExportResult result;
     for (const ExportSignal &signal : signalList) {
-        const int word = prontoFrequencyWord(signal.carrierHz);
+        // The word runs from 0001 (about 4.1 MHz) to FFFF (about 63 Hz).
+        const int word = std::clamp(prontoFrequencyWord(signal.carrierHz), 1, 0xFFFF);
         const double carrier = prontoCarrierHz(word);
+        if (word != prontoFrequencyWord(signal.carrierHz))
+            result.warnings += named(signal, QStringLiteral("carrier %1 Hz: Pronto hex holds 64 to 4145146 Hz "
+                                                            "(written as %2 Hz)")
+                                                 .arg(signal.carrierHz)
+                                                 .arg(std::lround(carrier)));
         const bool split = !signal.prontoOnce.empty() || !signal.prontoRepeat.empty();
         const Values once = cyclesOf(split ? signal.prontoOnce : signal.us, carrier);
         const Values repeat = split ? cyclesOf(signal.prontoRepeat, carrier) : Values();
+        if (once.size() / 2 > 0xFFFF || repeat.size() / 2 > 0xFFFF)
+            result.warnings += named(signal, QStringLiteral("%1 burst pairs: a Pronto code counts at most 65535 "
+                                                            "in a sequence").arg(std::max(once.size(), repeat.size()) / 2));
         Values words = {0, word, qint64(once.size() / 2), qint64(repeat.size() / 2)};
         words.insert(words.end(), once.begin(), once.end());
         words.insert(words.end(), repeat.begin(), repeat.end());

@@ -113,6 +113,8 @@ private slots:
     void exportsFollowTheirTargetsRules();
     void limitsAreNamed_data();
     void limitsAreNamed();
+    void signalsWithoutDurationsAreLeftOutAndNamed_data();
+    void signalsWithoutDurationsAreLeftOutAndNamed();
     void prontoWritesOnceAndRepeatSequences();
     void flipperParsedFieldsAreMaskedAndChecked();
     void importsFilesOfPeerTools_data();
@@ -288,6 +290,12 @@ void TestFormats::limitsAreNamed_data()
         << QStringList{"S: 260 pairs: Global Caché accepts fewer than 260",
                        "S: carrier 12000 Hz: Global Caché sends 15000 to 500000 Hz"};
     QTest::newRow("Global Caché, 259 pairs") << Format::GlobalCache << 518 << 500.0 << 38000 << QStringList();
+    QTest::newRow("Pronto, 50 Hz")
+        << Format::Pronto << 4 << 500.0 << 50
+        << QStringList{"S: carrier 50 Hz: Pronto hex holds 64 to 4145146 Hz (written as 63 Hz)"};
+    QTest::newRow("Global Caché, a space of 70000 cycles")
+        << Format::GlobalCache << 4 << 70000 * 1e6 / 38000 << 38000
+        << QStringList{"S: 1 durations over 65535 carrier cycles: Global Caché counts at most 65535"};
     QTest::newRow("LIRC and mode2 have no count limit") << Format::Lirc << 3000 << 500.0 << 38000 << QStringList();
 }
 
@@ -304,6 +312,33 @@ void TestFormats::limitsAreNamed()
     QVERIFY2(result.warnings == warnings, joinedText(result.warnings));
     // The file is written all the same, and still reads back.
     QVERIFY(!importContent(result.text).error);
+}
+
+void TestFormats::signalsWithoutDurationsAreLeftOutAndNamed_data()
+{
+    QTest::addColumn<Format>("format");
+    for (Format format : allFormats()) {
+        if (format != Format::Raw)
+            QTest::newRow(qPrintable(formatName(format))) << format;
+    }
+}
+
+// A record of the end-of-signal value alone has no durations: no format can hold it, and
+// writing it used to crash one writer and leave unreadable files from others.
+void TestFormats::signalsWithoutDurationsAreLeftOutAndNamed()
+{
+    QFETCH(Format, format);
+    const ExportResult alone = exportSignals(format, {signalOf(QStringLiteral("Empty"), {})});
+    QCOMPARE(alone.warnings.value(0), QStringLiteral("Empty: no durations: left out of the file"));
+    QCOMPARE(alone.warnings.value(1), QStringLiteral("no signal holds a duration: the file holds none"));
+
+    const ExportResult mixed = exportSignals(
+        format, {signalOf(QStringLiteral("Empty"), {}), signalOf(QStringLiteral("Power"), {9000, 4500, 560, 40000})});
+    QCOMPARE(mixed.warnings, QStringList{QStringLiteral("Empty: no durations: left out of the file")});
+    const ImportResult read = importAs(format, mixed.text);
+    QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
+    QCOMPARE(read.signalList.size(), size_t(1));
+    QVERIFY(read.signalList.front().parsed || std::abs(read.signalList.front().us.front() - 9000) < 30);
 }
 
 void TestFormats::prontoWritesOnceAndRepeatSequences()
