@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Format format = formats[input.byte() % formats.size()];
     const int carrierHz = (input.byte() << 8 | input.byte()) * 10 - 1000;
     const int signalCount = input.byte() % 4 + 1;
-    const bool repeated = input.byte() % 16 == 0;
+    const bool repeated = input.byte() % 64 == 0;
 
     std::vector<double> durations;
     while (!input.empty())
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             durations.push_back(durations[durations.size() % pattern]);
     }
 
-    std::vector<ExportSignal> signalList(size_t(signalCount));
+    std::vector<ExportSignal> signalList(static_cast<size_t>(signalCount));
     for (size_t i = 0; i < durations.size(); ++i)
         signalList[i * size_t(signalCount) / durations.size()].us.push_back(durations[i]);
     for (int i = 0; i < signalCount; ++i) {
