@@ -15,8 +15,9 @@ constexpr PairCoding NecRepeatCoding{16 * NecUnit, 4 * NecUnit, NecUnit, NecUnit
 constexpr PairCoding SamsungCoding{8 * NecUnit, 8 * NecUnit, NecUnit, NecUnit, NecUnit, 3 * NecUnit, true};
 constexpr double NecPeriodUs = 108000;
 constexpr int Nec42AddressBits = 13;
-// Pioneer sends NEC's frame at 40 kHz instead of 38; the carrier is all that tells them
-// apart, and the receiver does not measure it.
+// Pioneer sends NEC's frame, period and all, at 40 kHz instead of 38 (Flipper Zero times
+// its own a little shorter, within NEC's tolerance). The carrier is all that tells them
+// apart and the receiver does not measure it, so Pioneer's frames decode as NEC.
 constexpr double PioneerPeriodUs = 108000;
 
 constexpr double JvcUnit = 527;
@@ -31,23 +32,13 @@ constexpr double LgPeriodUs = 110000;
 
 quint64 inverted8(quint64 value)
 {
-    return ~value & 0xff;
-}
-
-quint64 inverted(quint64 value, int bits)
-{
-    return ~value & ((quint64(1) << bits) - 1);
+    return inverted(value, 8);
 }
 
 // LG's check: the sum of the command's four nibbles.
 quint64 lgChecksum(quint64 command)
 {
     return ((command & 0xf) + (command >> 4 & 0xf) + (command >> 8 & 0xf) + (command >> 12 & 0xf)) & 0xf;
-}
-
-QString notInverse(const char *what, quint64 seen, quint64 expected)
-{
-    return QStringLiteral("%1 %2 is not %3").arg(QLatin1String(what), hex2(seen), hex2(expected));
 }
 
 // Samsung32 sends an 8-bit command and then its inverse as the check; the address bytes

@@ -14,16 +14,6 @@ constexpr double RcaLeadOutUs = 16 * RcaUnit;
 constexpr int RcaAddressBits = 4;
 constexpr int RcaCommandBits = 8;
 
-quint64 inverted(quint64 value, int bits)
-{
-    return ~value & ((quint64(1) << bits) - 1);
-}
-
-QString notInverse(const char *what, quint64 seen, quint64 expected)
-{
-    return QStringLiteral("%1 %2 is not %3").arg(QLatin1String(what), hex2(seen), hex2(expected));
-}
-
 std::vector<double> encodeRca(const Fields &fields)
 {
     const auto d = fieldValue(fields, "D", RcaAddressBits);

@@ -127,6 +127,7 @@ private slots:
     void encodeRefusesFieldsThatDoNotFit();
     void necFormsNeedBothInverses_data();
     void necFormsNeedBothInverses();
+    void pioneerTimedByFlipperReadsAsNec();
     void rc5xCommandIsItsLowSixBits();
     void minimumFramesFollowFlipper();
     void noiseDecodesAsNoKnownProtocol();
@@ -537,6 +538,20 @@ void TestDecode::necFormsNeedBothInverses()
 // Records of random but plausible durations: bit-like ones, some as long as headers,
 // now and then a gap. None may pass for a known protocol. Each holds at least three
 // marks: a record of two marks, one of them 9 ms long, is a repeat code, not noise.
+// Flipper Zero sends Pioneer with a 8500/4225 µs header, 500 µs marks and 500/1500 µs
+// spaces, 26 ms apart: still NEC's frame as far as a record tells.
+void TestDecode::pioneerTimedByFlipperReadsAsNec()
+{
+    std::vector<double> signal;
+    for (int i = 0; i < minimumFrames("Pioneer"); ++i) {
+        const Durations frame = pulseDistance(8500, 4225, 500, {0xA5, 0x5A, 0x12, 0xED}, 8, false);
+        signal.insert(signal.end(), frame.begin(), frame.end() - 1);
+        signal.push_back(26000);
+    }
+    QCOMPARE(describeFrames(decodeRecord(recordFromDurations(signal, 23), 23).frames),
+             QStringList{"NEC · address 0xA5 · command 0x12 · ×2"});
+}
+
 // A Flipper Zero file holds an RC5X command as 0-63; the protocol's name adds the
 // seventh bit, which the field F keeps.
 void TestDecode::rc5xCommandIsItsLowSixBits()
