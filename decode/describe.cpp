@@ -49,7 +49,7 @@ QStringList fieldWords(const Frame &frame)
         return words;
     }
     const bool extended = p == QLatin1String("NECext") || p == QLatin1String("NEC42ext");
-    const int addressDigits = p == QLatin1String("NEC42ext") ? 7
+    const int addressDigits = p == QLatin1String("NEC42ext")            ? 7
                               : extended || p == QLatin1String("NEC42") ? 4
                               : p == QLatin1String("RCA")               ? 1
                                                                         : 2;

@@ -65,7 +65,8 @@ double framePeriodUs(const QString &protocol)
 
 int minimumFrames(const QString &protocol)
 {
-    if (protocol == QLatin1String("SIRC") || protocol == QLatin1String("SIRC15") || protocol == QLatin1String("SIRC20"))
+    if (protocol == QLatin1String("SIRC") || protocol == QLatin1String("SIRC15")
+        || protocol == QLatin1String("SIRC20"))
         return 3;
     if (protocol == QLatin1String("Pioneer"))
         return 2;
