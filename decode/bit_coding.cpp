@@ -248,4 +248,14 @@ QString hex2(quint64 value)
     return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
+quint64 inverted(quint64 value, int bits)
+{
+    return ~value & ((quint64(1) << bits) - 1);
+}
+
+QString notInverse(const char *what, quint64 seen, quint64 expected)
+{
+    return QStringLiteral("%1 %2 is not %3").arg(QLatin1String(what), hex2(seen), hex2(expected));
+}
+
 } // namespace IrDecode::Internal

@@ -110,4 +110,10 @@ QString hexOfBits(const Bits &bits, bool firstIsMostSignificant);
 
 QString hex2(quint64 value);
 
+// The low `bits` bits of value, each flipped: what protocols send as a field's check.
+quint64 inverted(quint64 value, int bits);
+
+// "inverted command 0x00 is not 0xF7": a check field that is not the inverse it should be.
+QString notInverse(const char *what, quint64 seen, quint64 expected);
+
 } // namespace IrDecode::Internal

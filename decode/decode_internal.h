@@ -66,6 +66,7 @@ std::optional<Decoded> decodeRc5(const Segment &segment);
 std::optional<Decoded> decodeRc6(const Segment &segment);
 std::optional<Decoded> decodeKaseikyo(const Segment &segment);
 std::optional<Decoded> decodeSharpDenon(const Segment &segment);
+std::optional<Decoded> decodeRca(const Segment &segment);
 // Pulse distance, pulse width or Manchester bits of a frame no protocol claims.
 std::optional<Frame> decodeGeneric(const Segment &segment);
 
@@ -81,5 +82,6 @@ std::vector<Codec> sircCodecs();
 std::vector<Codec> rc5Rc6Codecs();
 std::vector<Codec> kaseikyoCodecs();
 std::vector<Codec> sharpDenonCodecs();
+std::vector<Codec> rcaCodecs();
 
 } // namespace IrDecode::Internal

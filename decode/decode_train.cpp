@@ -17,8 +17,9 @@ Frame unknownFrame()
 
 std::optional<Decoded> decodeKnown(const Segment &segment)
 {
-    for (auto decoder : {Internal::decodeNecFamily, Internal::decodeSirc, Internal::decodeRc5, Internal::decodeRc6,
-                         Internal::decodeKaseikyo, Internal::decodeSharpDenon}) {
+    for (auto decoder :
+         {Internal::decodeNecFamily, Internal::decodeSirc, Internal::decodeRc5, Internal::decodeRc6,
+          Internal::decodeKaseikyo, Internal::decodeSharpDenon, Internal::decodeRca}) {
         if (std::optional<Decoded> decoded = decoder(segment))
             return decoded;
     }

@@ -48,11 +48,15 @@ QStringList fieldWords(const Frame &frame)
             words << QStringLiteral("extra ") + hex(field(frame, "E"), 1);
         return words;
     }
-    const bool wideAddress = p == QLatin1String("NECext");
-    const bool wideCommand = p == QLatin1String("NECext") || p == QLatin1String("LG");
-    QStringList words{QStringLiteral("address ") + hex(frame.address, wideAddress ? 4 : 2),
+    const bool extended = p == QLatin1String("NECext") || p == QLatin1String("NEC42ext");
+    const int addressDigits = p == QLatin1String("NEC42ext")            ? 7
+                              : extended || p == QLatin1String("NEC42") ? 4
+                              : p == QLatin1String("RCA")               ? 1
+                                                                        : 2;
+    const bool wideCommand = extended || p == QLatin1String("LG");
+    QStringList words{QStringLiteral("address ") + hex(frame.address, addressDigits),
                       QStringLiteral("command ") + hex(frame.command, wideCommand ? 4 : 2)};
-    if (p.startsWith(QLatin1String("RC")))
+    if (p.startsWith(QLatin1String("RC5")) || p == QLatin1String("RC6"))
         words << QStringLiteral("toggle %1").arg(field(frame, "T"));
     return words;
 }

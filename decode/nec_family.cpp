@@ -1,5 +1,6 @@
-// The pulse-distance protocols with a 9 ms or 4.5 ms header or none: NEC, NECext and the
-// NEC repeat code, Samsung32, JVC and LG, each with its repeat frame.
+// The pulse-distance protocols with a 9 ms or 4.5 ms header or none: NEC, NECext, NEC42,
+// NEC42ext and the NEC repeat code, Samsung32, JVC and LG, each with its repeat frame;
+// and Pioneer's encoder.
 #include "bit_coding.h"
 #include "decode_internal.h"
 
@@ -13,6 +14,11 @@ constexpr PairCoding NecCoding{16 * NecUnit, 8 * NecUnit, NecUnit, NecUnit, NecU
 constexpr PairCoding NecRepeatCoding{16 * NecUnit, 4 * NecUnit, NecUnit, NecUnit, NecUnit, 3 * NecUnit, true};
 constexpr PairCoding SamsungCoding{8 * NecUnit, 8 * NecUnit, NecUnit, NecUnit, NecUnit, 3 * NecUnit, true};
 constexpr double NecPeriodUs = 108000;
+constexpr int Nec42AddressBits = 13;
+// Pioneer sends NEC's frame, period and all, at 40 kHz instead of 38 (Flipper Zero times
+// its own a little shorter, within NEC's tolerance). The carrier is all that tells them
+// apart and the receiver does not measure it, so Pioneer's frames decode as NEC.
+constexpr double PioneerPeriodUs = 108000;
 
 constexpr double JvcUnit = 527;
 constexpr PairCoding JvcCoding{16 * JvcUnit, 8 * JvcUnit, JvcUnit, JvcUnit, JvcUnit, 3 * JvcUnit, true};
@@ -26,7 +32,7 @@ constexpr double LgPeriodUs = 110000;
 
 quint64 inverted8(quint64 value)
 {
-    return ~value & 0xff;
+    return inverted(value, 8);
 }
 
 // LG's check: the sum of the command's four nibbles.
@@ -35,13 +41,8 @@ quint64 lgChecksum(quint64 command)
     return ((command & 0xf) + (command >> 4 & 0xf) + (command >> 8 & 0xf) + (command >> 12 & 0xf)) & 0xf;
 }
 
-QString notInverse(const char *what, quint64 seen, quint64 expected)
-{
-    return QStringLiteral("%1 %2 is not %3").arg(QLatin1String(what), hex2(seen), hex2(expected));
-}
-
-// NEC and Samsung32 send an 8-bit command and then its inverse as the check; the
-// address bytes d and s are already taken and name the frame by d alone.
+// Samsung32 sends an 8-bit command and then its inverse as the check; the address bytes
+// d and s are already taken and name the frame by d alone.
 void takeCheckedCommand(FrameBuilder &b, quint64 d, quint64 s)
 {
     const quint64 f = b.take(8, QStringLiteral("command"));
@@ -55,24 +56,37 @@ void takeCheckedCommand(FrameBuilder &b, quint64 d, quint64 s)
         b.fail(notInverse("inverted command", e, inverted8(f)));
 }
 
-Decoded necOrExt(BitRead read)
+// NEC (8-bit address) and NEC42 (13-bit): an address, a second address, a command and a
+// fourth byte. Only when the second address is the inverted first and the fourth byte
+// the inverted command is the frame the plain protocol; otherwise it is the extended one,
+// as Flipper Zero reads it: both addresses together and a 16-bit command of the command
+// and the fourth byte, which is a field G of its own when it is not the inverse.
+Decoded necOrExt(BitRead read, const QString &protocol, int addressBits)
 {
-    FrameBuilder b(QStringLiteral("NEC"), std::move(read), false);
-    const quint64 d = b.take(8, QStringLiteral("address"));
-    const quint64 s = b.take(8, QStringLiteral("address"));
-    if (s == inverted8(d)) {
-        b.frame().fieldSpans.back().label = QStringLiteral("check");
-        takeCheckedCommand(b, d, s);
-    } else {
-        // Extended NEC keeps a 16-bit address and, as Flipper reads it, a 16-bit
-        // command with no check.
-        b.frame().protocol = QStringLiteral("NECext");
-        const quint64 f = b.take(16, QStringLiteral("command"));
-        b.field(QStringLiteral("D"), d);
-        b.field(QStringLiteral("S"), s);
-        b.field(QStringLiteral("F"), f);
-        b.frame().address = d | s << 8;
+    FrameBuilder b(protocol, std::move(read), false);
+    const quint64 d = b.take(addressBits, QStringLiteral("address"));
+    const quint64 s = b.take(addressBits, QStringLiteral("address"));
+    const quint64 f = b.take(8, QStringLiteral("command"));
+    const quint64 g = b.take(8, QStringLiteral("check"));
+    std::vector<Span> &spans = b.frame().fieldSpans;
+    const bool addressChecked = s == inverted(d, addressBits);
+    const bool commandChecked = g == inverted8(f);
+    if (addressChecked)
+        spans[spans.size() - 3].label = QStringLiteral("check");
+    if (!commandChecked)
+        spans.back().label = QStringLiteral("command");
+    b.field(QStringLiteral("D"), d);
+    b.field(QStringLiteral("S"), s);
+    b.field(QStringLiteral("F"), f);
+    if (addressChecked && commandChecked) {
+        b.frame().address = d;
         b.frame().command = f;
+    } else {
+        b.frame().protocol += QStringLiteral("ext");
+        if (!commandChecked)
+            b.field(QStringLiteral("G"), g);
+        b.frame().address = d | s << addressBits;
+        b.frame().command = f | g << 8;
     }
     return {b.finish(), Decoded::Half::Whole, {}, b.nominal()};
 }
@@ -130,34 +144,66 @@ Decoded repeatCode(const QString &protocol, BitRead read, const QString &after)
     return {b.finish(), Decoded::Half::Whole, after, b.nominal()};
 }
 
-Bits necBits(quint64 d, quint64 s, quint64 f, quint64 e)
+Bits necBits(quint64 d, quint64 s, quint64 f, quint64 g, int addressBits = 8)
 {
     Bits bits;
-    for (const quint64 byte : {d, s, f, e})
-        appendBits(bits, byte, 8, false);
+    appendBits(bits, d, addressBits, false);
+    appendBits(bits, s, addressBits, false);
+    appendBits(bits, f, 8, false);
+    appendBits(bits, g, 8, false);
     return bits;
+}
+
+// NEC, NEC42 and Pioneer: S defaults to the inverted address, the fourth byte is ~F.
+std::vector<double> encodeNecForm(const Fields &fields, int addressBits, double periodUs)
+{
+    const auto d = fieldValue(fields, "D", addressBits);
+    const auto f = fieldValue(fields, "F", 8);
+    if (!d || !f)
+        return {};
+    const auto s = fieldOr(fields, "S", addressBits, inverted(*d, addressBits));
+    if (!s)
+        return {};
+    return withGap(NecCoding.pulses(necBits(*d, *s, *f, inverted8(*f), addressBits)), periodUs, FrameGapUs);
+}
+
+// The extended forms: S is needed, G (the fourth byte) defaults to ~F.
+std::vector<double> encodeNecExtForm(const Fields &fields, int addressBits)
+{
+    const auto d = fieldValue(fields, "D", addressBits);
+    const auto s = fieldValue(fields, "S", addressBits);
+    const auto f = fieldValue(fields, "F", 8);
+    if (!d || !s || !f)
+        return {};
+    const auto g = fieldOr(fields, "G", 8, inverted8(*f));
+    if (!g)
+        return {};
+    return withGap(NecCoding.pulses(necBits(*d, *s, *f, *g, addressBits)), NecPeriodUs, FrameGapUs);
 }
 
 std::vector<double> encodeNec(const Fields &fields)
 {
-    const auto d = fieldValue(fields, "D", 8);
-    const auto f = fieldValue(fields, "F", 8);
-    if (!d || !f)
-        return {};
-    const auto s = fieldOr(fields, "S", 8, inverted8(*d));
-    if (!s)
-        return {};
-    return withGap(NecCoding.pulses(necBits(*d, *s, *f, inverted8(*f))), NecPeriodUs, FrameGapUs);
+    return encodeNecForm(fields, 8, NecPeriodUs);
 }
 
 std::vector<double> encodeNecExt(const Fields &fields)
 {
-    const auto d = fieldValue(fields, "D", 8);
-    const auto s = fieldValue(fields, "S", 8);
-    const auto f = fieldValue(fields, "F", 16);
-    if (!d || !s || !f)
-        return {};
-    return withGap(NecCoding.pulses(necBits(*d, *s, *f & 0xff, *f >> 8)), NecPeriodUs, FrameGapUs);
+    return encodeNecExtForm(fields, 8);
+}
+
+std::vector<double> encodeNec42(const Fields &fields)
+{
+    return encodeNecForm(fields, Nec42AddressBits, NecPeriodUs);
+}
+
+std::vector<double> encodeNec42Ext(const Fields &fields)
+{
+    return encodeNecExtForm(fields, Nec42AddressBits);
+}
+
+std::vector<double> encodePioneer(const Fields &fields)
+{
+    return encodeNecForm(fields, 8, PioneerPeriodUs);
 }
 
 std::vector<double> encodeNecRepeat(const Fields &)
@@ -240,9 +286,13 @@ std::optional<Decoded> decodeNecFamily(const Segment &segment)
         break;
     case 67:
         if (auto bits = read(NecCoding))
-            return necOrExt(std::move(*bits));
+            return necOrExt(std::move(*bits), QStringLiteral("NEC"), 8);
         if (auto bits = read(SamsungCoding))
             return samsung(std::move(*bits));
+        break;
+    case 2 + 2 * (2 * Nec42AddressBits + 16) + 1:
+        if (auto bits = read(NecCoding))
+            return necOrExt(std::move(*bits), QStringLiteral("NEC42"), Nec42AddressBits);
         break;
     case 59:
         if (auto bits = read(LgCoding))
@@ -267,6 +317,9 @@ std::vector<Codec> necFamilyCodecs()
     return {{"NEC", encodeNec, encodeNecRepeat},
             {"NECext", encodeNecExt, encodeNecRepeat},
             {"NEC repeat", encodeNecRepeat, nullptr},
+            {"NEC42", encodeNec42, encodeNecRepeat},
+            {"NEC42ext", encodeNec42Ext, encodeNecRepeat},
+            {"Pioneer", encodePioneer, nullptr},
             {"Samsung32", encodeSamsung, encodeSamsungRepeat},
             {"JVC", encodeJvc, encodeJvcRepeat},
             {"LG", encodeLg, encodeLgRepeat}};

@@ -14,10 +14,14 @@ struct ProtocolInfo {
 };
 
 // Nominal values of the protocols' own descriptions; where sources differ, the first.
-constexpr std::array<ProtocolInfo, 17> Protocols{{
+constexpr std::array<ProtocolInfo, 21> Protocols{{
     {"NEC", 38000, 108000},
     {"NECext", 38000, 108000},
     {"NEC repeat", 38000, 108000},
+    {"NEC42", 38000, 108000},
+    {"NEC42ext", 38000, 108000},
+    // NEC's frame at 40 kHz.
+    {"Pioneer", 40000, 108000},
     {"Samsung32", 38000, 108000},
     {"SIRC", 40000, 45000},
     {"SIRC15", 40000, 45000},
@@ -31,6 +35,9 @@ constexpr std::array<ProtocolInfo, 17> Protocols{{
     {"Sharp", 38000, 67000},
     {"Denon", 38000, 67000},
     {"LG", 38000, 110000},
+    // 8 + 8 units of header, 12 ones and 12 zeros (each field is sent with its inverse),
+    // the stop mark and 16 units of silence: every frame lasts 129 units.
+    {"RCA", 58000, 129 * 460},
     // Kept last: no encoder or carrier of its own.
     {"", 0, 0},
 }};
@@ -54,6 +61,16 @@ int nominalCarrierHz(const QString &protocol)
 double framePeriodUs(const QString &protocol)
 {
     return protocol.isEmpty() ? 0 : info(protocol).framePeriodUs;
+}
+
+int minimumFrames(const QString &protocol)
+{
+    if (protocol == QLatin1String("SIRC") || protocol == QLatin1String("SIRC15")
+        || protocol == QLatin1String("SIRC20"))
+        return 3;
+    if (protocol == QLatin1String("Pioneer"))
+        return 2;
+    return 1;
 }
 
 QStringList knownProtocols()

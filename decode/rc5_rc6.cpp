@@ -134,7 +134,8 @@ std::optional<Decoded> decodeRc5(const Segment &segment)
     b.field(QStringLiteral("D"), d);
     b.field(QStringLiteral("F"), f);
     b.frame().address = d;
-    b.frame().command = f;
+    // Flipper Zero numbers an RC5X command by its low six bits; the name says the seventh.
+    b.frame().command = f & 63;
     return Decoded{b.finish(), Decoded::Half::Whole, {}, b.nominal()};
 }
 

@@ -1,8 +1,13 @@
 #include "ir_decode.h"
 #include "pulse_record.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <numeric>
 #include <random>
 
 using namespace IrDecode;
@@ -124,6 +129,12 @@ private slots:
     void failedChecksAreShown_data();
     void failedChecksAreShown();
     void encodeRefusesFieldsThatDoNotFit();
+    void necFormsNeedBothInverses_data();
+    void necFormsNeedBothInverses();
+    void pioneerTimedByFlipperReadsAsNec();
+    void lircSendsWhatTheDecodersRead();
+    void rc5xCommandIsItsLowSixBits();
+    void minimumFramesFollowFlipper();
     void noiseDecodesAsNoKnownProtocol();
     void genericDecodersReadTheBits_data();
     void genericDecodersReadTheBits();
@@ -255,13 +266,22 @@ void TestDecode::describeMergesEqualFramesInARow()
 void TestDecode::protocolTable()
 {
     const QStringList names = knownProtocols();
-    for (const char *name : {"NEC", "NECext", "NEC repeat", "Samsung32", "SIRC", "SIRC15", "SIRC20", "RC5", "RC5X",
-                             "RC6", "Kaseikyo", "Panasonic", "JVC", "Sharp", "Denon", "LG"}) {
+    for (const char *name : {"NEC",       "NECext", "NEC repeat", "NEC42", "NEC42ext", "Pioneer", "Samsung32",
+                             "SIRC",      "SIRC15", "SIRC20",     "RC5",   "RC5X",     "RC6",     "Kaseikyo",
+                             "Panasonic", "JVC",    "Sharp",      "Denon", "LG",       "RCA"}) {
         QVERIFY2(names.contains(QLatin1String(name)), name);
         QVERIFY2(nominalCarrierHz(QLatin1String(name)) >= 36000, name);
         QVERIFY2(framePeriodUs(QLatin1String(name)) > 40000, name);
     }
     QCOMPARE(nominalCarrierHz("RC5"), 36000);
+    QCOMPARE(nominalCarrierHz("Pioneer"), 40000);
+    QCOMPARE(nominalCarrierHz("RCA"), 58000);
+    // Each RCA frame lasts 129 units of 460 µs: its fields come with their inverses.
+    QCOMPARE(framePeriodUs("RCA"), 129 * 460.0);
+    for (const auto &fields : {Fields{{"D", 0}, {"F", 0}}, Fields{{"D", 15}, {"F", 0x5A}}}) {
+        const std::vector<double> rca = encode("RCA", fields);
+        QCOMPARE(std::accumulate(rca.begin(), rca.end(), 0.0), framePeriodUs("RCA"));
+    }
     QCOMPARE(framePeriodUs("SIRC"), 45000.0);
     for (const char *generic : {"PulseDistance", "Unknown", ""}) {
         QVERIFY(!names.contains(QLatin1String(generic)));
@@ -312,22 +332,42 @@ void TestDecode::everyProtocolSurvivesAReceiver()
 {
     QFETCH(QString, protocol);
     const std::map<QString, std::vector<FieldWidth>> fieldWidths{
-        {"NEC", {{"D", 8}, {"S", 8}, {"F", 8}}},       {"NECext", {{"D", 8}, {"S", 8}, {"F", 16}}},
-        {"Samsung32", {{"D", 8}, {"S", 8}, {"F", 8}}}, {"SIRC", {{"F", 7}, {"D", 5}}},
-        {"SIRC15", {{"F", 7}, {"D", 8}}},              {"SIRC20", {{"F", 7}, {"D", 5}, {"S", 8}}},
-        {"RC5", {{"T", 1}, {"D", 5}, {"F", 6}}},       {"RC5X", {{"T", 1}, {"D", 5}, {"F", 7}}},
-        {"RC6", {{"T", 1}, {"D", 8}, {"F", 8}}},       {"Panasonic", {{"D", 8}, {"S", 8}, {"F", 8}}},
-        {"JVC", {{"D", 8}, {"F", 8}}},                 {"Sharp", {{"D", 5}, {"F", 8}}},
-        {"Denon", {{"D", 5}, {"F", 8}}},               {"LG", {{"D", 8}, {"F", 16}}},
+        {"NEC", {{"D", 8}, {"S", 8}, {"F", 8}}},
+        {"NECext", {{"D", 8}, {"S", 8}, {"F", 8}}},
+        {"NEC42", {{"D", 13}, {"S", 13}, {"F", 8}}},
+        {"NEC42ext", {{"D", 13}, {"S", 13}, {"F", 8}}},
+        {"Pioneer", {{"D", 8}, {"S", 8}, {"F", 8}}},
+        {"RCA", {{"D", 4}, {"F", 8}}},
+        {"Samsung32", {{"D", 8}, {"S", 8}, {"F", 8}}},
+        {"SIRC", {{"F", 7}, {"D", 5}}},
+        {"SIRC15", {{"F", 7}, {"D", 8}}},
+        {"SIRC20", {{"F", 7}, {"D", 5}, {"S", 8}}},
+        {"RC5", {{"T", 1}, {"D", 5}, {"F", 6}}},
+        {"RC5X", {{"T", 1}, {"D", 5}, {"F", 7}}},
+        {"RC6", {{"T", 1}, {"D", 8}, {"F", 8}}},
+        {"Panasonic", {{"D", 8}, {"S", 8}, {"F", 8}}},
+        {"JVC", {{"D", 8}, {"F", 8}}},
+        {"Sharp", {{"D", 5}, {"F", 8}}},
+        {"Denon", {{"D", 5}, {"F", 8}}},
+        {"LG", {{"D", 8}, {"F", 16}}},
         {"Kaseikyo", {{"M", 8}, {"N", 8}, {"D", 4}, {"S", 8}, {"F", 8}, {"E", 4}}},
     };
     QVERIFY2(fieldWidths.count(protocol), "every protocol has a row");
     std::mt19937 random(uint(qHash(protocol)));
     for (int i = 0; i < 400; ++i) {
         Fields fields = randomFields(fieldWidths.at(protocol), random);
-        if (protocol == QLatin1String("NEC"))
-            fieldRef(fields, "S") = ~fieldRef(fields, "D") & 0xff;
-        if (protocol == QLatin1String("NECext") && fieldRef(fields, "S") == (~fieldRef(fields, "D") & 0xff))
+        // The plain NEC forms hold both inverses; an extended frame lacks one of them, the
+        // fourth byte G (when given) not being ~F. Pioneer usually sends the address
+        // inverted, and now and then not.
+        const int addressBits = protocol.startsWith(QLatin1String("NEC42")) ? 13 : 8;
+        const quint64 invertedD = ~fieldRef(fields, "D") & ((1u << addressBits) - 1);
+        const bool extended = protocol.endsWith(QLatin1String("ext"));
+        if (protocol == QLatin1String("NEC") || protocol == QLatin1String("NEC42")
+            || (protocol == QLatin1String("Pioneer") && random() % 2))
+            fieldRef(fields, "S") = invertedD;
+        if (extended && random() % 2)
+            fieldRef(fields, "G") = (~fieldRef(fields, "F") & 0xff) ^ (1 + random() % 255);
+        else if (extended && fieldRef(fields, "S") == invertedD)
             fieldRef(fields, "S") ^= 1;
         if (protocol == QLatin1String("RC5X"))
             fieldRef(fields, "F") |= 64;
@@ -341,6 +381,10 @@ void TestDecode::everyProtocolSurvivesAReceiver()
         for (int r = 0; r < repeats; ++r)
             signal.insert(signal.end(), repeat.begin(), repeat.end());
         const bool pair = protocol == QLatin1String("Sharp") || protocol == QLatin1String("Denon");
+        // Pioneer is NEC's frame at another carrier, which a record does not hold.
+        const QString decodedAs = protocol != QLatin1String("Pioneer") ? protocol
+                                  : fieldRef(fields, "S") == invertedD ? QStringLiteral("NEC")
+                                                                       : QStringLiteral("NECext");
 
         const Disturbed disturbed = disturb(signal, random);
         const std::vector<Frame> frames = decodeRecord(disturbed.record, disturbed.unitUs).frames;
@@ -352,7 +396,8 @@ void TestDecode::everyProtocolSurvivesAReceiver()
             const Frame &frame = frames[k];
             const bool isRepeat = k > 0 && !pair;
             const bool necRepeat = isRepeat && protocol.startsWith(QLatin1String("NEC"));
-            QVERIFY2(frame.protocol == (necRepeat ? QStringLiteral("NEC repeat") : protocol), qPrintable(context));
+            QVERIFY2(frame.protocol == (necRepeat ? QStringLiteral("NEC repeat") : decodedAs),
+                     qPrintable(context));
             QVERIFY2(frame.fields == (necRepeat ? Fields() : fields), qPrintable(context));
             QVERIFY2(frame.repeat == isRepeat && frame.valid, qPrintable(context));
         }
@@ -387,10 +432,12 @@ void TestDecode::failedChecksAreShown_data()
 {
     QTest::addColumn<Durations>("signal");
     QTest::addColumn<QStringList>("shown");
-    // NEC's bits with an address and its inverse but a command check that does not fit.
-    QTest::newRow("NEC") << encode("NECext", {{"D", 0x04}, {"S", 0xFB}, {"F", 0x0008}})
-                         << QStringList{"NEC · address 0x04 · command 0x08 · check failed: inverted command 0x00 is "
-                                        "not 0xF7"};
+    // D:4 F:8 ~D:4 ~F:8, most significant bit first; the inverted command is off by one.
+    QTest::newRow("RCA") << pulseDistance(3680, 3680, 460, {0xA, 0x5C, 0x5, 0xA2}, 0, true, 0, {4, 8, 4, 8},
+                                          4, 2)
+                         << QStringList{
+                                "RCA · address 0xA · command 0x5C · check failed: inverted command 0xA2 is "
+                                "not 0xA3"};
     QTest::newRow("Samsung32") << pulseDistance(4480, 4480, 560, {0x05, 0x05, 0x04, 0x00}, 8, false)
                                << QStringList{"Samsung32 · address 0x05 · command 0x04 · check failed: inverted "
                                               "command 0x00 is not 0xFB"};
@@ -429,16 +476,255 @@ void TestDecode::encodeRefusesFieldsThatDoNotFit()
     QVERIFY(encode("RC5", {{"D", 1}, {"F", 64}}).empty());
     QVERIFY(encode("RC5X", {{"D", 1}, {"F", 63}}).empty());
     QVERIFY(encode("SIRC", {{"D", 32}, {"F", 1}}).empty());
+    // NECext's F is the command byte alone; its fourth byte is G.
+    QVERIFY(encode("NECext", {{"D", 1}, {"S", 2}, {"F", 0x100}}).empty());
+    QVERIFY(encode("NECext", {{"D", 1}, {"S", 2}, {"F", 1}, {"G", 0x100}}).empty());
+    QVERIFY(encode("NECext", {{"D", 1}, {"F", 1}}).empty());
+    QVERIFY(encode("NEC42", {{"D", 0x2000}, {"F", 1}}).empty());
+    QVERIFY(encode("RCA", {{"D", 16}, {"F", 1}}).empty());
+    QVERIFY(encode("RCA", {{"D", 1}, {"F", 256}}).empty());
     QVERIFY(encode("PulseDistance", {{"D", 1}}).empty());
     QVERIFY(encodeRepeat("SIRC", {{"D", 1}, {"F", 1}}).empty());
     // Optional fields take the protocol's usual value.
     QCOMPARE(encode("NEC", {{"D", 4}, {"F", 8}}), encode("NEC", {{"D", 4}, {"S", 0xFB}, {"F", 8}}));
     QCOMPARE(encode("RC6", {{"D", 4}, {"F", 8}}), encode("RC6", {{"T", 0}, {"D", 4}, {"F", 8}}));
+    QCOMPARE(encode("NECext", {{"D", 4}, {"S", 5}, {"F", 8}}),
+             encode("NECext", {{"D", 4}, {"S", 5}, {"F", 8}, {"G", 0xF7}}));
+    QCOMPARE(encode("NEC42", {{"D", 4}, {"F", 8}}), encode("NEC42", {{"D", 4}, {"S", 0x1FFB}, {"F", 8}}));
+    // Pioneer's frame is NEC's, durations and period alike; only the carrier differs.
+    QCOMPARE(encode("Pioneer", {{"D", 0xA5}, {"F", 8}}), encode("NEC", {{"D", 0xA5}, {"F", 8}}));
+}
+
+// Which bytes a frame sends and what it decodes as: plain NEC only with both inverses,
+// else the extended form with Flipper Zero's wide address and command.
+void TestDecode::necFormsNeedBothInverses_data()
+{
+    QTest::addColumn<Durations>("signal");
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<quint64>("address");
+    QTest::addColumn<quint64>("command");
+    QTest::addColumn<QString>("shown");
+    const auto nec = [](std::vector<quint64> bytes) {
+        return pulseDistance(8960, 4480, 560, bytes, 8, false);
+    };
+    QTest::newRow("NEC") << nec({0x04, 0xFB, 0x08, 0xF7}) << Fields{{"D", 0x04}, {"S", 0xFB}, {"F", 0x08}}
+                         << quint64(0x04) << quint64(0x08) << "NEC · address 0x04 · command 0x08";
+    QTest::newRow("NECext address") << nec({0x04, 0x12, 0x08, 0xF7})
+                                    << Fields{{"D", 0x04}, {"S", 0x12}, {"F", 0x08}} << quint64(0x1204)
+                                    << quint64(0xF708) << "NECext · address 0x1204 · command 0xF708";
+    QTest::newRow("NECext command") << nec({0x04, 0xFB, 0x08, 0x00})
+                                    << Fields{{"D", 0x04}, {"S", 0xFB}, {"F", 0x08}, {"G", 0x00}}
+                                    << quint64(0xFB04) << quint64(0x0008)
+                                    << "NECext · address 0xFB04 · command 0x0008";
+    QTest::newRow("NECext both") << nec({0xEE, 0x87, 0x5D, 0xA0})
+                                 << Fields{{"D", 0xEE}, {"S", 0x87}, {"F", 0x5D}, {"G", 0xA0}}
+                                 << quint64(0x87EE) << quint64(0xA05D)
+                                 << "NECext · address 0x87EE · command 0xA05D";
+    // NEC42: D:13 S:13 F:8 then the fourth byte.
+    const auto nec42 = [](std::vector<quint64> values) {
+        return pulseDistance(8960, 4480, 560, values, 0, false, 0, {13, 13, 8, 8});
+    };
+    QTest::newRow("NEC42") << nec42({0x1234, 0x0DCB, 0x56, 0xA9})
+                           << Fields{{"D", 0x1234}, {"S", 0x0DCB}, {"F", 0x56}} << quint64(0x1234)
+                           << quint64(0x56) << "NEC42 · address 0x1234 · command 0x56";
+    QTest::newRow("NEC42ext address")
+        << nec42({0x1234, 0x0001, 0x56, 0xA9}) << Fields{{"D", 0x1234}, {"S", 0x0001}, {"F", 0x56}}
+        << quint64(0x1234 | 1 << 13) << quint64(0xA956) << "NEC42ext · address 0x0003234 · command 0xA956";
+    QTest::newRow("NEC42ext command")
+        << nec42({0x1234, 0x0DCB, 0x56, 0x00}) << Fields{{"D", 0x1234}, {"S", 0x0DCB}, {"F", 0x56}, {"G", 0}}
+        << quint64(0x1234 | 0x0DCB << 13) << quint64(0x0056)
+        << "NEC42ext · address 0x1B97234 · command 0x0056";
+}
+
+void TestDecode::necFormsNeedBothInverses()
+{
+    QFETCH(Durations, signal);
+    QFETCH(Fields, fields);
+    QFETCH(quint64, address);
+    QFETCH(quint64, command);
+    QFETCH(QString, shown);
+    const std::vector<Frame> frames = decodeRecord(recordFromDurations(signal, 23), 23).frames;
+    QCOMPARE(frames.size(), size_t(1));
+    const Frame &frame = frames[0];
+    QCOMPARE(frame.fields, fields);
+    QCOMPARE(frame.address, address);
+    QCOMPARE(frame.command, command);
+    QVERIFY(frame.valid);
+    QCOMPARE(describe(frame), shown);
+    // The fields alone give the frame back, fourth byte and all.
+    std::vector<double> again = encode(frame.protocol, frame.fields);
+    QCOMPARE(again.size(), signal.size());
+    again.back() = signal.back();
+    QCOMPARE(again, Durations(signal.begin(), signal.end()));
 }
 
 // Records of random but plausible durations: bit-like ones, some as long as headers,
 // now and then a gap. None may pass for a known protocol. Each holds at least three
 // marks: a record of two marks, one of them 9 ms long, is a repeat code, not noise.
+// Flipper Zero sends Pioneer with a 8500/4225 µs header, 500 µs marks and 500/1500 µs
+// spaces, 26 ms apart: still NEC's frame as far as a record tells.
+void TestDecode::pioneerTimedByFlipperReadsAsNec()
+{
+    std::vector<double> signal;
+    for (int i = 0; i < minimumFrames("Pioneer"); ++i) {
+        const Durations frame = pulseDistance(8500, 4225, 500, {0xA5, 0x5A, 0x12, 0xED}, 8, false);
+        signal.insert(signal.end(), frame.begin(), frame.end() - 1);
+        signal.push_back(26000);
+    }
+    QCOMPARE(describeFrames(decodeRecord(recordFromDurations(signal, 23), 23).frames),
+             QStringList{"NEC · address 0xA5 · command 0x12 · ×2"});
+}
+
+// LIRC's irsimsend writes the signals of a lircd.conf remote from its own timings; each
+// code, sent whole and most significant bit first, decodes to the fields it was made of.
+void TestDecode::lircSendsWhatTheDecodersRead()
+{
+    const QString irsimsend = QStandardPaths::findExecutable(QStringLiteral("irsimsend"));
+    if (irsimsend.isEmpty())
+        QSKIP("irsimsend (LIRC) is not installed");
+
+    struct Remote {
+        const char *protocol;
+        const char *timings;
+        int bits;
+        // The code as sent, and the frame it stands for.
+        std::function<std::pair<quint64, Fields>(std::mt19937 &)> code;
+    };
+    // LSB-first fields, read back as LIRC's MSB-first code.
+    const auto lsbFirst = [](std::vector<std::pair<quint64, int>> values) {
+        quint64 code = 0;
+        for (const auto &[value, bits] : values) {
+            for (int k = 0; k < bits; ++k)
+                code = code << 1 | (value >> k & 1);
+        }
+        return code;
+    };
+    const auto byteOtherThan = [](quint64 avoided, std::mt19937 &random) {
+        return avoided ^ (1 + random() % 255);
+    };
+    const char *necTimings = "header 8960 4480\n one 560 1680\n zero 560 560\n ptrail 560\n gap 40000\n";
+    const std::vector<Remote> remotes{
+        {"RCA", "header 3680 3680\n one 460 1840\n zero 460 920\n ptrail 460\n gap 7360\n frequency 58000\n",
+         24,
+         [](std::mt19937 &random) {
+             const quint64 d = random() % 16, f = random() % 256;
+             return std::pair{d << 20 | f << 12 | (~d & 0xF) << 8 | (~f & 0xFF), Fields{{"D", d}, {"F", f}}};
+         }},
+        {"NEC42", necTimings, 42,
+         [&](std::mt19937 &random) {
+             const quint64 d = random() % 8192, f = random() % 256;
+             return std::pair{lsbFirst({{d, 13}, {~d & 0x1FFF, 13}, {f, 8}, {~f & 0xFF, 8}}),
+                              Fields{{"D", d}, {"S", ~d & 0x1FFF}, {"F", f}}};
+         }},
+        {"NEC42ext", necTimings, 42,
+         [&](std::mt19937 &random) {
+             const quint64 d = random() % 8192, s = d ^ (1 + random() % 8191), f = random() % 256;
+             const quint64 g = byteOtherThan(~f & 0xFF, random);
+             return std::pair{lsbFirst({{d, 13}, {s, 13}, {f, 8}, {g, 8}}),
+                              Fields{{"D", d}, {"S", s}, {"F", f}, {"G", g}}};
+         }},
+        {"NECext", necTimings, 32,
+         [&](std::mt19937 &random) {
+             const quint64 d = random() % 256, s = random() % 256, f = random() % 256;
+             const quint64 g = byteOtherThan(~f & 0xFF, random);
+             return std::pair{lsbFirst({{d, 8}, {s, 8}, {f, 8}, {g, 8}}),
+                              Fields{{"D", d}, {"S", s}, {"F", f}, {"G", g}}};
+         }},
+        // Pioneer, at its 40 kHz, reads as NEC.
+        {"NEC", "header 8960 4480\n one 560 1680\n zero 560 560\n ptrail 560\n gap 40000\n frequency 40000\n",
+         32,
+         [&](std::mt19937 &random) {
+             const quint64 d = random() % 256, f = random() % 256;
+             return std::pair{lsbFirst({{d, 8}, {~d & 0xFF, 8}, {f, 8}, {~f & 0xFF, 8}}),
+                              Fields{{"D", d}, {"S", ~d & 0xFF}, {"F", f}}};
+         }},
+    };
+    std::mt19937 random(7);
+    for (const Remote &remote : remotes) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        std::vector<Fields> expected;
+        QByteArray conf = QByteArray("begin remote\n name TEST\n bits ") + QByteArray::number(remote.bits)
+                          + "\n flags SPACE_ENC\n eps 30\n aeps 100\n " + remote.timings + " begin codes\n";
+        for (int i = 0; i < 20; ++i) {
+            const auto [code, fields] = remote.code(random);
+            conf += "  KEY_" + QByteArray::number(i) + " 0x" + QByteArray::number(code, 16) + '\n';
+            expected.push_back(fields);
+        }
+        conf += " end codes\nend remote\n";
+        QFile confFile(dir.filePath(QStringLiteral("test.conf")));
+        QVERIFY(confFile.open(QIODevice::WriteOnly) && confFile.write(conf) == conf.size());
+        confFile.close();
+
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.path());
+        process.setProcessEnvironment(environment);
+        process.start(irsimsend, {confFile.fileName()});
+        QVERIFY(process.waitForFinished(30000) && process.exitCode() == 0);
+        QFile sent(dir.filePath(QStringLiteral("simsend.out")));
+        QVERIFY(sent.open(QIODevice::ReadOnly));
+        std::vector<double> durations;
+        for (const QByteArray &line : sent.readAll().split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (words.size() != 2)
+                continue;
+            // Pulses and spaces alternate; two of a kind in a row join.
+            const bool mark = words[0] == "pulse";
+            if (durations.empty() && !mark)
+                continue;
+            if (durations.size() % 2 == (mark ? 1u : 0u))
+                durations.back() += words[1].toDouble();
+            else
+                durations.push_back(words[1].toDouble());
+        }
+        const std::vector<Frame> frames = decodeRecord(recordFromDurations(durations, 23), 23).frames;
+        QCOMPARE(frames.size(), expected.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            QVERIFY2(frames[i].protocol == QLatin1String(remote.protocol) && frames[i].fields == expected[i]
+                         && frames[i].valid,
+                     qPrintable(describe(frames[i]) + QStringLiteral(" for ") + fieldText(expected[i])));
+        }
+    }
+}
+
+// A Flipper Zero file holds an RC5X command as 0-63; the protocol's name adds the
+// seventh bit, which the field F keeps.
+void TestDecode::rc5xCommandIsItsLowSixBits()
+{
+    for (const auto &[protocol, f] :
+         {std::pair{"RC5X", 69}, {"RC5X", 127}, {"RC5X", 64}, {"RC5", 5}, {"RC5", 63}}) {
+        const Fields fields{{"T", 1}, {"D", 7}, {"F", quint64(f)}};
+        const std::vector<Frame> frames =
+            decodeRecord(recordFromDurations(encode(protocol, fields), 23), 23).frames;
+        QCOMPARE(frames.size(), size_t(1));
+        QCOMPARE(frames[0].protocol, QLatin1String(protocol));
+        QCOMPARE(frames[0].fields, fields);
+        QCOMPARE(frames[0].address, quint64(7));
+        QCOMPARE(frames[0].command, quint64(f & 63));
+    }
+}
+
+void TestDecode::minimumFramesFollowFlipper()
+{
+    for (const QString &protocol : knownProtocols()) {
+        const int expected = protocol.startsWith(QLatin1String("SIRC")) ? 3
+                             : protocol == QLatin1String("Pioneer")     ? 2
+                                                                        : 1;
+        QVERIFY2(minimumFrames(protocol) == expected, qPrintable(protocol));
+    }
+    QCOMPARE(minimumFrames("Unknown"), 1);
+    // The encoder gives one frame: a SIRC signal of three is three of them in a row.
+    const std::vector<double> sirc = encode("SIRC", {{"F", 21}, {"D", 1}});
+    QCOMPARE(std::accumulate(sirc.begin(), sirc.end(), 0.0), framePeriodUs("SIRC"));
+    std::vector<double> three;
+    for (int i = 0; i < minimumFrames("SIRC"); ++i)
+        three.insert(three.end(), sirc.begin(), sirc.end());
+    QCOMPARE(describeFrames(decodeRecord(recordFromDurations(three, 23), 23).frames),
+             QStringList{"SIRC · device 1 · command 21 · ×3"});
+}
+
 void TestDecode::noiseDecodesAsNoKnownProtocol()
 {
     std::mt19937 random(20240611);
