@@ -13,6 +13,14 @@ QString OpenFailure::text() const
     return QStringLiteral("%1: line %2: expected %3").arg(shown).arg(line).arg(reason);
 }
 
+QString SkippedOnOpen::text() const
+{
+    const QString place = QStringLiteral("%1:%2").arg(QDir::toNativeSeparators(file)).arg(signal.line);
+    if (signal.name.isEmpty())
+        return QStringLiteral("%1: %2").arg(place, signal.reason);
+    return QStringLiteral("%1: %2: %3").arg(place, signal.name, signal.reason);
+}
+
 OpenedRecords openRecordFiles(const QStringList &paths, double unitUs)
 {
     OpenedRecords opened;
@@ -29,14 +37,16 @@ OpenedRecords openRecordFiles(const QStringList &paths, double unitUs)
             opened.failure = OpenFailure{path, read.error->line, read.error->expected};
             return opened;
         }
+        for (const SkippedSignal &skipped : read.skipped)
+            opened.skipped += SkippedOnOpen{path, skipped};
         for (const ImportedSignal &signal : read.signalList) {
-            const std::optional<QByteArray> record = recordOfImported(signal, unitUs);
-            if (!record) {
-                opened.records.clear();
-                opened.failure = OpenFailure{path, signal.line, unknownCodeText(signal)};
-                return opened;
+            const QString problem = recordLineProblem(signal, unitUs);
+            if (!problem.isEmpty()) {
+                opened.skipped += SkippedOnOpen{path, SkippedSignal{signal.line, signal.name, problem}};
+                continue;
             }
-            opened.records += *record;
+            if (const std::optional<QByteArray> record = recordOfImported(signal, unitUs))
+                opened.records += *record;
         }
     }
     return opened;
