@@ -218,6 +218,27 @@ QString oneLineName(const QString &name)
     return line.isEmpty() ? QStringLiteral("Signal") : line;
 }
 
+// A name as a one-line warning shows it: control characters as escapes.
+QString shownName(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("a signal without a name");
+    QString shown;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\n'))
+            shown += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            shown += QLatin1String("\\r");
+        else if (c == QLatin1Char('\t'))
+            shown += QLatin1String("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
+
 // The signals' names as written: each kept where a Flipper can hold it, and never two
 // alike, since a Flipper finds a button by its name. Each change is named in a warning.
 QStringList flipperNames(const std::vector<ExportSignal> &signalList, QStringList &warnings)
@@ -229,11 +250,9 @@ QStringList flipperNames(const std::vector<ExportSignal> &signalList, QStringLis
         for (int n = 2; names.contains(unique); ++n)
             unique = QStringLiteral("%1_%2").arg(line).arg(n);
         if (unique != signal.name) {
-            const QString shown = signal.name.isEmpty() ? QStringLiteral("a signal without a name")
-                                                        : QStringLiteral("\"%1\"").arg(signal.name);
             const QString why = line != signal.name ? QStringLiteral("a Flipper name is one line of text")
                                                     : QStringLiteral("an earlier signal has that name");
-            warnings += QStringLiteral("%1 is written as \"%2\": %3").arg(shown, unique, why);
+            warnings += QStringLiteral("%1 is written as \"%2\": %3").arg(shownName(signal.name), unique, why);
         }
         names += unique;
     }
@@ -275,8 +294,10 @@ ExportResult writeFlipper(const std::vector<ExportSignal> &signalList)
     result.text = "Filetype: IR signals file\nVersion: 1\n";
     const QStringList names = flipperNames(signalList, result.warnings);
     for (size_t i = 0; i < signalList.size(); ++i) {
-        const ExportSignal &signal = signalList[i];
-        result.text += "#\nname: " + names[qsizetype(i)].toUtf8() + '\n';
+        // Warnings name the signal as the file does.
+        ExportSignal signal = signalList[i];
+        signal.name = names[qsizetype(i)];
+        result.text += "#\nname: " + signal.name.toUtf8() + '\n';
         if (signal.parsed) {
             // A code the Flipper cannot hold is not cut to fit: its timings go instead.
             if (const auto problem = flipperWidthProblem(*signal.parsed)) {

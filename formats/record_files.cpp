@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace IrFormats {
 
 QString OpenFailure::text() const
@@ -37,17 +39,21 @@ OpenedRecords openRecordFiles(const QStringList &paths, double unitUs)
             opened.failure = OpenFailure{path, read.error->line, read.error->expected};
             return opened;
         }
-        for (const SkippedSignal &skipped : read.skipped)
-            opened.skipped += SkippedOnOpen{path, skipped};
+        std::vector<SkippedSignal> skipped = read.skipped;
         for (const ImportedSignal &signal : read.signalList) {
             const QString problem = recordLineProblem(signal, unitUs);
             if (!problem.isEmpty()) {
-                opened.skipped += SkippedOnOpen{path, SkippedSignal{signal.line, signal.name, problem}};
+                skipped.push_back(SkippedSignal{signal.line, signal.name, problem});
                 continue;
             }
             if (const std::optional<QByteArray> record = recordOfImported(signal, unitUs))
                 opened.records += *record;
         }
+        // In the order the file holds them.
+        std::stable_sort(skipped.begin(), skipped.end(),
+                         [](const SkippedSignal &a, const SkippedSignal &b) { return a.line < b.line; });
+        for (const SkippedSignal &signal : skipped)
+            opened.skipped += SkippedOnOpen{path, signal};
     }
     return opened;
 }

@@ -135,8 +135,10 @@ void TestFlipperFormat::namesAreKeptAndKeptApart()
     }
     const ExportResult exported = exportSignals(Format::Flipper, signalList);
     QCOMPARE(exported.warnings.size(), warnings);
-    for (const QString &warning : exported.warnings)
+    for (const QString &warning : exported.warnings) {
         QVERIFY2(warning.contains(QLatin1String(" is written as \"")), qPrintable(warning));
+        QVERIFY2(!warning.contains(QLatin1Char('\n')), qPrintable(warning));
+    }
     const ImportResult read = importContent(exported.text);
     QVERIFY(!read.error);
     QStringList readNames;
