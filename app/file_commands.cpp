@@ -103,6 +103,18 @@ void FileCommands::openFiles(const QStringList &paths)
     }
     if (!opened.records.isEmpty())
         m_list.appendAndShowLast(opened.records);
+    // The good signals are in; one box names every one left out and why.
+    if (!opened.skipped.isEmpty()) {
+        QStringList lines;
+        for (const SkippedOnOpen &skipped : opened.skipped)
+            lines += skipped.text();
+        const QString count = opened.skipped.size() == 1 ? QStringLiteral("1 signal was")
+                                                         : QStringLiteral("%1 signals were").arg(opened.skipped.size());
+        const QString opening = QStringLiteral("%1 left out%2:").arg(
+            count, opened.records.isEmpty() ? QString() : QStringLiteral("; the others were opened"));
+        m_dialogs.message(QMessageBox::Warning, QStringLiteral("Signals left out"),
+                          opening + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    }
 }
 
 void FileCommands::exportSelected()

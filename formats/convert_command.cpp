@@ -90,6 +90,8 @@ CommandOutcome runConvert(const QStringList &arguments, const std::function<QByt
     CommandOutcome outcome;
     std::vector<ExportSignal> exportList;
     QByteArrayList records;
+    // Each signal left out, named where it stands; the others are still written.
+    QByteArrayList skipped;
     int number = 0;
     for (const QString &file : options.files) {
         QByteArray content;
@@ -107,6 +109,12 @@ CommandOutcome runConvert(const QStringList &arguments, const std::function<QByt
             return {{}, shownName + ':' + QByteArray::number(read.error->line) + ": expected " +
                             read.error->expected.toUtf8() + '\n',
                     1};
+        const auto skip = [&](const SkippedSignal &signal) {
+            skipped += shownName + ':' + QByteArray::number(signal.line) + ": " +
+                       (signal.name.isEmpty() ? QByteArray() : signal.name.toUtf8() + ": ") + signal.reason.toUtf8();
+        };
+        for (const SkippedSignal &signal : read.skipped)
+            skip(signal);
         for (const ImportedSignal &signal : read.signalList) {
             ++number;
             const QString name = options.baseName.isEmpty() && !signal.name.isEmpty()
@@ -115,18 +123,29 @@ CommandOutcome runConvert(const QStringList &arguments, const std::function<QByt
                                                                                                : options.baseName)
                                            .arg(number);
             const auto train = trainOfImported(signal, options.settings.unitUs);
-            if (!train)
-                return {{}, shownName + ':' + QByteArray::number(signal.line) + ": expected " +
-                                unknownCodeText(signal).toUtf8() + '\n',
-                        1};
+            const QString problem = options.format == Format::Raw ? recordLineProblem(signal, options.settings.unitUs)
+                                    : train ? QString()
+                                            : QStringLiteral("expected ") + unknownCodeText(signal);
+            if (!problem.isEmpty()) {
+                skip(SkippedSignal{signal.line, signal.name, problem});
+                continue;
+            }
             if (options.format == Format::Raw) {
                 records += *recordOfImported(signal, options.settings.unitUs);
                 continue;
             }
-            exportList.push_back(exportSignalFromTrain(*train, name, options.settings, signal.carrierHz));
+            ExportSignal exported = exportSignalFromTrain(*train, name, options.settings, signal.carrierHz);
+            exported.dutyCycle = signal.dutyCycle;
+            exportList.push_back(std::move(exported));
         }
     }
+    for (const QByteArray &line : skipped)
+        outcome.err += "warning: " + line + '\n';
     if (options.format == Format::Raw) {
+        if (options.strict && !skipped.isEmpty()) {
+            outcome.status = 3;
+            return outcome;
+        }
         for (const QByteArray &record : records)
             outcome.out += record + '\n';
         return outcome;
@@ -135,7 +154,7 @@ CommandOutcome runConvert(const QStringList &arguments, const std::function<QByt
                                                 options.baseName.isEmpty() ? QStringLiteral("kesmora") : options.baseName);
     for (const QString &warning : exported.warnings)
         outcome.err += "warning: " + warning.toUtf8() + '\n';
-    if (options.strict && !exported.warnings.isEmpty()) {
+    if (options.strict && (!exported.warnings.isEmpty() || !skipped.isEmpty())) {
         outcome.status = 3;
         return outcome;
     }

@@ -8,9 +8,10 @@
 // kesmora-ir convert --to FORMAT [--unit US] [--carrier HZ] [--gap MS] [--name BASE]
 //                    [--strict] [FILE|-]...
 // Reads files of any import format (told from their content) and writes them all in one
-// FORMAT. Exit status: 0 written, 1 a file could not be read or parsed ("FILE:LINE:
-// reason"), 2 a wrong command line, 3 a target limit broken under --strict (nothing is
-// written then).
+// FORMAT. A signal that cannot be taken is left out with "warning: FILE:LINE: NAME:
+// REASON" and the others are written. Exit status: 0 written, 1 a file could not be read
+// or parsed ("FILE:LINE: reason"), 2 a wrong command line, 3 a signal left out or a
+// target limit broken under --strict (nothing is written then).
 namespace IrFormats {
 
 struct CommandOutcome {

@@ -24,7 +24,7 @@ QByteArrayView firstMeaningfulLine(QByteArrayView content)
 std::optional<Format> detectFormat(QByteArrayView content)
 {
     const QByteArrayView start = trimmed(content);
-    if (start.startsWith("Filetype:"))
+    if (firstMeaningfulLine(content.startsWith("\xEF\xBB\xBF") ? content.sliced(3) : content).startsWith("Filetype:"))
         return Format::Flipper;
     if (start.startsWith("sendir,"))
         return Format::GlobalCache;

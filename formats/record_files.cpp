@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace IrFormats {
 
 QString OpenFailure::text() const
@@ -11,6 +13,14 @@ QString OpenFailure::text() const
     if (line <= 0)
         return QStringLiteral("%1: %2").arg(shown, reason);
     return QStringLiteral("%1: line %2: expected %3").arg(shown).arg(line).arg(reason);
+}
+
+QString SkippedOnOpen::text() const
+{
+    const QString place = QStringLiteral("%1:%2").arg(QDir::toNativeSeparators(file)).arg(signal.line);
+    if (signal.name.isEmpty())
+        return QStringLiteral("%1: %2").arg(place, signal.reason);
+    return QStringLiteral("%1: %2: %3").arg(place, signal.name, signal.reason);
 }
 
 OpenedRecords openRecordFiles(const QStringList &paths, double unitUs)
@@ -29,15 +39,21 @@ OpenedRecords openRecordFiles(const QStringList &paths, double unitUs)
             opened.failure = OpenFailure{path, read.error->line, read.error->expected};
             return opened;
         }
+        std::vector<SkippedSignal> skipped = read.skipped;
         for (const ImportedSignal &signal : read.signalList) {
-            const std::optional<QByteArray> record = recordOfImported(signal, unitUs);
-            if (!record) {
-                opened.records.clear();
-                opened.failure = OpenFailure{path, signal.line, unknownCodeText(signal)};
-                return opened;
+            const QString problem = recordLineProblem(signal, unitUs);
+            if (!problem.isEmpty()) {
+                skipped.push_back(SkippedSignal{signal.line, signal.name, problem});
+                continue;
             }
-            opened.records += *record;
+            if (const std::optional<QByteArray> record = recordOfImported(signal, unitUs))
+                opened.records += *record;
         }
+        // In the order the file holds them.
+        std::stable_sort(skipped.begin(), skipped.end(),
+                         [](const SkippedSignal &a, const SkippedSignal &b) { return a.line < b.line; });
+        for (const SkippedSignal &signal : skipped)
+            opened.skipped += SkippedOnOpen{path, signal};
     }
     return opened;
 }

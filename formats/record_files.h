@@ -22,14 +22,25 @@ struct OpenFailure {
     QString text() const;
 };
 
+// A signal a file holds that could not become a record line.
+struct SkippedOnOpen {
+    QString file;
+    SkippedSignal signal;
+    // "FILE:LINE: NAME: REASON", the name left out when the signal has none.
+    QString text() const;
+};
+
 struct OpenedRecords {
     QList<QByteArray> records;
     std::optional<OpenFailure> failure;
+    // The signals left out while the others became records.
+    QList<SkippedOnOpen> skipped;
 };
 
 // Reads every file, each in the format its content shows, and gives their signals as
-// records at unitUs: a raw file's lines as they stand. One file that cannot be read or
-// parsed gives its failure and no records at all.
+// records at unitUs: a raw file's lines as they stand. A signal the reader skipped, or
+// that cannot become a record line, is named in skipped and the others are given. One
+// file that cannot be read or parsed at all gives its failure and no records.
 OpenedRecords openRecordFiles(const QStringList &paths, double unitUs);
 
 // The records in one file of the format, the signals named baseName_1, baseName_2, ...

@@ -1,6 +1,7 @@
 #include "signal_conversion.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace IrFormats {
 
@@ -123,8 +124,9 @@ ExportSignal exportSignalFromTrain(const PulseTrain &train, const QString &name,
     else
         signal.carrierHz = 38000;
 
+    // A Flipper file stores the code only where the Flipper would send these very frames.
+    signal.parsed = flipperCodeOf(frames);
     if (first) {
-        signal.parsed = ParsedCode{first->protocol, first->address, first->command};
         signal.prontoOnce = frameSequence(train, *first, settings.defaultGapUs);
         // The repeat: the record's own second frame, else what the protocol sends while a
         // key stays held, else the frame again.
@@ -145,48 +147,14 @@ ExportSignal exportSignalFromRecord(QByteArrayView record, const QString &name,
                                  measuredCarrierHz);
 }
 
-std::optional<std::vector<std::pair<QString, quint64>>> fieldsOfCode(const ParsedCode &code)
-{
-    using Fields = std::vector<std::pair<QString, quint64>>;
-    const QString &p = code.protocol;
-    const quint64 a = code.address;
-    const quint64 c = code.command;
-    const auto letter = [](const char *name) { return QString::fromLatin1(name); };
-    if (p == QLatin1String("NEC"))
-        return Fields{{letter("D"), a & 0xFF}, {letter("S"), ~a & 0xFF}, {letter("F"), c & 0xFF}};
-    // Flipper reads extended NEC's command as 16 bits, the second byte unchecked.
-    if (p == QLatin1String("NECext"))
-        return Fields{{letter("D"), a & 0xFF}, {letter("S"), (a >> 8) & 0xFF}, {letter("F"), c & 0xFFFF}};
-    if (p == QLatin1String("Samsung32"))
-        return Fields{{letter("D"), a & 0xFF}, {letter("S"), a & 0xFF}, {letter("F"), c & 0xFF}};
-    if (p == QLatin1String("RC5") || p == QLatin1String("RC5X") || p == QLatin1String("RC6"))
-        return Fields{{letter("D"), a}, {letter("F"), c}, {letter("T"), 0}};
-    if (p == QLatin1String("SIRC") || p == QLatin1String("SIRC15"))
-        return Fields{{letter("F"), c}, {letter("D"), a}};
-    if (p == QLatin1String("SIRC20"))
-        return Fields{{letter("F"), c}, {letter("D"), a & 0x1F}, {letter("S"), a >> 5}};
-    // Flipper numbers Kaseikyo as a 2-bit id, the 16-bit vendor and two 4-bit genres in
-    // the address, and a 10-bit command: the bytes after the vendor, taken apart.
-    if (p == QLatin1String("Kaseikyo")) {
-        const quint64 vendor = (a >> 8) & 0xFFFF;
-        return Fields{{letter("M"), vendor & 0xFF},
-                      {letter("N"), vendor >> 8},
-                      {letter("D"), (a >> 4) & 0xF},
-                      {letter("S"), (a & 0xF) | (c & 0xF) << 4},
-                      {letter("F"), ((c >> 4) & 0x3F) | ((a >> 24) & 0x3) << 6}};
-    }
-    return std::nullopt;
-}
-
 std::optional<PulseTrain> trainOfImported(const ImportedSignal &signal, double unitUs)
 {
     if (signal.record)
         return IrDecode::trainFromRecord(*signal.record, unitUs);
     std::vector<double> us = signal.us;
     if (signal.parsed) {
-        const auto fields = signal.fields.empty() ? fieldsOfCode(*signal.parsed) : std::optional(signal.fields);
-        if (fields)
-            us = IrDecode::encode(signal.parsed->protocol, *fields);
+        us = signal.fields.empty() ? flipperSignalUs(*signal.parsed)
+                                   : IrDecode::encode(signal.parsed->protocol, signal.fields);
         if (us.empty())
             return std::nullopt;
     }
@@ -196,18 +164,53 @@ std::optional<PulseTrain> trainOfImported(const ImportedSignal &signal, double u
     return train;
 }
 
+namespace {
+
+// The durations a record line holds for the train: without the trailing gap, which is
+// where the receiver would have ended the signal.
+std::vector<double> recordDurations(const PulseTrain &train)
+{
+    std::vector<double> us = alternating(train, 0, int(train.pulses.size()));
+    if (us.size() % 2 == 0 && !us.empty())
+        us.pop_back();
+    return us;
+}
+
+QString shownDuration(double us)
+{
+    if (us >= 1e6)
+        return QStringLiteral("%1 s").arg(us / 1e6, 0, 'f', 1);
+    return QStringLiteral("%1 ms").arg(qRound64(us / 1000));
+}
+
+} // namespace
+
 std::optional<QByteArray> recordOfImported(const ImportedSignal &signal, double unitUs)
 {
     if (signal.record)
         return signal.record;
     const std::optional<PulseTrain> train = trainOfImported(signal, unitUs);
-    if (!train)
+    if (!train || !recordLineProblem(signal, unitUs).isEmpty())
         return std::nullopt;
-    std::vector<double> us = alternating(*train, 0, int(train->pulses.size()));
-    // The trailing gap is where the receiver would have ended the signal.
-    if (us.size() % 2 == 0 && !us.empty())
-        us.pop_back();
-    return IrDecode::recordFromDurations(us, unitUs, true);
+    return IrDecode::recordFromDurations(recordDurations(*train), unitUs, true);
+}
+
+QString recordLineProblem(const ImportedSignal &signal, double unitUs)
+{
+    if (signal.record)
+        return {};
+    const std::optional<PulseTrain> train = trainOfImported(signal, unitUs);
+    if (!train)
+        return QStringLiteral("expected ") + unknownCodeText(signal);
+    const std::vector<double> us = recordDurations(*train);
+    for (size_t i = 0; i < us.size(); ++i) {
+        const bool mark = i % 2 == 0;
+        const double longestUnits = mark ? MaxRecordMarkUnits : MaxRecordSpaceUnits;
+        if (std::llround(us[i] / unitUs) > qint64(longestUnits))
+            return QStringLiteral("%1 is longer than the %2 a record line can hold")
+                .arg(shownDuration(us[i]), shownDuration(longestUnits * unitUs));
+    }
+    return {};
 }
 
 QString unknownCodeText(const ImportedSignal &signal)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flipper_codes.h"
 #include "ir_decode.h"
 #include "ir_formats.h"
 
@@ -38,13 +39,18 @@ ExportSignal exportSignalFromRecord(QByteArrayView record, const QString &name,
 // for a code, or the record read at the unit. Nothing when the encoders do not know the code.
 std::optional<IrDecode::PulseTrain> trainOfImported(const ImportedSignal &signal, double unitUs);
 
+// The longest durations a record line holds, in receiver units.
+constexpr int MaxRecordMarkUnits = 32767;
+constexpr int MaxRecordSpaceUnits = 32766;
+
 // The record text of an imported signal: a raw file's line as it stands, otherwise the
-// timings in units, ending with the end-of-signal value.
+// timings in units, ending with the end-of-signal value. Nothing when the encoders
+// cannot make the code or a duration is too long for a record line.
 std::optional<QByteArray> recordOfImported(const ImportedSignal &signal, double unitUs);
 
-// The fields by IRP letter the encoders take for a code as Flipper Zero numbers it;
-// nothing when the protocol is not one the encoders and Flipper share.
-std::optional<std::vector<std::pair<QString, quint64>>> fieldsOfCode(const ParsedCode &code);
+// Why the imported signal cannot become a record line at unitUs ("10.0 s is longer than
+// the 760 ms a record line can hold"); empty when it can.
+QString recordLineProblem(const ImportedSignal &signal, double unitUs);
 
 // "<what the error says>" for an imported code the encoders cannot make.
 QString unknownCodeText(const ImportedSignal &signal);

@@ -55,6 +55,7 @@ private slots:
     void brokenFileAddsNothing_data();
     void brokenFileAddsNothing();
     void droppedFilesOpen();
+    void openAddsGoodSignalsAndListsSkippedOnes();
     void exportSelectedWarnsAndStillWrites();
     void exportAllWritesEveryLine_data();
     void exportAllWritesEveryLine();
@@ -159,6 +160,28 @@ void TestFileCommands::droppedFilesOpen()
     QCOMPARE(selectedRow(), 2);
 }
 
+void TestFileCommands::openAddsGoodSignalsAndListsSkippedOnes()
+{
+    const QByteArray header = "Filetype: IR signals file\nVersion: 1\n";
+    QVERIFY(writeFile(path("remote.ir"), header + "#\nname: Good\ntype: raw\nfrequency: 38000\ndata: 4640 2320 580\n"
+                                                  "#\nname: Vol+\ntype: parsed\nprotocol: Bogus\n"
+                                                  "#\nname: Slow\ntype: raw\ndata: 580 10000000 580\n"));
+    QVERIFY(writeFile(path("more.ir"), header + "#\nname: Also good\ntype: raw\ndata: 4640 2320 580\n"));
+    m_dialogs->openAnswer = {path("remote.ir"), path("more.ir")};
+
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+
+    const QByteArray good = " 32968 100 32793 32767 ";
+    QCOMPARE(lines(), (QList<QByteArray>{sample1, sample2, good, good}));
+    QCOMPARE(selectedRow(), 3);
+    QCOMPARE(m_dialogs->boxes.size(), 1);
+    QCOMPARE(m_dialogs->boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(m_dialogs->boxes[0].text,
+             QStringLiteral("2 signals were left out; the others were opened:\n") + path("remote.ir") +
+                 QStringLiteral(":11: Vol+: expected a protocol Flipper Zero knows, not Bogus\n") + path("remote.ir") +
+                 QStringLiteral(":13: Slow: 10.0 s is longer than the 760 ms a record line can hold"));
+}
+
 void TestFileCommands::exportSelectedWarnsAndStillWrites()
 {
     m_dialogs->openAnswer.clear();
@@ -177,13 +200,14 @@ void TestFileCommands::exportSelectedWarnsAndStillWrites()
     QTest::keyClick(m_window.get(), Qt::Key_E, Qt::ControlModifier);
 
     QCOMPARE(m_dialogs->exportDialogsShown, 1);
-    QCOMPARE(shown, QStringList{"AC_1: 1209 values: a Flipper Zero accepts at most 1024"});
+    QCOMPARE(shown, QStringList{"AC_1: 1210 values: a Flipper Zero accepts at most 1024"});
     // The save dialog adds the format's suffix; the file holds the signal all the same.
     const QByteArray written = readFile(path("ac.ir"));
     QVERIFY2(written.startsWith("Filetype: IR signals file\nVersion: 1\n#\nname: AC_1\ntype: raw\n"), written.constData());
     const IrFormats::ImportResult read = IrFormats::importContent(written);
     QVERIFY(!read.error);
-    QCOMPARE(read.signalList.at(0).us.size(), size_t(1209));
+    // The receiver ended the signal: the gap written after its last mark is the 1210th value.
+    QCOMPARE(read.signalList.at(0).us.size(), size_t(1210));
     QVERIFY(m_dialogs->boxes.isEmpty());
 }
 

@@ -51,7 +51,7 @@ double resolutionUs(Format format, int carrierHz)
 bool keepsTrailingGap(Format format)
 {
     return format == Format::Pronto || format == Format::GlobalCache || format == Format::Mode2 ||
-           format == Format::IrScrutinizer;
+           format == Format::IrScrutinizer || format == Format::Flipper;
 }
 
 const char *joinedText(const QStringList &lines)
@@ -221,10 +221,10 @@ void TestFormats::exportsFollowTheirTargetsRules()
     // Flipper: the header, then "#", name, type, frequency, duty_cycle and data lines.
     const QByteArray flipper = exportSignals(Format::Flipper, signalList).text;
     const QList<QByteArray> lines = flipper.split('\n');
-    QCOMPARE(lines.mid(0, 7), (QList<QByteArray>{"Filetype: IR signals file", "Version: 1", "#", "name: Power_on",
+    QCOMPARE(lines.mid(0, 7), (QList<QByteArray>{"Filetype: IR signals file", "Version: 1", "#", "name: Power on",
                                                  "type: raw", "frequency: 38000", "duty_cycle: 0.330000"}));
     QVERIFY(lines[7].startsWith("data: "));
-    QCOMPARE(lines[7].split(' ').size() - 1, 67); // starts and ends with a mark
+    QCOMPARE(lines[7].split(' ').size() - 1, 68); // from a mark to the trailing gap
     QVERIFY(!lines[7].split(' ').contains("0"));
 
     // ir-ctl: signs alternate from +, an odd count, values in range.
@@ -265,8 +265,8 @@ void TestFormats::limitsAreNamed_data()
     QTest::addColumn<QStringList>("warnings");
 
     QTest::newRow("Flipper, 1210 values") << Format::Flipper << 1210 << 500.0 << 38000
-                                          << QStringList{"S: 1209 values: a Flipper Zero accepts at most 1024"};
-    QTest::newRow("Flipper, 1023 values fit") << Format::Flipper << 1024 << 500.0 << 38000 << QStringList();
+                                          << QStringList{"S: 1210 values: a Flipper Zero accepts at most 1024"};
+    QTest::newRow("Flipper, 1024 values fit") << Format::Flipper << 1024 << 500.0 << 38000 << QStringList();
     QTest::newRow("Flipper, 60 kHz") << Format::Flipper << 10 << 500.0 << 60000
                                      << QStringList{"S: carrier 60000 Hz: a Flipper Zero sends 10000 to 56000 Hz"};
     QTest::newRow("ir-ctl, long and many")
@@ -361,9 +361,10 @@ void TestFormats::flipperParsedFieldsAreMaskedAndChecked()
     QVERIFY2(result.text.contains("name: Power\ntype: parsed\nprotocol: NECext\naddress: EE 87 00 00\n"
                                   "command: 5D A0 00 00\n"),
              result.text.constData());
-    QVERIFY(result.text.contains("protocol: RC5\naddress: 05 00 00 00\ncommand: 0D 00 00 00\n"));
-    QCOMPARE(result.warnings, (QStringList{"Mute: address 0x25: Flipper's RC5 holds 5 bits (written as 0x5)",
-                                           "Mute: command 0x4d: Flipper's RC5 holds 6 bits (written as 0xd)"}));
+    // A code wider than Flipper's fields is not cut: its timings are written instead.
+    QVERIFY(!result.text.contains("protocol: RC5"));
+    QCOMPARE(result.warnings, (QStringList{"Mute: address 0x25 is wider than the 5 bits Flipper's RC5 holds: "
+                                           "written as raw timings"}));
 
     const ImportResult read = importContent(result.text);
     QVERIFY(!read.error);
@@ -371,7 +372,8 @@ void TestFormats::flipperParsedFieldsAreMaskedAndChecked()
     QCOMPARE(read.signalList[0].parsed->protocol, QStringLiteral("NECext"));
     QCOMPARE(read.signalList[0].parsed->address, quint64(0x87EE));
     QCOMPARE(read.signalList[0].parsed->command, quint64(0xA05D));
-    QCOMPARE(read.signalList[1].parsed->command, quint64(0x0D));
+    QVERIFY(!read.signalList[1].parsed);
+    QCOMPARE(read.signalList[1].us, rc5.us);
 }
 
 void TestFormats::importsFilesOfPeerTools_data()
@@ -481,19 +483,13 @@ void TestFormats::brokenFilesNameLineAndExpectation_data()
     QTest::newRow("mode2, missing number") << QByteArray("pulse 100\nspace\n") << 2 << "one whole number after space";
     QTest::newRow("ir-ctl, zero") << QByteArray("+100 -0 +100\n") << 1
                                   << "a duration in µs above 0 (+N for a pulse, -N for a space)";
-    QTest::newRow("Flipper, unknown protocol")
-        << QByteArray("Filetype: IR signals file\nVersion: 1\n#\nname: A\ntype: parsed\nprotocol: Foo\n") << 6
-        << "a protocol Flipper Zero knows";
-    QTest::newRow("Flipper, no data")
-        << QByteArray("Filetype: IR signals file\nVersion: 1\n#\nname: A\ntype: raw\nfrequency: 38000\n") << 4
-        << "a data line for A";
-    QTest::newRow("Flipper, empty data")
-        << QByteArray("Filetype: IR signals file\nVersion: 1\n#\nname: A\ntype: raw\nfrequency: 38000\ndata: \n") << 7
-        << "durations in µs above 0";
+    // A Flipper file's broken signals are skipped one by one (tst_flipper_format); only a
+    // file that is none, or holds no signal, is refused whole.
+    QTest::newRow("Flipper, another file type")
+        << QByteArray("# remote\nFiletype: Flipper SubGhz RAW File\nVersion: 1\n") << 2 << "Filetype: IR signals file";
+    QTest::newRow("Flipper, no signal")
+        << QByteArray("Filetype: IR signals file\nVersion: 1\n#\n") << 3 << "at least one signal";
     QTest::newRow("mode2, nothing but a zero pulse") << QByteArray("pulse 0\n") << 1 << "at least one pulse";
-    QTest::newRow("Flipper, three address bytes")
-        << QByteArray("Filetype: IR signals file\nname: A\ntype: parsed\nprotocol: NEC\naddress: 01 02 03\n") << 5
-        << "4 hex bytes after address:";
     QTest::newRow("IRremote, size disagrees") << QByteArray("\n\nuint16_t raw[4] = {100, 200, 300};\n") << 3
                                               << "4 values, as raw[4] says";
     QTest::newRow("Global Caché, odd values") << QByteArray("sendir,1:1,1,38000,1,1,10,10,10\n") << 1
@@ -592,7 +588,7 @@ void TestFormats::convertCommand_data()
     QTest::newRow("a broken limit warns") << QStringList{"--to", "irremote", "--name", "x"} << many << 0
                                           << QByteArray() << QByteArray("warning: x_1: 1201 values: an Arduino with RAW_BUFFER_LENGTH 100 receives at most 100\n");
     QTest::newRow("strict turns it into status 3") << QStringList{"--strict", "--to", "flipper"} << many << 3
-                                                   << QByteArray() << QByteArray("warning: Signal_1: 1201 values: a Flipper Zero accepts at most 1024\n");
+                                                   << QByteArray() << QByteArray("warning: Signal_1: 1202 values: a Flipper Zero accepts at most 1024\n");
     QTest::newRow("parse error") << QStringList{"--to", "mode2"} << QByteArray("pulse 10\nspace x\n") << 1 << QByteArray()
                                  << QByteArray("-:2: expected one whole number after space\n");
     QTest::newRow("unknown format") << QStringList{"--to", "wav"} << QByteArray() << 2 << QByteArray()

@@ -252,9 +252,18 @@ void TestKesmoraIr::converts()
     QCOMPARE(run.err, QByteArray("warning: 1201 values: ir-ctl accepts at most 1024\nwarning: 600.5 ms in total: "
                                  "the kernel sends at most 500 ms\n"));
 
-    run = kesmoraIr({"convert", "--to", "pronto", write("bad.ir", "Filetype: IR signals file\nname: A\ntype: x\n")});
-    QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, QFile::encodeName(m_dir.filePath("bad.ir")) + ":3: expected type: raw or type: parsed\n");
+    // A file's bad signal is left out and named; the good ones are written.
+    const QString mixed = write("mixed.ir", "Filetype: IR signals file\nname: A\ntype: x\n"
+                                            "name: B\ntype: raw\nfrequency: 40000\ndata: 2400 600 1200\n");
+    const QByteArray warning = "warning: " + QFile::encodeName(mixed) + ":3: A: expected type: raw or type: parsed\n";
+    run = kesmoraIr({"convert", "--to", "pronto", mixed});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, warning);
+    QVERIFY2(run.out.startsWith("0000 0068 "), run.out.constData());
+    run = kesmoraIr({"convert", "--strict", "--to", "pronto", mixed});
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.err, warning);
+    QCOMPARE(run.out, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestKesmoraIr)

@@ -1,6 +1,6 @@
 // Any bytes read as one IR file format (KESMORA_FUZZ_FORMAT names it): the reader must
-// either give signals a program can use or one error that names a line of the input,
-// never crash. Built once per format, so each reader gets a target of its own.
+// either give signals a program can use, and name each it left out, or one error that
+// names a line of the input, never crash. Built once per format, so each reader gets a target of its own.
 
 #include "ir_formats.h"
 
@@ -46,8 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fail("an error that says nothing");
         return 0;
     }
-    if (read.signalList.empty())
+    if (read.signalList.empty() && read.skipped.empty())
         fail("no error and no signal");
+    // A signal left out is named where it stands, with why.
+    for (const IrFormats::SkippedSignal &skipped : read.skipped) {
+        if (skipped.line < 1 || skipped.line > lines)
+            fail("a skipped signal on a line the input does not have", skipped.line);
+        if (skipped.reason.isEmpty())
+            fail("a skipped signal without a reason");
+    }
     for (const IrFormats::ImportedSignal &signal : read.signalList) {
         if (signal.line < 1 || signal.line > lines)
             fail("a signal on a line the input does not have", signal.line);
