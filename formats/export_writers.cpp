@@ -26,6 +26,8 @@ ExportResult exportSignals(Format format, const std::vector<ExportSignal> &signa
         return writeGlobalCache(signalList);
     case Format::IrScrutinizer:
         return writeIrScrutinizer(signalList);
+    case Format::LircRaw:
+        return writeLircRaw(signalList, remoteName);
     }
     return {};
 }

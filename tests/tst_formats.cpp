@@ -178,7 +178,8 @@ void TestFormats::roundTripKeepsEveryDuration()
             written.push_back(signalOf(QStringLiteral("Key_%1").arg(i + 1), randomTrain(random, 1 + random.bounded(60)),
                                        carrier));
         const ExportResult exported = exportSignals(format, written);
-        QCOMPARE(detectFormat(exported.text), std::optional<Format>(format));
+        // Both LIRC writers write lircd.conf, which reads as LIRC.
+        QCOMPARE(detectFormat(exported.text), std::optional<Format>(format == Format::LircRaw ? Format::Lirc : format));
         const ImportResult read = importContent(exported.text);
         QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
         QCOMPARE(read.signalList.size(), written.size());
@@ -187,14 +188,14 @@ void TestFormats::roundTripKeepsEveryDuration()
             const std::vector<double> &got = read.signalList[s].us;
             const size_t compared = keepsTrailingGap(format) ? want.size() : want.size() - 1;
             QVERIFY2(got.size() == compared ||
-                         (format == Format::Lirc && got.size() == want.size()),
+                         ((format == Format::Lirc || format == Format::LircRaw) && got.size() == want.size()),
                      qPrintable(QStringLiteral("%1 durations, expected %2").arg(got.size()).arg(compared)));
             for (size_t i = 0; i < compared; ++i) {
                 if (std::abs(got[i] - want[i]) > resolutionUs(format, carrier))
                     QFAIL(qPrintable(QStringLiteral("signal %1 duration %2: %3 µs, written %4 µs")
                                          .arg(s).arg(i).arg(got[i]).arg(want[i])));
             }
-            if (format != Format::Mode2 && format != Format::IrCtl && format != Format::Lirc)
+            if (format != Format::Mode2 && format != Format::IrCtl && format != Format::Lirc && format != Format::LircRaw)
                 QVERIFY(std::abs(read.signalList[s].carrierHz - carrier) <= carrier / 100);
         }
     }
@@ -288,7 +289,10 @@ void TestFormats::limitsAreNamed_data()
         << QStringList{"S: 260 pairs: Global Caché accepts fewer than 260",
                        "S: carrier 12000 Hz: Global Caché sends 15000 to 500000 Hz"};
     QTest::newRow("Global Caché, 259 pairs") << Format::GlobalCache << 518 << 500.0 << 38000 << QStringList();
-    QTest::newRow("LIRC and mode2 have no count limit") << Format::Lirc << 3000 << 500.0 << 38000 << QStringList();
+    QTest::newRow("LIRC receives at most 512 durations")
+        << Format::Lirc << 3000 << 500.0 << 38000
+        << QStringList{"S: 2999 durations: lircd can send it but receives at most 512"};
+    QTest::newRow("LIRC, 511 durations fit") << Format::Lirc << 512 << 500.0 << 38000 << QStringList();
 }
 
 void TestFormats::limitsAreNamed()
