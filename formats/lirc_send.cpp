@@ -242,6 +242,8 @@ void settleRemote(LircRemote &remote, std::vector<std::vector<quint64>> &codeLin
         remote.toggleBitMaskState = codeLines.front().front() & remote.toggleBitMask;
         if (remote.toggleBitMaskState)
             remote.toggleBitMaskState ^= remote.toggleBitMask;
+        // Each press turns the toggle bits over before it is sent, the first one too.
+        remote.toggleBitMaskState ^= remote.toggleBitMask;
     }
 }
 
