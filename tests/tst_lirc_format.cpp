@@ -326,6 +326,14 @@ void TestLircFormat::decodedCodesWriteANormalRemote_data()
     QTest::newRow("SIRC20") << QStringLiteral("SIRC20") << QList<Fields>{{{"F", 1}, {"D", 2}, {"S", 3}}}
                             << QByteArray("bits            20\n");
     QTest::newRow("JVC") << QStringLiteral("JVC") << QList<Fields>{{{"D", 3}, {"F", 0x40}}} << QByteArray("pre_data_bits   8\n");
+    QTest::newRow("RC5, toggle bit in the code")
+        << QStringLiteral("RC5") << QList<Fields>{{{"T", 1}, {"D", 5}, {"F", 0}}, {{"T", 0}, {"D", 5}, {"F", 63}}}
+        << QByteArray("flags           RC5|CONST_LENGTH\n");
+    QTest::newRow("RC5X") << QStringLiteral("RC5X") << QList<Fields>{{{"T", 0}, {"D", 2}, {"F", 70}}}
+                          << QByteArray("plead           889\n");
+    QTest::newRow("RC6, trailer twice as long")
+        << QStringLiteral("RC6") << QList<Fields>{{{"T", 0}, {"D", 4}, {"F", 12}}, {{"T", 1}, {"D", 4}, {"F", 0}}}
+        << QByteArray("rc6_mask        0x010000\n");
     QTest::newRow("Panasonic") << QStringLiteral("Panasonic") << QList<Fields>{{{"D", 1}, {"S", 2}, {"F", 3}}}
                                << QByteArray("bits            24\n");
 }

@@ -234,6 +234,11 @@ void TestLircPrograms::exportsWorkInLirc()
     const bool normal = exported.text.contains("begin codes");
     if (format == Format::LircRaw)
         QVERIFY(!normal);
+    // Protocols of pulse-and-space or RC5/RC6 bits give the normal form irrecord writes.
+    const QStringList layouts{"NEC", "NECext", "Samsung32", "SIRC", "SIRC15", "SIRC20", "JVC",
+                              "Kaseikyo", "Panasonic", "RC5", "RC5X", "RC6"};
+    if (format == Format::Lirc && layouts.contains(set))
+        QVERIFY2(normal, exported.text.constData());
 
     const Run sent = run(irsimsend, {config}, folder.path());
     QVERIFY2(sent.status == 0, sent.err.constData());
