@@ -52,8 +52,11 @@ int bitsSet(quint64 value)
 // last pulse of a frame is not sent, the gap takes its place.
 class SendBuffer {
 public:
+    // A duration of 0 sends nothing: it neither ends the pending space nor the pulse.
     void pulse(qint64 us)
     {
+        if (us <= 0)
+            return;
         if (pendingSpace > 0) {
             put(pendingSpace);
             pendingSpace = 0;
@@ -62,7 +65,7 @@ public:
     }
     void space(qint64 us)
     {
-        if (durations.empty() && pendingPulse == 0)
+        if (us <= 0 || (durations.empty() && pendingPulse == 0))
             return;
         if (pendingPulse > 0) {
             put(pendingPulse);
@@ -229,7 +232,7 @@ void settleRemote(LircRemote &remote, std::vector<std::vector<quint64>> &codeLin
         }
     }
     const int all = remote.allBits();
-    if (remote.toggleBit > 0 && remote.toggleBit <= all) {
+    if (remote.toggleBit > 0 && remote.toggleBit <= all && all <= 64) {
         const quint64 bit = quint64(1) << (all - remote.toggleBit);
         if ((remote.flags & LircRc6) && remote.rc6Mask == 0)
             remote.rc6Mask = bit;
