@@ -64,6 +64,7 @@ private slots:
     void normalRemoteIsSentAsLircdSendsIt();
     void badEntriesAreSkippedAndNamed_data();
     void badEntriesAreSkippedAndNamed();
+    void keymapWithoutTimingsIsRefused();
     void writerSurvivesEdgeTrains_data();
     void writerSurvivesEdgeTrains();
     void emptyRecordConvertsWithAWarning();
@@ -180,6 +181,20 @@ void TestLircFormat::badEntriesAreSkippedAndNamed()
     QCOMPARE(read.skipped.front().line, skippedLine);
     QCOMPARE(read.skipped.front().name, skippedName);
     QCOMPARE(read.skipped.front().reason, reason);
+}
+
+// lircd's key map for the kernel's input devices names codes but holds no timings.
+void TestLircFormat::keymapWithoutTimingsIsRefused()
+{
+    const QByteArray devinput = "begin remote\n name devinput-64\n bits 16\n eps 30\n aeps 100\n pre_data_bits 16\n"
+                                " pre_data 0x0001\n post_data_bits 32\n post_data 0x00000001\n gap 132799\n"
+                                " toggle_bit 0\n driver devinput\n begin codes\n  KEY_1 0x2\n  KEY_2 0x3\n"
+                                " end codes\nend remote\n";
+    const ImportResult read = importContent(devinput);
+    QVERIFY(read.error);
+    QCOMPARE(read.error->line, 14);
+    QVERIFY2(read.error->expected.contains(QLatin1String("no timings for one and zero")), qPrintable(read.error->expected));
+    QVERIFY(read.signalList.empty());
 }
 
 void TestLircFormat::writerSurvivesEdgeTrains_data()
