@@ -36,6 +36,8 @@ ExportResult writeIn(Format format, const std::vector<ExportSignal> &signalList,
         return writeGlobalCache(signalList);
     case Format::IrScrutinizer:
         return writeIrScrutinizer(signalList);
+    case Format::LircRaw:
+        return writeLircRaw(signalList, remoteName);
     }
     return {};
 }

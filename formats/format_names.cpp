@@ -16,13 +16,14 @@ struct FormatInfo {
 constexpr FormatInfo Infos[] = {
     {Format::Raw, "raw", "Record text", "txt"},
     {Format::Pronto, "pronto", "Pronto hex", "txt"},
-    {Format::Lirc, "lirc", "LIRC lircd.conf raw codes", "lircd.conf"},
+    {Format::Lirc, "lirc", "LIRC lircd.conf", "lircd.conf"},
     {Format::Mode2, "mode2", "mode2 text", "mode2"},
     {Format::IrCtl, "irctl", "ir-ctl send file", "txt"},
     {Format::Flipper, "flipper", "Flipper Zero .ir", "ir"},
     {Format::IrRemote, "irremote", "Arduino-IRremote sendRaw array", "h"},
     {Format::GlobalCache, "globalcache", "Global Caché sendir", "txt"},
     {Format::IrScrutinizer, "irscrutinizer", "IrScrutinizer text", "txt"},
+    {Format::LircRaw, "lirc-raw", "LIRC lircd.conf raw codes", "lircd.conf"},
 };
 
 const FormatInfo &infoOf(Format format)

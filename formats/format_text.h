@@ -59,7 +59,9 @@ ImportResult readRaw(QByteArrayView content);
 ImportResult readPronto(QByteArrayView content);
 ExportResult writePronto(const std::vector<ExportSignal> &signalList);
 ImportResult readLirc(QByteArrayView content);
+// A normal lircd.conf when the signals decode alike, raw codes otherwise.
 ExportResult writeLirc(const std::vector<ExportSignal> &signalList, const QString &remoteName);
+ExportResult writeLircRaw(const std::vector<ExportSignal> &signalList, const QString &remoteName);
 // mode2 and ir-ctl text share their pulse/space lines.
 ImportResult readPulses(QByteArrayView content, Format format);
 ExportResult writeMode2(const std::vector<ExportSignal> &signalList);

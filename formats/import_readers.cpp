@@ -34,7 +34,8 @@ std::optional<Format> detectFormat(QByteArrayView content)
     const std::vector<QByteArrayView> words = wordsOf(first);
     if (words.empty())
         return std::nullopt;
-    if (words.front() == "begin" && words.size() > 1 && words[1] == "remote")
+    if (words.front().compare("begin", Qt::CaseInsensitive) == 0 && words.size() > 1 &&
+        words[1].compare("remote", Qt::CaseInsensitive) == 0)
         return Format::Lirc;
     static const QRegularExpression array(QStringLiteral(R"(\[\s*\w*\s*\]\s*(PROGMEM\s*)?=\s*\{)"));
     if (array.match(QString::fromLatin1(content.data(), content.size())).hasMatch())
@@ -70,6 +71,7 @@ ImportResult importAs(Format format, QByteArrayView content)
     case Format::Pronto:
         return readPronto(content);
     case Format::Lirc:
+    case Format::LircRaw:
         return readLirc(content);
     case Format::Mode2:
     case Format::IrCtl:

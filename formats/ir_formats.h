@@ -15,10 +15,11 @@
 // microseconds, alternating from a mark. Needs only Qt Core.
 namespace IrFormats {
 
-enum class Format { Raw, Pronto, Lirc, Mode2, IrCtl, Flipper, IrRemote, GlobalCache, IrScrutinizer };
+// Lirc writes a normal lircd.conf when it can, LircRaw always raw codes; both read any.
+enum class Format { Raw, Pronto, Lirc, Mode2, IrCtl, Flipper, IrRemote, GlobalCache, IrScrutinizer, LircRaw };
 
 // The name the command line uses ("raw", "pronto", "lirc", "mode2", "irctl", "flipper",
-// "irremote", "globalcache", "irscrutinizer").
+// "irremote", "globalcache", "irscrutinizer", "lirc-raw").
 QString formatName(Format format);
 std::optional<Format> formatFromName(const QString &name);
 // A name for people ("Pronto hex", "Flipper Zero .ir", ...).

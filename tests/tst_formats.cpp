@@ -180,7 +180,8 @@ void TestFormats::roundTripKeepsEveryDuration()
             written.push_back(signalOf(QStringLiteral("Key_%1").arg(i + 1), randomTrain(random, 1 + random.bounded(60)),
                                        carrier));
         const ExportResult exported = exportSignals(format, written);
-        QCOMPARE(detectFormat(exported.text), std::optional<Format>(format));
+        // Both LIRC writers write lircd.conf, which reads as LIRC.
+        QCOMPARE(detectFormat(exported.text), std::optional<Format>(format == Format::LircRaw ? Format::Lirc : format));
         const ImportResult read = importContent(exported.text);
         QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
         QCOMPARE(read.signalList.size(), written.size());
@@ -189,14 +190,14 @@ void TestFormats::roundTripKeepsEveryDuration()
             const std::vector<double> &got = read.signalList[s].us;
             const size_t compared = keepsTrailingGap(format) ? want.size() : want.size() - 1;
             QVERIFY2(got.size() == compared ||
-                         (format == Format::Lirc && got.size() == want.size()),
+                         ((format == Format::Lirc || format == Format::LircRaw) && got.size() == want.size()),
                      qPrintable(QStringLiteral("%1 durations, expected %2").arg(got.size()).arg(compared)));
             for (size_t i = 0; i < compared; ++i) {
                 if (std::abs(got[i] - want[i]) > resolutionUs(format, carrier))
                     QFAIL(qPrintable(QStringLiteral("signal %1 duration %2: %3 µs, written %4 µs")
                                          .arg(s).arg(i).arg(got[i]).arg(want[i])));
             }
-            if (format != Format::Mode2 && format != Format::IrCtl && format != Format::Lirc)
+            if (format != Format::Mode2 && format != Format::IrCtl && format != Format::Lirc && format != Format::LircRaw)
                 QVERIFY(std::abs(read.signalList[s].carrierHz - carrier) <= carrier / 100);
         }
     }
@@ -296,7 +297,10 @@ void TestFormats::limitsAreNamed_data()
     QTest::newRow("Global Caché, a space of 70000 cycles")
         << Format::GlobalCache << 4 << 70000 * 1e6 / 38000 << 38000
         << QStringList{"S: 1 durations over 65535 carrier cycles: Global Caché counts at most 65535"};
-    QTest::newRow("LIRC and mode2 have no count limit") << Format::Lirc << 3000 << 500.0 << 38000 << QStringList();
+    QTest::newRow("LIRC receives at most 512 durations")
+        << Format::Lirc << 3000 << 500.0 << 38000
+        << QStringList{"S: 2999 durations: lircd can send it but receives at most 512"};
+    QTest::newRow("LIRC, 511 durations fit") << Format::Lirc << 512 << 500.0 << 38000 << QStringList();
 }
 
 void TestFormats::limitsAreNamed()
