@@ -373,12 +373,14 @@ PulseLines pulseLines(const std::vector<ExportSignal> &signalList, bool namesAsC
 } // namespace
 
 // LIRC's irpipe and file driver take pulse and space lines only: no comments, no carrier,
-// no timeout lines.
+// no timeout lines. The file opens with a long space, as mode2's own output does: LIRC's
+// decoder finds where a signal starts only after a space longer than the remote's gap.
 ExportResult writeMode2(const std::vector<ExportSignal> &signalList)
 {
     PulseLines lines = pulseLines(signalList, false);
     ExportResult result;
-    result.text = lines.text;
+    if (!lines.text.isEmpty())
+        result.text = "space 1000000\n" + lines.text;
     result.warnings = lines.warnings;
     std::set<int> carriers;
     int named = 0;

@@ -24,10 +24,13 @@
 static int fake_fd = -1;
 static FILE *receive_file;
 
-static void *next_symbol(const char *name)
-{
-    return dlsym(RTLD_NEXT, name);
-}
+// The next definition of a function, the C library's. ISO C has no cast from dlsym's
+// object pointer to a function pointer, so the pointer's bytes are copied.
+#define LOAD_NEXT(pointer, name)                                                                              \
+    do {                                                                                                      \
+        void *symbol = dlsym(RTLD_NEXT, name);                                                                \
+        memcpy(&(pointer), &symbol, sizeof(pointer));                                                         \
+    } while (0)
 
 static int is_fake_path(const char *path)
 {
@@ -52,7 +55,8 @@ static void log_line(const char *format, ...)
 
 static int open_fake(void)
 {
-    int (*real_open)(const char *, int, ...) = next_symbol("open");
+    int (*real_open)(const char *, int, ...);
+    LOAD_NEXT(real_open, "open");
     fake_fd = real_open("/dev/null", O_RDWR | O_CLOEXEC);
     const char *receive = getenv("FAKE_LIRC_RECEIVE");
     if (receive && !receive_file)
@@ -73,7 +77,8 @@ int open(const char *path, int flags, ...)
     va_start(args, flags);
     const mode_t mode = mode_of(flags, args);
     va_end(args);
-    int (*real_open)(const char *, int, ...) = next_symbol("open");
+    int (*real_open)(const char *, int, ...);
+    LOAD_NEXT(real_open, "open");
     return real_open(path, flags, mode);
 }
 
@@ -85,7 +90,8 @@ int open64(const char *path, int flags, ...)
     va_start(args, flags);
     const mode_t mode = mode_of(flags, args);
     va_end(args);
-    int (*real_open64)(const char *, int, ...) = next_symbol("open64");
+    int (*real_open64)(const char *, int, ...);
+    LOAD_NEXT(real_open64, "open64");
     return real_open64(path, flags, mode);
 }
 
@@ -97,7 +103,8 @@ int openat(int dir, const char *path, int flags, ...)
     va_start(args, flags);
     const mode_t mode = mode_of(flags, args);
     va_end(args);
-    int (*real_openat)(int, const char *, int, ...) = next_symbol("openat");
+    int (*real_openat)(int, const char *, int, ...);
+    LOAD_NEXT(real_openat, "openat");
     return real_openat(dir, path, flags, mode);
 }
 
@@ -108,7 +115,8 @@ int ioctl(int fd, unsigned long request, ...)
     void *argument = va_arg(args, void *);
     va_end(args);
     if (fd != fake_fd || fd < 0) {
-        int (*real_ioctl)(int, unsigned long, ...) = next_symbol("ioctl");
+        int (*real_ioctl)(int, unsigned long, ...);
+        LOAD_NEXT(real_ioctl, "ioctl");
         return real_ioctl(fd, request, argument);
     }
     uint32_t *value = argument;
@@ -149,7 +157,8 @@ int ioctl(int fd, unsigned long request, ...)
 ssize_t write(int fd, const void *buffer, size_t size)
 {
     if (fd != fake_fd || fd < 0) {
-        ssize_t (*real_write)(int, const void *, size_t) = next_symbol("write");
+        ssize_t (*real_write)(int, const void *, size_t);
+        LOAD_NEXT(real_write, "write");
         return real_write(fd, buffer, size);
     }
     const uint32_t *values = buffer;
@@ -166,7 +175,8 @@ ssize_t write(int fd, const void *buffer, size_t size)
 ssize_t read(int fd, void *buffer, size_t size)
 {
     if (fd != fake_fd || fd < 0) {
-        ssize_t (*real_read)(int, void *, size_t) = next_symbol("read");
+        ssize_t (*real_read)(int, void *, size_t);
+        LOAD_NEXT(real_read, "read");
         return real_read(fd, buffer, size);
     }
     const size_t words = receive_file ? fread(buffer, sizeof(uint32_t), size / sizeof(uint32_t), receive_file) : 0;
@@ -181,6 +191,7 @@ int close(int fd)
 {
     if (fd == fake_fd && fd >= 0)
         fake_fd = -1;
-    int (*real_close)(int) = next_symbol("close");
+    int (*real_close)(int);
+    LOAD_NEXT(real_close, "close");
     return real_close(fd);
 }
