@@ -120,6 +120,8 @@ Run TestIrCtlPrograms::run(const QString &program, const QStringList &arguments,
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    // LIRC's file driver leaves a dummy.out where it runs.
+    process.setWorkingDirectory(m_dir.path());
     process.start(program, arguments);
     Run result;
     if (!process.waitForFinished(20000)) {
@@ -329,6 +331,8 @@ void TestIrCtlPrograms::irpipeKeepsMode2SignalsApart()
     QProcess toText;
     toBinary.setStandardInputFile(write(QStringLiteral("keys.mode2"), text));
     toBinary.setStandardOutputProcess(&toText);
+    toBinary.setWorkingDirectory(m_dir.path());
+    toText.setWorkingDirectory(m_dir.path());
     toBinary.start(irpipe, {QStringLiteral("--filter"), QStringLiteral("--text2bin")});
     toText.start(irpipe, {QStringLiteral("--filter"), QStringLiteral("--bin2text")});
     QVERIFY(toBinary.waitForFinished(20000) && toText.waitForFinished(20000));
