@@ -347,11 +347,12 @@ PulseLines pulseLines(const std::vector<ExportSignal> &signalList, bool namesAsC
         qint64 longInside = 0;
         for (size_t i = 1; i + 1 < values.size(); i += 2)
             longInside += double(values[i]) >= ReceiverTimeoutUs;
-        if (longInside > 0)
-            lines.warnings += named(signal, QStringLiteral("%1 spaces of %2 ms or more inside the signal: "
-                                                           "readers split it there")
-                                                .arg(longInside)
+        if (longInside > 0) {
+            const QString spaces = longInside == 1 ? QStringLiteral("a space") : QStringLiteral("%1 spaces").arg(longInside);
+            lines.warnings += named(signal, QStringLiteral("%1 of %2 ms or more inside the signal: readers split it there")
+                                                .arg(spaces)
                                                 .arg(ReceiverTimeoutUs / 1000));
+        }
         if (s + 1 == kept.size())
             break;
         const bool hasGap = values.size() % 2 == 0;

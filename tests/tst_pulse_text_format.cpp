@@ -296,7 +296,7 @@ void TestPulseTextFormat::whatATargetLosesIsNamed_data()
         << QStringList{"no durations: left out", "no signal has durations: the file would be empty"} << Trains{};
     QTest::newRow("no gap, and a space a receiver ends the signal at")
         << Format::IrCtl << QList<ExportSignal>{signalOf(QStringLiteral("A"), {100, 200000, 300}), signalOf(QString(), {5, 6})}
-        << QStringList{"A: 1 spaces of 125 ms or more inside the signal: readers split it there",
+        << QStringList{"A: a space of 125 ms or more inside the signal: readers split it there",
                        "A: no gap after the signal: a space of 125 ms keeps it apart from the next"}
         << Trains{{100, 200000}, {300, 125000}, {5, 6}};
 }
