@@ -115,11 +115,13 @@ std::vector<double> necTimings(const std::array<quint8, 4> &bytes)
     const Fields address{{QStringLiteral("D"), d}, {QStringLiteral("S"), s}};
     Fields split = address;
     split.push_back({QStringLiteral("F"), f});
-    if (g != inverted(f))
-        split.push_back({QStringLiteral("G"), g});
+    Fields withCheck = split;
+    withCheck.push_back({QStringLiteral("G"), g});
     Fields wide = address;
     wide.push_back({QStringLiteral("F"), quint64(f) | quint64(g) << 8});
-    candidates.push_back({QStringLiteral("NECext"), split});
+    if (g == inverted(f))
+        candidates.push_back({QStringLiteral("NECext"), split});
+    candidates.push_back({QStringLiteral("NECext"), withCheck});
     candidates.push_back({QStringLiteral("NECext"), wide});
     for (const auto &[protocol, fields] : candidates) {
         const std::vector<double> us = IrDecode::encode(protocol, fields);

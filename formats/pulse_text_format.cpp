@@ -224,8 +224,11 @@ ImportResult readPulses(QByteArrayView content, Format format)
         const QByteArrayView whole = trimmed(line.text);
         if (isStatusLine(whole))
             continue;
-        if (const auto hz = carrierComment(commentOf(whole)))
+        const QByteArrayView comment = commentOf(whole);
+        if (const auto hz = carrierComment(comment))
             collector.measuredCarrier(*hz);
+        if (comment.startsWith("overflow"))
+            collector.finish();
         const QByteArrayView text = beforeComment(whole);
         if (text.isEmpty())
             continue;
@@ -276,7 +279,11 @@ ImportResult readPulses(QByteArrayView content, Format format)
     }
     collector.finish();
     ImportResult result = collector.take();
-    if (result.signalList.empty() && result.skipped.empty())
+    // A file of nothing but scancodes we cannot make would otherwise read as nothing.
+    if (result.signalList.empty() && !result.skipped.empty())
+        return failure(format, result.skipped.front().line,
+                       QStringLiteral("a scancode Kesmora can make into timings (%1)").arg(result.skipped.front().reason));
+    if (result.signalList.empty())
         return failure(format, 1, QStringLiteral("at least one pulse"));
     return result;
 }

@@ -108,6 +108,9 @@ void TestPulseTextFormat::readsWhatTheProgramsPrint_data()
         << QByteArray("carrier 38000\npulse 9000\nspace 4500\npulse 560\ntimeout 125000\npulse 600\noverflow\npulse 700\n"
                       "timeout 130000\n")
         << Format::Mode2 << Trains{{9000, 4500, 560, 125000}, {600}, {700, 130000}};
+    QTest::newRow("ir-ctl -r, overflow in a comment")
+        << QByteArray("+9000 -4500 +560\n # overflow\n+600 -300 +700 -130000\n")
+        << Format::IrCtl << Trains{{9000, 4500, 560}, {600, 300, 700, 130000}};
     QTest::newRow("comments and commas")
         << QByteArray("// power key\n+9000, -4500, +560 # end\n-40000,\n# next\n+100\n")
         << Format::IrCtl << Trains{{9000, 4500, 560, 40000, 100}};
@@ -166,6 +169,12 @@ void TestPulseTextFormat::scancodeLinesBecomeFrames()
     QCOMPARE(result.skipped[0].line, 5);
     QCOMPARE(result.skipped[0].name, QStringLiteral("sanyo:0x1234"));
     QVERIFY2(result.skipped[0].reason.contains(QLatin1String("sanyo")), qPrintable(result.skipped[0].reason));
+
+    const ImportResult nothingToMake = importContent("# keys\nscancode sanyo:0x1234\n");
+    QVERIFY(nothingToMake.error);
+    QCOMPARE(nothingToMake.error->line, 2);
+    QCOMPARE(nothingToMake.error->expected,
+             QStringLiteral("a scancode Kesmora can make into timings (Kesmora has no encoder for the kernel's sanyo protocol)"));
 
     const ImportResult broken = importContent("scancode nec\n");
     QVERIFY(broken.error);
