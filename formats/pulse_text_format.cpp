@@ -196,6 +196,8 @@ std::optional<Format> detectPulseText(QByteArrayView content)
             continue;
         }
         const std::vector<QByteArrayView> words = wordsOf(text, ',');
+        if (words.empty())
+            continue; // commas alone
         if (words.front() == "scancode")
             return Format::IrCtl;
         if (isKeyword(words.front()))
@@ -233,6 +235,8 @@ ImportResult readPulses(QByteArrayView content, Format format)
         if (text.isEmpty())
             continue;
         const std::vector<QByteArrayView> words = wordsOf(text, ',');
+        if (words.empty())
+            continue; // commas alone
         const QByteArrayView key = words.front();
         if (key == "overflow" && words.size() == 1) {
             collector.finish(); // what the receiver lost leaves the two parts apart

@@ -112,7 +112,7 @@ void TestPulseTextFormat::readsWhatTheProgramsPrint_data()
         << QByteArray("+9000 -4500 +560\n # overflow\n+600 -300 +700 -130000\n")
         << Format::IrCtl << Trains{{9000, 4500, 560}, {600, 300, 700, 130000}};
     QTest::newRow("comments and commas")
-        << QByteArray("// power key\n+9000, -4500, +560 # end\n-40000,\n# next\n+100\n")
+        << QByteArray("// power key\n+9000, -4500, +560 # end\n-40000,\n,,\n# next\n+100\n")
         << Format::IrCtl << Trains{{9000, 4500, 560, 40000, 100}};
     QTest::newRow("a second space keeps a short gap exact")
         << QByteArray("# two keys\npulse 100\nspace 40000\nspace 125000\npulse 200\nspace 300\nspace 400\npulse 7\n")
