@@ -2,6 +2,7 @@
 // says what it expected there; nothing it read before counts.
 
 #include "format_text.h"
+#include "pulse_text.h"
 
 #include <QRegularExpression>
 
@@ -40,6 +41,8 @@ std::optional<Format> detectFormat(QByteArrayView content)
     static const QRegularExpression array(QStringLiteral(R"(\[\s*\w*\s*\]\s*(PROGMEM\s*)?=\s*\{)"));
     if (array.match(QString::fromLatin1(content.data(), content.size())).hasMatch())
         return Format::IrRemote;
+    if (const std::optional<Format> pulses = detectPulseText(content))
+        return pulses;
     const QByteArrayView key = words.front();
     if (key == "pulse" || key == "space" || key == "timeout" || key == "carrier")
         return Format::Mode2;

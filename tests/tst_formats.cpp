@@ -51,7 +51,7 @@ double resolutionUs(Format format, int carrierHz)
 bool keepsTrailingGap(Format format)
 {
     return format == Format::Pronto || format == Format::GlobalCache || format == Format::Mode2 ||
-           format == Format::IrScrutinizer || format == Format::Flipper;
+           format == Format::IrCtl || format == Format::IrScrutinizer || format == Format::Flipper;
 }
 
 const char *joinedText(const QStringList &lines)
@@ -228,18 +228,18 @@ void TestFormats::exportsFollowTheirTargetsRules()
     QCOMPARE(lines[7].split(' ').size() - 1, 68); // from a mark to the trailing gap
     QVERIFY(!lines[7].split(' ').contains("0"));
 
-    // ir-ctl: signs alternate from +, an odd count, values in range.
+    // ir-ctl: the pulse/space form with a carrier, alternating from a pulse, values in range.
     const QByteArray irctl = exportSignals(Format::IrCtl, {signalList[1]}).text;
+    QVERIFY(irctl.contains("\ncarrier 38000\n"));
     QList<QByteArray> values;
     for (const QByteArray &line : irctl.split('\n')) {
-        if (!line.startsWith('#'))
-            values += line.split(' ');
+        if (line.startsWith("pulse ") || line.startsWith("space "))
+            values += line;
     }
-    values.removeAll(QByteArray());
-    QCOMPARE(values.size(), 9);
+    QCOMPARE(values.size(), 10);
     for (qsizetype i = 0; i < values.size(); ++i) {
-        QCOMPARE(values[i].front(), i % 2 ? '-' : '+');
-        const int value = values[i].mid(1).toInt();
+        QVERIFY(values[i].startsWith(i % 2 ? "space " : "pulse "));
+        const int value = values[i].mid(6).toInt();
         QVERIFY(value >= 1 && value <= 0xFFFFFE);
     }
 
