@@ -114,14 +114,23 @@ void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const Q
             continue;
         const LaneLabels::FrameLabels &shown = labels.of(*scene.analysis, index, scene.pixelsPerUnit, painter);
         painter.setPen(scene.text);
-        for (const IrDecode::Span &bit : frame.bitSpans) {
-            const int left = int(std::floor(map.columnOfUs(bit.startUs)));
-            const int right = int(std::floor(map.columnOfUs(bit.endUs)));
+        // A frame's bits follow one another in time: start at the first that reaches the
+        // exposed part and stop after the last, since a long frame has far more bits than
+        // a paint may look at.
+        const auto firstShown = std::partition_point(
+            frame.bitSpans.begin(), frame.bitSpans.end(), [&](const IrDecode::Span &bit) {
+                return int(std::floor(map.columnOfUs(bit.endUs))) < exposed.left() - 1;
+            });
+        for (auto bit = firstShown; bit != frame.bitSpans.end(); ++bit) {
+            const int left = int(std::floor(map.columnOfUs(bit->startUs)));
+            const int right = int(std::floor(map.columnOfUs(bit->endUs)));
+            if (left > exposed.right() + 1)
+                break;
             if (!visible(exposed, left, right))
                 continue;
             painter.drawLine(left, BitTop, left, BitBottom);
             if (right - left >= BitLabelWidth)
-                painter.drawText(QRect(left, BitTop, right - left, BitBottom - BitTop), Qt::AlignCenter, bit.label);
+                painter.drawText(QRect(left, BitTop, right - left, BitBottom - BitTop), Qt::AlignCenter, bit->label);
         }
         for (std::size_t f = 0; f < frame.fieldSpans.size(); ++f) {
             const IrDecode::Span &field = frame.fieldSpans[f];

@@ -67,6 +67,7 @@ private slots:
     void sectionsKeepTheirPlaces();
     void aChangeRewritesOnlyItsSection();
     void laneLabelsAreMadeOncePerAnalysisAndScale();
+    void anExposedPartPaintsAsTheWhole();
     void pointerOverALongDecodingRewritesOnlyThePointer();
 
 private:
@@ -181,6 +182,35 @@ void TestWindowTexts::laneLabelsAreMadeOncePerAnalysisAndScale()
     labels.clear();
     QCOMPARE(painted(second, 2.0, true), painted(second, 2.0, false));
     QVERIFY(labels.madeCount() > 2 * madeOnce);
+}
+
+// The lane looks only at the bits that reach the exposed part; what it paints there is
+// what painting everything paints.
+void TestWindowTexts::anExposedPartPaintsAsTheWhole()
+{
+    const auto analysis = RecordReadout::analyse(PulseRecord::sampleRecord1(), IrDecode::DefaultUnitUs, std::nullopt);
+    QVERIFY(!analysis.decoding.frames.empty() && !analysis.decoding.frames.front().bitSpans.empty());
+    const auto painted = [&](const QRect &exposed) {
+        QImage image(3000, 264, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        WaveformOverlay::Scene scene;
+        scene.analysis = &analysis;
+        scene.pixelsPerUnit = 0.5;
+        scene.background = Qt::white;
+        scene.text = Qt::black;
+        QPainter painter(&image);
+        WaveformOverlay::paint(painter, scene, exposed);
+        painter.end();
+        return image;
+    };
+    const QImage whole = painted(QRect(0, 0, 3000, 264));
+    QRandomGenerator random(1216);
+    for (int i = 0; i < 40; ++i) {
+        const int left = random.bounded(2900);
+        const QRect part(left, 0, 1 + random.bounded(3000 - left), 264);
+        QVERIFY2(painted(part).copy(part) == whole.copy(part),
+                 qPrintable(QStringLiteral("columns %1 to %2").arg(part.left()).arg(part.right())));
+    }
 }
 
 void TestWindowTexts::pointerOverALongDecodingRewritesOnlyThePointer()
