@@ -10,6 +10,10 @@
 // lines come in named sections ("record", "pointer", "measure", ...): a section's lines replace
 // that section's earlier ones and keep the place where the section first appeared, so each
 // feature adds its own lines without knowing the others.
+//
+// Each line is one block of the document, and a change rewrites only its own section's
+// blocks: the pointer's line changes with every mouse move, and laying out the whole text
+// again each time would stall the window behind a long decoding.
 class InformationArea : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -23,7 +27,15 @@ public:
     QStringList lines(const QString &section) const;
 
 private:
-    void showLines();
+    struct Section {
+        QString name;
+        QStringList lines;
+        // How many blocks of the document its lines take: none for no lines, else one a
+        // line and one more for each line break a line itself holds.
+        int blocks = 0;
+    };
 
-    std::vector<std::pair<QString, QStringList>> m_sections;
+    void rewrite(std::size_t index, const QStringList &lines);
+
+    std::vector<Section> m_sections;
 };

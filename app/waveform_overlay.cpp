@@ -3,6 +3,7 @@
 #include "record_readout.h"
 
 #include <QFontMetrics>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -72,13 +73,19 @@ void paintBracket(QPainter &painter, int left, int right, int top, int bottom)
     painter.drawLine(left, bottom, right, bottom);
 }
 
-// Centred in [left, right] when it fits, else elided to fit; nothing when too narrow.
-void paintLabel(QPainter &painter, const QString &text, int left, int right, int top, int bottom)
+// The room a field's label has in its bracket [left, right]: too narrow below 6 pixels.
+int fieldLabelWidth(int left, int right)
 {
     const int width = right - left - 2;
-    if (width < 6)
+    return width < 6 ? 0 : width;
+}
+
+// Centred in the bracket [left, right]; shown is already fitted to its room.
+void paintFieldLabel(QPainter &painter, const QString &shown, int left, int right, int top, int bottom)
+{
+    const int width = fieldLabelWidth(left, right);
+    if (width == 0 || shown.isEmpty())
         return;
-    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, width);
     painter.drawText(QRect(left + 1, top, width, bottom - top), Qt::AlignCenter, shown);
 }
 
@@ -89,41 +96,57 @@ QString fieldLabel(const IrDecode::Span &span)
     return QStringLiteral("%1 0x%2").arg(span.label, QString::number(span.value, 16).toUpper());
 }
 
-void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const QRect &exposed)
+// A frame's label runs from its start: a frame is often wider than the screen.
+int frameLabelWidth(double frameLeft, double frameRight)
 {
-    for (const IrDecode::Frame &frame : scene.analysis->decoding.frames) {
+    const int width = int(frameRight - frameLeft) - 4;
+    return width > 6 ? width : 0;
+}
+
+void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const QRect &exposed, LaneLabels &labels)
+{
+    const std::vector<IrDecode::Frame> &frames = scene.analysis->decoding.frames;
+    for (std::size_t index = 0; index < frames.size(); ++index) {
+        const IrDecode::Frame &frame = frames[index];
         const double frameLeft = map.columnOfUs(frame.startUs);
         const double frameRight = map.columnOfUs(frame.endUs);
         if (!visible(exposed, frameLeft, frameRight))
             continue;
+        const LaneLabels::FrameLabels &shown = labels.of(*scene.analysis, index, scene.pixelsPerUnit, painter);
         painter.setPen(scene.text);
-        for (const IrDecode::Span &bit : frame.bitSpans) {
-            const int left = int(std::floor(map.columnOfUs(bit.startUs)));
-            const int right = int(std::floor(map.columnOfUs(bit.endUs)));
+        // A frame's bits follow one another in time: start at the first that reaches the
+        // exposed part and stop after the last, since a long frame has far more bits than
+        // a paint may look at.
+        const auto firstShown = std::partition_point(
+            frame.bitSpans.begin(), frame.bitSpans.end(), [&](const IrDecode::Span &bit) {
+                return int(std::floor(map.columnOfUs(bit.endUs))) < exposed.left() - 1;
+            });
+        for (auto bit = firstShown; bit != frame.bitSpans.end(); ++bit) {
+            const int left = int(std::floor(map.columnOfUs(bit->startUs)));
+            const int right = int(std::floor(map.columnOfUs(bit->endUs)));
+            if (left > exposed.right() + 1)
+                break;
             if (!visible(exposed, left, right))
                 continue;
             painter.drawLine(left, BitTop, left, BitBottom);
             if (right - left >= BitLabelWidth)
-                painter.drawText(QRect(left, BitTop, right - left, BitBottom - BitTop), Qt::AlignCenter, bit.label);
+                painter.drawText(QRect(left, BitTop, right - left, BitBottom - BitTop), Qt::AlignCenter, bit->label);
         }
-        for (const IrDecode::Span &field : frame.fieldSpans) {
+        for (std::size_t f = 0; f < frame.fieldSpans.size(); ++f) {
+            const IrDecode::Span &field = frame.fieldSpans[f];
             const int left = int(std::floor(map.columnOfUs(field.startUs)));
             const int right = int(std::floor(map.columnOfUs(field.endUs)));
             if (!visible(exposed, left, right))
                 continue;
             painter.setPen(fieldColour(field.label, scene.background));
             paintBracket(painter, left, right - 1, FieldTop, FieldBottom - 12);
-            paintLabel(painter, fieldLabel(field), left, right, FieldBottom - 12, FieldBottom + 2);
+            paintFieldLabel(painter, shown.fields[f], left, right, FieldBottom - 12, FieldBottom + 2);
         }
         painter.setPen(frame.valid ? scene.text : QColor(fieldColour(QStringLiteral("check"), scene.background)));
         paintBracket(painter, int(frameLeft), int(frameRight) - 1, FrameTop, FrameTop + 4);
-        // From the frame's start: a frame is often wider than the screen.
-        const int labelWidth = int(frameRight - frameLeft) - 4;
-        if (labelWidth > 6) {
-            const QString label = painter.fontMetrics().elidedText(IrDecode::describe(frame), Qt::ElideRight, labelWidth);
+        if (const int labelWidth = frameLabelWidth(frameLeft, frameRight); labelWidth > 0 && !shown.frame.isEmpty())
             painter.drawText(QRect(int(frameLeft) + 3, FrameTop + 4, labelWidth, FrameBottom - FrameTop - 4),
-                             Qt::AlignLeft | Qt::AlignVCenter, label);
-        }
+                             Qt::AlignLeft | Qt::AlignVCenter, shown.frame);
     }
 }
 
@@ -196,6 +219,49 @@ void paintMeasurement(QPainter &painter, const Scene &scene, const Mapper &map)
 
 } // namespace
 
+const LaneLabels::FrameLabels &LaneLabels::of(const RecordReadout::Analysis &analysis, std::size_t frame,
+                                              double pixelsPerUnit, const QPainter &painter)
+{
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+    if (&analysis != m_analysis || pixelsPerUnit != m_pixelsPerUnit || painter.font() != m_font || dpi != m_dpi
+        || m_frames.size() != analysis.decoding.frames.size()) {
+        m_analysis = &analysis;
+        m_pixelsPerUnit = pixelsPerUnit;
+        m_font = painter.font();
+        m_dpi = dpi;
+        m_frames.assign(analysis.decoding.frames.size(), std::nullopt);
+    }
+    std::optional<FrameLabels> &labels = m_frames.at(frame);
+    if (!labels) {
+        labels = make(analysis, frame, painter);
+        ++m_madeCount;
+    }
+    return *labels;
+}
+
+LaneLabels::FrameLabels LaneLabels::make(const RecordReadout::Analysis &analysis, std::size_t index,
+                                         const QPainter &painter) const
+{
+    const IrDecode::Frame &frame = analysis.decoding.frames[index];
+    const Mapper map{m_pixelsPerUnit, analysis.unitUs};
+    const QFontMetrics metrics = painter.fontMetrics();
+    FrameLabels labels;
+    for (const IrDecode::Span &field : frame.fieldSpans) {
+        const int width = fieldLabelWidth(int(std::floor(map.columnOfUs(field.startUs))),
+                                          int(std::floor(map.columnOfUs(field.endUs))));
+        labels.fields.push_back(width == 0 ? QString() : metrics.elidedText(fieldLabel(field), Qt::ElideRight, width));
+    }
+    if (const int width = frameLabelWidth(map.columnOfUs(frame.startUs), map.columnOfUs(frame.endUs)); width > 0)
+        labels.frame = metrics.elidedText(RecordReadout::frameText(frame), Qt::ElideRight, width);
+    return labels;
+}
+
+void LaneLabels::clear()
+{
+    m_analysis = nullptr;
+    m_frames.clear();
+}
+
 QColor referenceColour()
 {
     return QColor(70, 120, 235);
@@ -236,7 +302,8 @@ void paint(QPainter &painter, const Scene &scene, const QRect &exposed)
     if (scene.comparison)
         paintComparison(painter, *scene.comparison, map, exposed);
     paintRuler(painter, scene, map, exposed);
-    paintLane(painter, scene, map, exposed);
+    LaneLabels madeForThisPaint;
+    paintLane(painter, scene, map, exposed, scene.labels ? *scene.labels : madeForThisPaint);
     if (scene.measurement)
         paintMeasurement(painter, scene, map);
     if (scene.pointerX) {

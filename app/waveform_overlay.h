@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QRect>
+#include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -50,6 +53,39 @@ QColor referenceColour();
 QColor reencodedColour();
 QColor differenceColour();
 
+// The decoding lane's labels for one analysis at one scale, each frame's made the first
+// time the frame is painted and kept for every later paint: describing a long decoding
+// and fitting it to its bracket takes far longer than a paint may, and the pointer
+// repaints its column on every move. Another analysis, scale or font starts afresh.
+class LaneLabels {
+public:
+    // Fitted to their brackets; empty where a bracket is too narrow for any text.
+    struct FrameLabels {
+        QString frame;
+        std::vector<QString> fields;
+    };
+
+    // The labels of analysis's frame as painter would draw them at pixelsPerUnit. An
+    // analysis is told from the last by its address, so clear() when one is replaced.
+    const FrameLabels &of(const RecordReadout::Analysis &analysis, std::size_t frame,
+                          double pixelsPerUnit, const QPainter &painter);
+    // Forgets every label: the analysis shown is another.
+    void clear();
+    // How many times a frame's labels were made.
+    int madeCount() const { return m_madeCount; }
+
+private:
+    FrameLabels make(const RecordReadout::Analysis &analysis, std::size_t frame,
+                     const QPainter &painter) const;
+
+    const RecordReadout::Analysis *m_analysis = nullptr;
+    double m_pixelsPerUnit = 0;
+    QFont m_font;
+    int m_dpi = 0;
+    std::vector<std::optional<FrameLabels>> m_frames;
+    int m_madeCount = 0;
+};
+
 struct Scene {
     const RecordReadout::Analysis *analysis = nullptr;
     double pixelsPerUnit = 1.0;
@@ -59,6 +95,8 @@ struct Scene {
     std::optional<double> pointerX;
     std::optional<std::pair<double, double>> measurement;
     const Comparison *comparison = nullptr;
+    // The lane's labels kept between paints; without them a paint makes its own.
+    LaneLabels *labels = nullptr;
 };
 
 void paint(QPainter &painter, const Scene &scene, const QRect &exposed);

@@ -64,6 +64,7 @@ void WaveformView::setComparison(std::shared_ptr<const WaveformOverlay::Comparis
 void WaveformView::setAnalysis(std::shared_ptr<const RecordReadout::Analysis> analysis)
 {
     m_analysis = std::move(analysis);
+    m_laneLabels.clear();
     // Scale and scroll position stay as they were: only the length may change.
     resizeToContent();
     update();
@@ -195,6 +196,7 @@ void WaveformView::paintEvent(QPaintEvent *event)
     scene.pointerX = m_pointerX;
     scene.measurement = m_measurement;
     scene.comparison = m_comparison.get();
+    scene.labels = &m_laneLabels;
     WaveformOverlay::paint(painter, scene, exposed);
 }
 

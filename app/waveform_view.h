@@ -1,5 +1,7 @@
 #pragma once
 
+#include "waveform_overlay.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -10,9 +12,6 @@ class QScrollArea;
 class Waveform;
 namespace RecordReadout {
 struct Analysis;
-}
-namespace WaveformOverlay {
-struct Comparison;
 }
 
 // Shows the waveform inside a scrolling frame at any scale, with an overlay of a time
@@ -53,6 +52,9 @@ public:
     double xAtColumn(int column) const;
     int columnAtX(double x) const;
 
+    // The decoding lane's labels, kept from paint to paint.
+    const WaveformOverlay::LaneLabels &laneLabels() const { return m_laneLabels; }
+
     // The interval measured by the last drag, as waveform x positions.
     std::optional<std::pair<double, double>> measurement() const { return m_measurement; }
 
@@ -91,6 +93,7 @@ private:
     QWidget *m_holder;
     std::shared_ptr<const RecordReadout::Analysis> m_analysis;
     std::shared_ptr<const WaveformOverlay::Comparison> m_comparison;
+    WaveformOverlay::LaneLabels m_laneLabels;
     double m_pixelsPerUnit = 1.0;
     bool m_overlayVisible = true;
     std::optional<double> m_pointerX;

@@ -92,6 +92,39 @@ QString formatUs(double us)
     return shortNumber(us, 6) + QStringLiteral(" µs");
 }
 
+QString shortenHex(const QString &text)
+{
+    const auto isHexDigit = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    };
+    QString shortened;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isHexDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && isHexDigit(text[end]))
+            ++end;
+        if (end - i > ShownHexDigits) {
+            shortened += QStringView(text).mid(copied, i + ShownHexDigits - copied);
+            shortened += QChar(0x2026);
+            copied = end;
+        }
+        i = end;
+    }
+    if (copied == 0)
+        return text;
+    shortened += QStringView(text).mid(copied);
+    return shortened;
+}
+
+QString frameText(const IrDecode::Frame &frame)
+{
+    return shortenHex(IrDecode::describe(frame));
+}
+
 QStringList describe(const Analysis &analysis)
 {
     QStringList lines;
@@ -101,7 +134,10 @@ QStringList describe(const Analysis &analysis)
     if (train.pulses.empty()) {
         lines << QStringLiteral("No pulses to decode");
     } else {
-        lines << IrDecode::describeFrames(analysis.decoding.frames);
+        // Equal frames are merged on their whole text; only then is the hex cut, so
+        // frames that differ past the cut stay apart.
+        for (const QString &line : IrDecode::describeFrames(analysis.decoding.frames))
+            lines << shortenHex(line);
         for (const IrDecode::Frame &frame : analysis.decoding.frames) {
             if (!frame.timings.isEmpty() && !lines.contains(frame.timings))
                 lines << frame.timings;

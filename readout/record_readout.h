@@ -33,8 +33,21 @@ double xAtUs(double us, double unitUs);
 double usAtX(double x, double unitUs);
 
 // The lines the information area shows for a record: each frame's decoding, then the
-// totals and the unit in use; a record that is not valid says why first.
+// totals and the unit in use; a record that is not valid says why first. Long hex is
+// shortened as in frameText().
 QStringList describe(const Analysis &analysis);
+
+// The most hex digits in a row the window shows of a decoding: a generic frame's payload
+// can run to thousands of digits, which no one reads on screen and which costs the text
+// layout seconds. The command line prints them whole.
+constexpr int ShownHexDigits = 64;
+
+// text with every run of more than ShownHexDigits hex digits cut after ShownHexDigits
+// and ended with "…".
+QString shortenHex(const QString &text);
+
+// One frame's decoding as the window labels it: IrDecode::describe, shortened.
+QString frameText(const IrDecode::Frame &frame);
 
 // The pulse under waveform x: its kind, width in units and µs, its number among the
 // record's pulses, and the bit and field it belongs to; empty off the record.
