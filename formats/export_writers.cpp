@@ -9,8 +9,11 @@ namespace IrFormats {
 
 namespace {
 
-bool isWritable(const ExportSignal &signal)
+bool isWritable(Format format, const ExportSignal &signal)
 {
+    // A Flipper file stores a code by protocol; it needs no timings.
+    if (format == Format::Flipper && signal.parsed && signal.us.empty())
+        return true;
     return !signal.us.empty() &&
            std::all_of(signal.us.begin(), signal.us.end(), [](double us) { return us > 0 && std::isfinite(us); });
 }
@@ -52,15 +55,19 @@ ExportResult exportSignals(Format format, const std::vector<ExportSignal> &signa
     std::vector<ExportSignal> writable;
     QStringList leftOut;
     for (const ExportSignal &signal : signalList) {
-        if (isWritable(signal))
+        if (isWritable(format, signal))
             writable.push_back(signal);
         else
             leftOut += named(signal, signal.us.empty() ? QStringLiteral("no durations: left out of the file")
                                                        : QStringLiteral("a duration that is not above 0: left out of the file"));
     }
+    if (writable.empty() && !signalList.empty()) {
+        // No format has a valid file without a signal: none is written.
+        ExportResult nothing;
+        nothing.warnings = leftOut << QStringLiteral("no signal holds a duration: the file holds none");
+        return nothing;
+    }
     ExportResult result = writeIn(format, writable, remoteName);
-    if (writable.empty() && !signalList.empty())
-        leftOut += QStringLiteral("no signal holds a duration: the file holds none");
     result.warnings = leftOut + result.warnings;
     return result;
 }

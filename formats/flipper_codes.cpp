@@ -1,6 +1,7 @@
 #include "flipper_codes.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace IrFormats {
 
@@ -85,10 +86,23 @@ bool repeatsFrame(const IrDecode::Frame &repeat, const IrDecode::Frame &first)
 
 // Flipper's name for the protocol of a decoded frame: Panasonic is Kaseikyo with
 // Panasonic's vendor code.
-QString flipperProtocolOf(const IrDecode::Frame &frame)
+// How far a known carrier may be from the protocol's own for the Flipper's code to stand
+// for the signal.
+constexpr int CarrierToleranceHz = 1500;
+
+bool nearCarrier(int carrierHz, int protocolHz)
+{
+    return std::abs(carrierHz - protocolHz) <= CarrierToleranceHz;
+}
+
+QString flipperProtocolOf(const IrDecode::Frame &frame, int carrierHz)
 {
     if (frame.protocol == QLatin1String("Panasonic"))
         return QStringLiteral("Kaseikyo");
+    // Pioneer's frames are NEC's, told apart only by their carrier.
+    if (frame.protocol == QLatin1String("NEC") && carrierHz > 0 &&
+        nearCarrier(carrierHz, IrDecode::nominalCarrierHz(QStringLiteral("Pioneer"))))
+        return QStringLiteral("Pioneer");
     return frame.protocol;
 }
 
@@ -184,13 +198,15 @@ std::vector<double> flipperSignalUs(const ParsedCode &code)
     return us;
 }
 
-std::optional<ParsedCode> flipperCodeOf(const std::vector<IrDecode::Frame> &frames)
+std::optional<ParsedCode> flipperCodeOf(const std::vector<IrDecode::Frame> &frames, int carrierHz)
 {
     if (frames.empty() || !frames.front().valid || frames.front().repeat)
         return std::nullopt;
     const IrDecode::Frame &first = frames.front();
-    const ParsedCode code{flipperProtocolOf(first), first.address, first.command};
+    const ParsedCode code{flipperProtocolOf(first, carrierHz), first.address, first.command};
     if (flipperWidthProblem(code))
+        return std::nullopt;
+    if (carrierHz > 0 && !nearCarrier(carrierHz, IrDecode::nominalCarrierHz(code.protocol)))
         return std::nullopt;
     // What the Flipper would send must decode as the very frame captured.
     const std::vector<IrDecode::Frame> sent = IrDecode::decodeTrain(trainOf(flipperSignalUs(code)));

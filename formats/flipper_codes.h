@@ -32,7 +32,10 @@ std::vector<double> flipperSignalUs(const ParsedCode &code);
 // The code a Flipper Zero stores for the decoded frames, when sending that code gives
 // the same frames: the first frame, then only that frame again or its protocol's repeat
 // frames, and as many frames as a Flipper sends at least (three for SIRC). Nothing when
-// any frame differs or the code does not fit what Flipper Zero holds.
-std::optional<ParsedCode> flipperCodeOf(const std::vector<IrDecode::Frame> &frames);
+// any frame differs or the code does not fit what Flipper Zero holds. carrierHz is the
+// carrier the signal is known to have (0 when none is known): a Flipper sends a code at
+// its protocol's carrier, so a signal on another keeps its timings; NEC's frames at
+// 40 kHz are Pioneer's.
+std::optional<ParsedCode> flipperCodeOf(const std::vector<IrDecode::Frame> &frames, int carrierHz = 0);
 
 } // namespace IrFormats

@@ -125,7 +125,9 @@ ExportSignal exportSignalFromTrain(const PulseTrain &train, const QString &name,
         signal.carrierHz = 38000;
 
     // A Flipper file stores the code only where the Flipper would send these very frames.
-    signal.parsed = flipperCodeOf(frames);
+    // The carrier counts only where the user, a file or the receiver named it.
+    const int knownCarrierHz = settings.carrierHz > 0 ? settings.carrierHz : fileCarrierHz;
+    signal.parsed = flipperCodeOf(frames, knownCarrierHz);
     if (first) {
         signal.prontoOnce = frameSequence(train, *first, settings.defaultGapUs);
         // The repeat: the record's own second frame, else what the protocol sends while a

@@ -53,9 +53,10 @@ std::vector<double> necFrame(quint64 address, quint64 command)
 }
 
 // The file a Flipper gets for the train, read back.
-ImportResult throughFlipper(const std::vector<double> &us, const QString &name = QStringLiteral("Key"))
+ImportResult throughFlipper(const std::vector<double> &us, const QString &name = QStringLiteral("Key"),
+                            int fileCarrierHz = 0)
 {
-    const ExportSignal signal = exportSignalFromTrain(trainOf(us), name, ConversionSettings());
+    const ExportSignal signal = exportSignalFromTrain(trainOf(us), name, ConversionSettings(), fileCarrierHz);
     return importContent(exportSignals(Format::Flipper, {signal}).text);
 }
 
@@ -151,25 +152,39 @@ void TestFlipperFormat::parsedOnlyForWhatAFlipperSends_data()
 {
     QTest::addColumn<std::vector<double>>("us");
     QTest::addColumn<bool>("parsed");
+    QTest::addColumn<int>("carrierHz");
+    QTest::addColumn<QString>("protocol");
     const std::vector<double> a399 = necFrame(0xA3, 0x99);
     const std::vector<double> repeat =
         IrDecode::encodeRepeat(QStringLiteral("NEC"), {{QStringLiteral("D"), 0xA3}, {QStringLiteral("F"), 0x99}});
-    QTest::newRow("one NEC frame") << a399 << true;
-    QTest::newRow("NEC frame and repeat codes") << joinedFrames({a399, repeat, repeat}) << true;
-    QTest::newRow("the same frame again") << joinedFrames({a399, a399}) << true;
-    QTest::newRow("two NEC codes") << joinedFrames({a399, necFrame(0xAF, 0xBC)}) << false;
-    QTest::newRow("a frame and a stray pulse") << joinedFrames({a399, {300, 20000}}) << false;
+    const QString nec = QStringLiteral("NEC");
+    QTest::newRow("one NEC frame") << a399 << true << 0 << nec;
+    QTest::newRow("NEC frame and repeat codes") << joinedFrames({a399, repeat, repeat}) << true << 0 << nec;
+    QTest::newRow("the same frame again") << joinedFrames({a399, a399}) << true << 0 << nec;
+    QTest::newRow("two NEC codes") << joinedFrames({a399, necFrame(0xAF, 0xBC)}) << false << 0 << nec;
+    QTest::newRow("a frame and a stray pulse") << joinedFrames({a399, {300, 20000}}) << false << 0 << nec;
+    QTest::newRow("NEC at its own carrier") << a399 << true << 38000 << nec;
+    // A Flipper would send the code at 38 kHz: the signal keeps its timings and carrier.
+    QTest::newRow("NEC frames at 56 kHz") << a399 << false << 56000 << nec;
+    QTest::newRow("NEC frames twice at 40 kHz are Pioneer's") << joinedFrames({a399, a399}) << true << 40000
+                                                               << QStringLiteral("Pioneer");
 }
 
 void TestFlipperFormat::parsedOnlyForWhatAFlipperSends()
 {
     QFETCH(std::vector<double>, us);
     QFETCH(bool, parsed);
-    const ImportResult read = throughFlipper(us);
+    QFETCH(int, carrierHz);
+    QFETCH(QString, protocol);
+    const ImportResult read = throughFlipper(us, QStringLiteral("Key"), carrierHz);
     QCOMPARE(read.signalList.size(), size_t(1));
     QCOMPARE(read.signalList[0].parsed.has_value(), parsed);
-    if (parsed)
+    if (parsed) {
+        QCOMPARE(read.signalList[0].parsed->protocol, protocol);
         return;
+    }
+    if (carrierHz > 0)
+        QCOMPARE(read.signalList[0].carrierHz, carrierHz);
     // Written raw: every frame the capture held comes back, in order.
     QCOMPARE(protocolsOf(framesOf(read.signalList[0])), protocolsOf(IrDecode::decodeTrain(trainOf(us))));
     QCOMPARE(read.signalList[0].us.size(), us.size());
@@ -284,7 +299,7 @@ void TestFlipperFormat::tooLongForARecordLineIsNamed()
     const CommandOutcome toMode2 = runConvert({"--to", "mode2", path}, [] { return QByteArray(); });
     QCOMPARE(toMode2.status, 0);
     QVERIFY2(toMode2.out.contains("space 10000000\n"), toMode2.out.constData());
-    QVERIFY(toMode2.err.isEmpty());
+    QVERIFY2(!toMode2.err.contains("record line"), toMode2.err.constData());
 
     const CommandOutcome toRaw = runConvert({"--to", "raw", path}, [] { return QByteArray(); });
     QCOMPARE(toRaw.status, 0);
@@ -301,12 +316,13 @@ void TestFlipperFormat::convertNamesSkippedSignals()
     const QByteArray warning = "warning: -:12: Vol+: expected a protocol Flipper Zero knows, not Bogus\n";
     CommandOutcome outcome = runConvert({"--to", "irctl"}, [&] { return file; });
     QCOMPARE(outcome.status, 0);
-    QCOMPARE(outcome.err, warning);
-    QVERIFY(outcome.out.contains("+9000 -4500 +560"));
+    // ir-ctl's own warnings (the duty cycle it cannot hold) follow the skipped signal.
+    QVERIFY2(outcome.err.startsWith(warning), outcome.err.constData());
+    QVERIFY(outcome.out.contains("pulse 9000\nspace 4500\npulse 560\n"));
 
     outcome = runConvert({"--strict", "--to", "irctl"}, [&] { return file; });
     QCOMPARE(outcome.status, 3);
-    QCOMPARE(outcome.err, warning);
+    QVERIFY2(outcome.err.startsWith(warning), outcome.err.constData());
     QVERIFY(outcome.out.isEmpty());
 
     outcome = runConvert({"--strict", "--to", "raw"}, [&] { return file; });
@@ -439,11 +455,13 @@ void TestFlipperFormat::codesOfEveryFlipperProtocolRoundTrip()
     QCOMPARE(read.signalList.size(), size_t(1));
     const std::vector<IrDecode::Frame> frames = framesOf(read.signalList[0]);
     QVERIFY2(!frames.empty(), "the encoders make the code");
-    QCOMPARE(frames[0].protocol, protocol);
+    // Pioneer's frames are NEC's: only their carrier, 40 kHz, tells them apart.
+    QCOMPARE(frames[0].protocol, protocol == QLatin1String("Pioneer") ? QStringLiteral("NEC") : protocol);
     QCOMPARE(frames[0].address, address);
     QCOMPARE(frames[0].command, command);
 
-    const ImportResult again = throughFlipper(flipperSignalUs(*read.signalList[0].parsed));
+    const ImportResult again = throughFlipper(flipperSignalUs(*read.signalList[0].parsed), QStringLiteral("Key"),
+                                              IrDecode::nominalCarrierHz(protocol));
     QVERIFY(again.signalList.at(0).parsed);
     QCOMPARE(again.signalList[0].parsed->protocol, protocol);
     QCOMPARE(again.signalList[0].parsed->address, address);

@@ -67,7 +67,7 @@ using Fields = std::vector<std::pair<QString, quint64>>;
 std::vector<std::pair<QString, Fields>> protocolCodes()
 {
     return {{"NEC", {{"D", 0x04}, {"F", 0x08}}},
-            {"NECext", {{"D", 0xEE}, {"S", 0x87}, {"F", 0xA05D}}},
+            {"NECext", {{"D", 0xEE}, {"S", 0x87}, {"F", 0x5D}, {"G", 0xA0}}},
             {"Samsung32", {{"D", 0x07}, {"F", 0x02}}},
             {"SIRC", {{"F", 0x15}, {"D", 0x01}}},
             {"SIRC15", {{"F", 0x2A}, {"D", 0x97}}},
@@ -333,12 +333,15 @@ void TestFormats::signalsWithoutDurationsAreLeftOutAndNamed()
 {
     QFETCH(Format, format);
     const ExportResult alone = exportSignals(format, {signalOf(QStringLiteral("Empty"), {})});
-    QCOMPARE(alone.warnings.value(0), QStringLiteral("Empty: no durations: left out of the file"));
-    QCOMPARE(alone.warnings.value(1), QStringLiteral("no signal holds a duration: the file holds none"));
+    QCOMPARE(alone.warnings, (QStringList{QStringLiteral("Empty: no durations: left out of the file"),
+                                          QStringLiteral("no signal holds a duration: the file holds none")}));
+    QVERIFY(alone.text.isEmpty());
 
     const ExportResult mixed = exportSignals(
         format, {signalOf(QStringLiteral("Empty"), {}), signalOf(QStringLiteral("Power"), {9000, 4500, 560, 40000})});
-    QCOMPARE(mixed.warnings, QStringList{QStringLiteral("Empty: no durations: left out of the file")});
+    // Other warnings are about what the format cannot hold of the signal written.
+    QCOMPARE(mixed.warnings.value(0), QStringLiteral("Empty: no durations: left out of the file"));
+    QCOMPARE(mixed.warnings.filter(QStringLiteral("Empty")).size(), 1);
     const ImportResult read = importAs(format, mixed.text);
     QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
     QCOMPARE(read.signalList.size(), size_t(1));

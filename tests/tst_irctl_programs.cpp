@@ -362,7 +362,7 @@ void TestIrCtlPrograms::irsimreceiveFindsEveryKey()
         if (words.size() == 4)
             names << words[2];
     }
-    QCOMPARE(names, (QList<QByteArray>{"Lautst_rke__", "Power", "Menu"}));
+    QCOMPARE(names, (QList<QByteArray>{"Lautst\xC3\xA4rke_+", "Power", "Menu"}));
 }
 
 QTEST_GUILESS_MAIN(TestIrCtlPrograms)

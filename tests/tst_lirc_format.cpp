@@ -203,7 +203,7 @@ void TestLircFormat::writerSurvivesEdgeTrains_data()
     QTest::addColumn<QString>("warning");
 
     QTest::newRow("no durations") << std::vector<double>{}
-                                  << "E: no pulses: not written, a LIRC code starts and ends with a pulse";
+                                  << "E: no durations: left out of the file";
     QTest::newRow("one mark") << std::vector<double>{560} << QString();
     QTest::newRow("a mark and its gap") << std::vector<double>{560, 20000} << QString();
     QTest::newRow("huge durations") << std::vector<double>{1e12, 5e9, 560}
@@ -243,7 +243,7 @@ void TestLircFormat::emptyRecordConvertsWithAWarning()
         runConvert({QStringLiteral("--to"), QStringLiteral("lirc"), QStringLiteral("-")}, [] { return QByteArray(" 32767 \n"); });
     QCOMPARE(outcome.status, 0);
     QVERIFY(outcome.out.isEmpty());
-    QVERIFY2(outcome.err.contains("no pulses"), outcome.err.constData());
+    QVERIFY2(outcome.err.contains("Signal_1: no durations: left out of the file"), outcome.err.constData());
 }
 
 // lircd ends a raw code at a space of about 70 % of the gap: the gap is the shortest
@@ -332,7 +332,7 @@ void TestLircFormat::decodedCodesWriteANormalRemote_data()
         << QStringLiteral("NEC") << QList<Fields>{{{"D", 4}, {"F", 8}}, {{"D", 4}, {"F", 9}}}
         << QByteArray("pre_data_bits   16\n  pre_data        0x20DF\n");
     QTest::newRow("NECext, two addresses")
-        << QStringLiteral("NECext") << QList<Fields>{{{"D", 4}, {"S", 1}, {"F", 0x1234}}, {{"D", 5}, {"S", 1}, {"F", 8}}}
+        << QStringLiteral("NECext") << QList<Fields>{{{"D", 4}, {"S", 1}, {"F", 0x34}, {"G", 0x12}}, {{"D", 5}, {"S", 1}, {"F", 8}}}
         << QByteArray("bits            32\n");
     QTest::newRow("Samsung32") << QStringLiteral("Samsung32") << QList<Fields>{{{"D", 7}, {"S", 7}, {"F", 2}}}
                                << QByteArray("header         4480   4480\n");

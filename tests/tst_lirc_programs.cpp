@@ -87,7 +87,11 @@ Fields randomFields(const QString &protocol, QRandomGenerator &random)
 {
     static const std::map<QString, std::vector<std::pair<const char *, int>>> widths{
         {"NEC", {{"D", 8}, {"F", 8}}},
-        {"NECext", {{"D", 8}, {"S", 8}, {"F", 16}}},
+        {"NECext", {{"D", 8}, {"S", 8}, {"F", 8}, {"G", 8}}},
+        {"NEC42", {{"D", 13}, {"F", 8}}},
+        {"NEC42ext", {{"D", 13}, {"S", 13}, {"F", 8}, {"G", 8}}},
+        {"RCA", {{"D", 4}, {"F", 8}}},
+        {"Pioneer", {{"D", 8}, {"F", 8}}},
         {"Samsung32", {{"D", 8}, {"S", 8}, {"F", 8}}},
         {"SIRC", {{"F", 7}, {"D", 5}}},
         {"SIRC15", {{"F", 7}, {"D", 8}}},
@@ -209,7 +213,7 @@ void TestLircPrograms::exportsWorkInLirc()
         for (const QString &protocol : IrDecode::knownProtocols()) {
             if (protocol == QLatin1String("NEC repeat"))
                 continue;
-            for (const ExportSignal &signal : protocolSet(protocol, 2, 7))
+            for (const ExportSignal &signal : protocolSet(protocol, 2, 7 + quint32(qHash(protocol))))
                 signalList.push_back(signal);
         }
     } else if (set == QLatin1String("raw")) {

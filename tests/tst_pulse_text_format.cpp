@@ -299,10 +299,10 @@ void TestPulseTextFormat::whatATargetLosesIsNamed_data()
         << Trains{{100, 200}, {100, 200, 300, 400}};
     QTest::newRow("an empty signal is left out")
         << Format::IrCtl << QList<ExportSignal>{signalOf(QStringLiteral("Empty"), {}), signalOf(QString(), {100, 200, 300})}
-        << QStringList{"Empty: no durations: left out"} << Trains{{100, 200, 300}};
+        << QStringList{"Empty: no durations: left out of the file"} << Trains{{100, 200, 300}};
     QTest::newRow("nothing but empty signals")
         << Format::Mode2 << QList<ExportSignal>{signalOf(QString(), {}, 0)}
-        << QStringList{"no durations: left out", "no signal has durations: the file would be empty"} << Trains{};
+        << QStringList{"no durations: left out of the file", "no signal holds a duration: the file holds none"} << Trains{};
     QTest::newRow("no gap, and a space a receiver ends the signal at")
         << Format::IrCtl << QList<ExportSignal>{signalOf(QStringLiteral("A"), {100, 200000, 300}), signalOf(QString(), {5, 6})}
         << QStringList{"A: a space of 125 ms or more inside the signal: readers split it there",
