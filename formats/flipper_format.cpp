@@ -278,6 +278,13 @@ void writeRaw(const ExportSignal &signal, ExportResult &result)
     if (values.size() > 1024)
         result.warnings += named(signal, QStringLiteral("%1 values: a Flipper Zero accepts at most 1024")
                                              .arg(values.size()));
+    // Nine digits are over 16 minutes, far beyond any signal; longer values are refused
+    // when the file is read.
+    const auto tooLong = std::count_if(values.begin(), values.end(), [](qint64 v) { return v > 999999999; });
+    if (tooLong)
+        result.warnings += named(signal, QStringLiteral("%1 durations over 999999999 µs: a Flipper file's values "
+                                                        "have at most 9 digits")
+                                             .arg(tooLong));
     if (signal.carrierHz < 10000 || signal.carrierHz > 56000)
         result.warnings += named(signal, QStringLiteral("carrier %1 Hz: a Flipper Zero sends 10000 to 56000 Hz")
                                              .arg(signal.carrierHz));

@@ -4,7 +4,7 @@
 // 10^5 durations.
 //
 // Input bytes: the format, the carrier, the number of signals, a flag that repeats the
-// durations up to 10^5, then three bytes per duration (the first chooses its scale).
+// durations up to 10^5 (0xA5), then three bytes per duration (the first chooses its scale).
 
 #include "ir_formats.h"
 
@@ -21,9 +21,13 @@ namespace {
 using IrFormats::ExportSignal;
 using IrFormats::Format;
 
+// What the failing input wrote, shown with the failure.
+QByteArray writtenFile;
+
 [[noreturn]] void fail(const char *what, double detail = 0)
 {
-    std::fprintf(stderr, "fuzz_export: %s (%g)\n", what, detail);
+    std::fprintf(stderr, "fuzz_export: %s (%g); the file began:\n%s\n", what, detail,
+                 writtenFile.left(1500).constData());
     std::abort();
 }
 
@@ -92,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Format format = formats[input.byte() % formats.size()];
     const int carrierHz = (input.byte() << 8 | input.byte()) * 10 - 1000;
     const int signalCount = input.byte() % 4 + 1;
-    const bool repeated = input.byte() % 64 == 0;
+    const bool repeated = input.byte() == 0xA5;
 
     std::vector<double> durations;
     while (!input.empty())
@@ -112,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const IrFormats::ExportResult written = IrFormats::exportSignals(format, signalList);
+    writtenFile = IrFormats::formatName(format).toUtf8() + ":\n" + written.text;
     const IrFormats::ImportResult read = IrFormats::importAs(format, written.text);
     if (!written.warnings.isEmpty())
         return 0;
