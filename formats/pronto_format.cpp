@@ -74,7 +74,8 @@ ImportResult readPronto(QByteArrayView content)
                 code.protocol = kind == 0x5000 ? (second > 63 ? QStringLiteral("RC5X") : QStringLiteral("RC5"))
                                                : QStringLiteral("RC6");
                 code.address = quint64(first);
-                code.command = quint64(second);
+                // RC5X's seventh command bit is what makes it RC5X; the code holds the other six.
+                code.command = code.protocol == QLatin1String("RC5X") ? quint64(second) & 0x3F : quint64(second);
                 signal.fields = {{QStringLiteral("D"), quint64(first)}, {QStringLiteral("F"), quint64(second)},
                                  {QStringLiteral("T"), 0}};
             }

@@ -751,6 +751,8 @@ void TestFormats::prontoShortFormsAndFlipperCodesGoThroughTheEncoders_data()
     QTest::addColumn<quint64>("command");
     QTest::newRow("Pronto 5000") << QByteArray("5000 0073 0000 0002 0005 000C") << QStringLiteral("RC5") << quint64(5)
                                  << quint64(12);
+    QTest::newRow("Pronto 5000, RC5X") << QByteArray("5000 0073 0000 0002 0005 004C") << QStringLiteral("RC5X")
+                                       << quint64(5) << quint64(12);
     QTest::newRow("Pronto 6000") << QByteArray("6000 0073 0000 0002 0004 000C") << QStringLiteral("RC6") << quint64(4)
                                  << quint64(12);
     QTest::newRow("Pronto 900A") << QByteArray("900A 006D 0000 0001 04FB 08F7") << QStringLiteral("NEC") << quint64(4)
@@ -772,6 +774,11 @@ void TestFormats::prontoShortFormsAndFlipperCodesGoThroughTheEncoders()
     QFETCH(quint64, command);
     const ImportResult read = importContent(content);
     QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
+    // The file's code is numbered as the decoder numbers the frame it makes.
+    QVERIFY(read.signalList.at(0).parsed);
+    QCOMPARE(read.signalList[0].parsed->protocol, protocol);
+    QCOMPARE(read.signalList[0].parsed->address, address);
+    QCOMPARE(read.signalList[0].parsed->command, command);
     const std::optional<QByteArray> record = recordOfImported(read.signalList.at(0), IrDecode::DefaultUnitUs);
     QVERIFY(record);
     const IrDecode::Decoding decoding = IrDecode::decodeRecord(*record, IrDecode::DefaultUnitUs);
