@@ -273,6 +273,9 @@ void writeRaw(const ExportSignal &signal, ExportResult &result)
     Values values;
     for (double us : signal.us)
         values.push_back(wholeUs(us));
+    // A Flipper ends its own captures on a mark: such a signal is written as it came.
+    if (signal.gapAdded && values.size() % 2 == 0)
+        values.pop_back();
     if (values.empty())
         result.warnings += named(signal, QStringLiteral("no values: a Flipper Zero needs 1 to 1024"));
     if (values.size() > 1024)

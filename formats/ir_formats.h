@@ -45,6 +45,9 @@ struct ExportSignal {
     // The share of each carrier period that is on, above 0 up to 1; 0 for the target's
     // usual duty cycle.
     double dutyCycle = 0;
+    // The trailing gap was made for the export, because the file the signal came from
+    // ended it on a mark; a format that can end a signal on a mark leaves it out again.
+    bool gapAdded = false;
     // Pronto's two sequences; when both are empty, the whole signal is sent once.
     std::vector<double> prontoOnce;
     std::vector<double> prontoRepeat;

@@ -103,6 +103,7 @@ ExportSignal exportSignalFromTrain(const PulseTrain &train, const QString &name,
     // A train that stopped on a space keeps it as its gap unless the receiver cut it off.
     const bool ownGap = signal.us.size() % 2 == 0 && !train.endOfSignal;
     if (!ownGap && !signal.us.empty()) {
+        signal.gapAdded = !train.endOfSignal && signal.us.size() % 2 == 1;
         if (signal.us.size() % 2 == 0)
             signal.us.pop_back();
         // The period counts from the last frame's start.

@@ -194,14 +194,17 @@ void TestFlipperFormat::rawKeepsGapDutyAndCarrier()
 {
     const QByteArray file = Header + "#\nname: Odd one\ntype: raw\nfrequency: 36700\nduty_cycle: 0.4\n"
                                      "data: 2400 600 1200 600 600 25800\n" +
-                            "#\nname: Plain\ntype: raw\nfrequency: 40000\ndata: 2400 600 1200 30000\n";
+                            "#\nname: Plain\ntype: raw\nfrequency: 40000\ndata: 2400 600 1200 30000\n" +
+                            "#\nname: Captured\ntype: raw\nfrequency: 38000\nduty_cycle: 0.33\ndata: 2400 600 1200\n";
     const CommandOutcome outcome = runConvert({"--to", "flipper"}, [&] { return file; });
     QCOMPARE(outcome.status, 0);
     QCOMPARE(outcome.err, QByteArray());
     QCOMPARE(outcome.out, Header + "#\nname: Odd one\ntype: raw\nfrequency: 36700\nduty_cycle: 0.400000\n"
                                    "data: 2400 600 1200 600 600 25800\n" +
                               "#\nname: Plain\ntype: raw\nfrequency: 40000\nduty_cycle: 0.330000\n"
-                              "data: 2400 600 1200 30000\n");
+                              "data: 2400 600 1200 30000\n" +
+                              "#\nname: Captured\ntype: raw\nfrequency: 38000\nduty_cycle: 0.330000\n"
+                              "data: 2400 600 1200\n");
 
     ExportSignal odd;
     odd.us = {500, 500, 500, 40000};

@@ -595,7 +595,7 @@ void TestFormats::convertCommand_data()
     QTest::newRow("a broken limit warns") << QStringList{"--to", "irremote", "--name", "x"} << many << 0
                                           << QByteArray() << QByteArray("warning: x_1: 1201 values: an Arduino with RAW_BUFFER_LENGTH 100 receives at most 100\n");
     QTest::newRow("strict turns it into status 3") << QStringList{"--strict", "--to", "flipper"} << many << 3
-                                                   << QByteArray() << QByteArray("warning: Signal_1: 1202 values: a Flipper Zero accepts at most 1024\n");
+                                                   << QByteArray() << QByteArray("warning: Signal_1: 1201 values: a Flipper Zero accepts at most 1024\n");
     QTest::newRow("parse error") << QStringList{"--to", "mode2"} << QByteArray("pulse 10\nspace x\n") << 1 << QByteArray()
                                  << QByteArray("-:2: expected one whole number after space\n");
     QTest::newRow("unknown format") << QStringList{"--to", "wav"} << QByteArray() << 2 << QByteArray()
