@@ -20,8 +20,8 @@ constexpr Subcommand Subcommands[] = {
     {"convert",
      "convert --to FORMAT [--unit US] [--carrier HZ] [--gap MS] [--name BASE] [--strict] [FILE|-]...",
      "read IR files of any format (told by content) and write them as FORMAT: raw, pronto, lirc,\n"
-     "      mode2, irctl, flipper, irremote, globalcache or irscrutinizer; --strict: exit 3 when\n"
-     "      the target's limits are broken",
+     "      lirc-raw, mode2, irctl, flipper, irremote, globalcache or irscrutinizer; signals a file\n"
+     "      holds but cannot give are named as warnings; --strict: exit 3 on any warning",
      runConvert},
 };
 
