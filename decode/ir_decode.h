@@ -43,6 +43,9 @@ struct PulseTrain {
 // Reads a record the way the waveform does (a mark has bit 15 set, the end-of-signal
 // value ends it) and converts each width at unitUs.
 PulseTrain trainFromRecord(QByteArrayView record, double unitUs);
+// A train of durations in microseconds that alternate from a mark, as files and encoders
+// give them.
+PulseTrain trainFromDurations(const std::vector<double> &alternatingUs);
 
 // The receiver's record text for durations in microseconds that alternate from a mark:
 // " N N ... 32767 ", each width rounded to whole units at unitUs (at least 1), marks

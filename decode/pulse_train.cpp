@@ -93,4 +93,12 @@ Decoding decodeRecord(QByteArrayView record, double unitUs)
     return decoding;
 }
 
+PulseTrain trainFromDurations(const std::vector<double> &alternatingUs)
+{
+    PulseTrain train;
+    for (size_t i = 0; i < alternatingUs.size(); ++i)
+        train.pulses.push_back({i % 2 == 0, alternatingUs[i], int(i)});
+    return train;
+}
+
 } // namespace IrDecode

@@ -106,14 +106,6 @@ QString flipperProtocolOf(const IrDecode::Frame &frame, int carrierHz)
     return frame.protocol;
 }
 
-IrDecode::PulseTrain trainOf(const std::vector<double> &us)
-{
-    IrDecode::PulseTrain train;
-    for (size_t i = 0; i < us.size(); ++i)
-        train.pulses.push_back(IrDecode::TrainPulse{i % 2 == 0, us[i], int(i)});
-    return train;
-}
-
 } // namespace
 
 bool isFlipperProtocol(QByteArrayView protocol)
@@ -209,7 +201,7 @@ std::optional<ParsedCode> flipperCodeOf(const std::vector<IrDecode::Frame> &fram
     if (carrierHz > 0 && !nearCarrier(carrierHz, IrDecode::nominalCarrierHz(code.protocol)))
         return std::nullopt;
     // What the Flipper would send must decode as the very frame captured.
-    const std::vector<IrDecode::Frame> sent = IrDecode::decodeTrain(trainOf(flipperSignalUs(code)));
+    const std::vector<IrDecode::Frame> sent = IrDecode::decodeTrain(IrDecode::trainFromDurations(flipperSignalUs(code)));
     if (sent.empty() || !sameCode(sent.front(), first))
         return std::nullopt;
     int whole = 0;

@@ -93,10 +93,7 @@ quint8 inverted(quint8 byte)
 
 std::optional<std::array<quint8, 4>> firstNecBytes(const std::vector<double> &us)
 {
-    IrDecode::PulseTrain train;
-    for (size_t i = 0; i < us.size(); ++i)
-        train.pulses.push_back({i % 2 == 0, us[i], int(i)});
-    for (const IrDecode::Frame &frame : IrDecode::decodeTrain(train)) {
+    for (const IrDecode::Frame &frame : IrDecode::decodeTrain(IrDecode::trainFromDurations(us))) {
         if (!frame.repeat && frame.protocol.startsWith(QLatin1String("NEC")))
             return necBytes(frame);
     }

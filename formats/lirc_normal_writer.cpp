@@ -177,10 +177,7 @@ LircRemote remoteOf(const Layout &layout, int bits, const Timing &timing)
 // The protocol's own frame for the signal's one decoded frame, read back as bits.
 std::optional<LaidCode> laidCode(const ExportSignal &signal)
 {
-    IrDecode::PulseTrain train;
-    for (size_t i = 0; i < signal.us.size(); ++i)
-        train.pulses.push_back({i % 2 == 0, signal.us[i], int(i)});
-    const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(train);
+    const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(IrDecode::trainFromDurations(signal.us));
     if (frames.size() != 1 || !frames.front().valid || frames.front().repeat)
         return std::nullopt;
     const Layout *layout = layoutOf(frames.front().protocol);

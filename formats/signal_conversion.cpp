@@ -161,10 +161,7 @@ std::optional<PulseTrain> trainOfImported(const ImportedSignal &signal, double u
         if (us.empty())
             return std::nullopt;
     }
-    PulseTrain train;
-    for (size_t i = 0; i < us.size(); ++i)
-        train.pulses.push_back(TrainPulse{i % 2 == 0, us[i], int(i)});
-    return train;
+    return IrDecode::trainFromDurations(us);
 }
 
 namespace {

@@ -31,14 +31,6 @@ QByteArray parsedSignal(const QByteArray &name, const QByteArray &protocol, cons
            "\ncommand: " + command + '\n';
 }
 
-IrDecode::PulseTrain trainOf(const std::vector<double> &us)
-{
-    IrDecode::PulseTrain train;
-    for (size_t i = 0; i < us.size(); ++i)
-        train.pulses.push_back({i % 2 == 0, us[i], int(i)});
-    return train;
-}
-
 std::vector<double> joinedFrames(std::initializer_list<std::vector<double>> frames)
 {
     std::vector<double> us;
@@ -56,7 +48,7 @@ std::vector<double> necFrame(quint64 address, quint64 command)
 ImportResult throughFlipper(const std::vector<double> &us, const QString &name = QStringLiteral("Key"),
                             int fileCarrierHz = 0)
 {
-    const ExportSignal signal = exportSignalFromTrain(trainOf(us), name, ConversionSettings(), fileCarrierHz);
+    const ExportSignal signal = exportSignalFromTrain(IrDecode::trainFromDurations(us), name, ConversionSettings(), fileCarrierHz);
     return importContent(exportSignals(Format::Flipper, {signal}).text);
 }
 
@@ -186,7 +178,7 @@ void TestFlipperFormat::parsedOnlyForWhatAFlipperSends()
     if (carrierHz > 0)
         QCOMPARE(read.signalList[0].carrierHz, carrierHz);
     // Written raw: every frame the capture held comes back, in order.
-    QCOMPARE(protocolsOf(framesOf(read.signalList[0])), protocolsOf(IrDecode::decodeTrain(trainOf(us))));
+    QCOMPARE(protocolsOf(framesOf(read.signalList[0])), protocolsOf(IrDecode::decodeTrain(IrDecode::trainFromDurations(us))));
     QCOMPARE(read.signalList[0].us.size(), us.size());
 }
 

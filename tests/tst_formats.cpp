@@ -1,5 +1,6 @@
 #include "convert_command.h"
 #include "ir_decode.h"
+#include "export_signals.h"
 #include "ir_formats.h"
 #include "signal_conversion.h"
 
@@ -30,15 +31,6 @@ std::vector<double> randomTrain(QRandomGenerator &random, int pairs)
     }
     us.back() = 20000 + random.bounded(100000.0);
     return us;
-}
-
-ExportSignal signalOf(const QString &name, std::vector<double> us, int carrierHz = 38000)
-{
-    ExportSignal signal;
-    signal.name = name;
-    signal.us = std::move(us);
-    signal.carrierHz = carrierHz;
-    return signal;
 }
 
 // How far a duration may move through a format: a whole µs, or one carrier cycle.
@@ -81,14 +73,6 @@ std::vector<std::pair<QString, Fields>> protocolCodes()
             {"Sharp", {{"D", 0x0B}, {"F", 0x5C}}},
             {"Denon", {{"D", 0x03}, {"F", 0x12}}},
             {"LG", {{"D", 0x20}, {"F", 0x10AF}}}};
-}
-
-IrDecode::PulseTrain trainOf(const std::vector<double> &us)
-{
-    IrDecode::PulseTrain train;
-    for (size_t i = 0; i < us.size(); ++i)
-        train.pulses.push_back({i % 2 == 0, us[i], int(i)});
-    return train;
 }
 
 quint64 fieldOf(const Fields &fields, const QString &letter)
@@ -670,7 +654,7 @@ void TestFormats::protocolFramesSurviveEveryFormat()
     const std::vector<double> frame = IrDecode::encode(protocol, fields);
     QVERIFY2(!frame.empty(), "the encoders know the code");
 
-    const ExportSignal signal = exportSignalFromTrain(trainOf(frame), QStringLiteral("K"), ConversionSettings());
+    const ExportSignal signal = exportSignalFromTrain(IrDecode::trainFromDurations(frame), QStringLiteral("K"), ConversionSettings());
     QCOMPARE(signal.carrierHz, IrDecode::nominalCarrierHz(protocol));
     const ExportResult exported = exportSignals(format, {signal});
     const ImportResult read = importContent(exported.text);
@@ -726,7 +710,7 @@ void TestFormats::carrierAndPeriodComeFromTheProtocol()
     // As the receiver ends it: the last mark, then the end of the signal.
     std::vector<double> frame = IrDecode::encode(protocol, fields);
     frame.pop_back();
-    IrDecode::PulseTrain train = trainOf(frame);
+    IrDecode::PulseTrain train = IrDecode::trainFromDurations(frame);
     train.endOfSignal = true;
 
     ExportSignal signal = exportSignalFromTrain(train, QString(), ConversionSettings());

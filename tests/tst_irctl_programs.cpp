@@ -3,6 +3,7 @@
 // itself when its program is absent.
 
 #include "ir_decode.h"
+#include "export_signals.h"
 #include "ir_formats.h"
 #include "kernel_scancodes.h"
 
@@ -34,15 +35,6 @@ struct Sent {
     int carrierHz = 0;
     std::vector<double> us;
 };
-
-ExportSignal signalOf(const QString &name, std::vector<double> us, int carrierHz)
-{
-    ExportSignal signal;
-    signal.name = name;
-    signal.us = std::move(us);
-    signal.carrierHz = carrierHz;
-    return signal;
-}
 
 // Keys a few tens of ms apart and one after a long pause, named in two scripts.
 std::vector<ExportSignal> someKeys()
@@ -265,10 +257,7 @@ void TestIrCtlPrograms::kernelFramesDecodeToTheirScancodes()
 
     const std::optional<KernelScancode> code = parseKernelScancode(scancode);
     QVERIFY(code);
-    IrDecode::PulseTrain train;
-    for (size_t i = 0; i < sent.us.size(); ++i)
-        train.pulses.push_back({i % 2 == 0, sent.us[i], int(i)});
-    const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(train);
+    const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(IrDecode::trainFromDurations(sent.us));
     QVERIFY(!frames.empty());
     QCOMPARE(frames[0].protocol, protocol);
     const std::optional<KernelScancode> decoded = kernelScancodeOf(frames[0]);

@@ -3,6 +3,7 @@
 
 #include "convert_command.h"
 #include "ir_decode.h"
+#include "export_signals.h"
 #include "ir_formats.h"
 
 #include <QTest>
@@ -14,15 +15,6 @@ using namespace IrFormats;
 Q_DECLARE_METATYPE(std::vector<double>)
 
 namespace {
-
-ExportSignal signalOf(const QString &name, const std::vector<double> &us, int carrierHz = 38000)
-{
-    ExportSignal signal;
-    signal.name = name;
-    signal.us = us;
-    signal.carrierHz = carrierHz;
-    return signal;
-}
 
 // NEC's bits: a 560 µs pulse, then 1690 µs for a one, 560 µs for a zero.
 std::vector<double> necBits(quint64 value, int bits)
@@ -374,10 +366,8 @@ void TestLircFormat::decodedCodesWriteANormalRemote()
     for (size_t i = 0; i < signalList.size(); ++i) {
         QCOMPARE(read.signalList[i].us, signalList[i].us);
         QCOMPARE(read.signalList[i].carrierHz, signalList[i].carrierHz);
-        IrDecode::PulseTrain train;
-        for (size_t d = 0; d < read.signalList[i].us.size(); ++d)
-            train.pulses.push_back({d % 2 == 0, read.signalList[i].us[d], int(d)});
-        const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(train);
+        const std::vector<IrDecode::Frame> frames =
+            IrDecode::decodeTrain(IrDecode::trainFromDurations(read.signalList[i].us));
         QCOMPARE(frames.size(), size_t(1));
         QCOMPARE(IrDecode::encode(frames[0].protocol, frames[0].fields), signalList[i].us);
     }

@@ -3,6 +3,7 @@
 // the way lircd does. Skipped when LIRC is not installed.
 
 #include "ir_decode.h"
+#include "export_signals.h"
 #include "ir_formats.h"
 
 #include <QFile>
@@ -117,15 +118,6 @@ Fields randomFields(const QString &protocol, QRandomGenerator &random)
     if (protocol == QLatin1String("Kaseikyo") && fields[0].second == 0x02)
         fields[1].second = 0x32;
     return fields;
-}
-
-ExportSignal signalOf(const QString &name, const std::vector<double> &us, int carrierHz)
-{
-    ExportSignal signal;
-    signal.name = name;
-    signal.us = us;
-    signal.carrierHz = carrierHz;
-    return signal;
 }
 
 std::vector<ExportSignal> protocolSet(const QString &protocol, int count, quint32 seed)

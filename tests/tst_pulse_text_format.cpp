@@ -1,4 +1,5 @@
 #include "ir_decode.h"
+#include "export_signals.h"
 #include "ir_formats.h"
 #include "kernel_scancodes.h"
 
@@ -24,23 +25,6 @@ Trains trainsOf(const ImportResult &result)
     for (const ImportedSignal &signal : result.signalList)
         trains << QList<double>(signal.us.begin(), signal.us.end());
     return trains;
-}
-
-ExportSignal signalOf(const QString &name, std::vector<double> us, int carrierHz = 38000)
-{
-    ExportSignal signal;
-    signal.name = name;
-    signal.us = std::move(us);
-    signal.carrierHz = carrierHz;
-    return signal;
-}
-
-IrDecode::PulseTrain trainOf(const std::vector<double> &us)
-{
-    IrDecode::PulseTrain train;
-    for (size_t i = 0; i < us.size(); ++i)
-        train.pulses.push_back({i % 2 == 0, us[i], int(i)});
-    return train;
 }
 
 // Durations below the receiver's timeout, and a trailing gap on either side of it.
@@ -157,12 +141,12 @@ void TestPulseTextFormat::scancodeLinesBecomeFrames()
     QCOMPARE(result.signalList[1].us, (std::vector<double>{500, 500, 500}));
     QCOMPARE(result.signalList[2].name, QStringLiteral("RC5:0x1e01"));
     QCOMPARE(result.signalList[2].line, 6);
-    const std::vector<IrDecode::Frame> nec = IrDecode::decodeTrain(trainOf(result.signalList[0].us));
+    const std::vector<IrDecode::Frame> nec = IrDecode::decodeTrain(IrDecode::trainFromDurations(result.signalList[0].us));
     QCOMPARE(nec.at(0).protocol, QStringLiteral("NEC"));
     QCOMPARE(nec.at(0).address, quint64(0x04));
     QCOMPARE(nec.at(0).command, quint64(0xfb));
     QVERIFY(result.signalList[0].carrierHz > 37000 && result.signalList[0].carrierHz < 39000);
-    QCOMPARE(IrDecode::decodeTrain(trainOf(result.signalList[2].us)).at(0).protocol, QStringLiteral("RC5"));
+    QCOMPARE(IrDecode::decodeTrain(IrDecode::trainFromDurations(result.signalList[2].us)).at(0).protocol, QStringLiteral("RC5"));
 
     // A protocol our encoders cannot make is left out and named; the rest is read.
     QCOMPARE(result.skipped.size(), size_t(1));
@@ -217,7 +201,7 @@ void TestPulseTextFormat::scancodesBothWays()
     const ScancodeTimings timings = timingsOfScancode(*code);
     QVERIFY2(timings.error.isEmpty(), qPrintable(timings.error));
     QVERIFY(timings.carrierHz > 0);
-    const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(trainOf(timings.us));
+    const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(IrDecode::trainFromDurations(timings.us));
     QVERIFY(!frames.empty());
     QCOMPARE(frames[0].protocol, protocol);
     const std::optional<KernelScancode> back = kernelScancodeOf(frames[0]);
