@@ -239,7 +239,11 @@ void TestWindowTexts::pointerOverALongDecodingRewritesOnlyThePointer()
     const int pointerStart = information()->toPlainText().size() + 1;
     QStringList pointed;
     for (const int column : {100, 400, 420}) {
-        QTest::mouseMove(view(), QPoint(column, 75));
+        // Sent straight to the view: on a real X server the pointer itself may enter or
+        // leave the window meanwhile, which is not what this test is about.
+        const QPoint at(column, 75);
+        QMouseEvent move(QEvent::MouseMove, at, view()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view(), &move);
         QTRY_VERIFY(!information()->lines(QStringLiteral("pointer")).isEmpty()
                     && !pointed.contains(information()->lines(QStringLiteral("pointer")).constFirst()));
         pointed << information()->lines(QStringLiteral("pointer")).constFirst();
