@@ -1,6 +1,7 @@
 #include "file_commands.h"
 
 #include "export_dialog.h"
+#include "record_commands.h"
 #include "record_files.h"
 #include "user_dialogs.h"
 
@@ -161,12 +162,9 @@ void FileCommands::exportRecords(const QList<QByteArray> &records, const QList<i
     const QString path = m_dialogs.chooseSaveFile(*m_exportFileDialog);
     if (path.isEmpty())
         return;
-    QFile file(path);
-    const QByteArray &text = dialog.result().text;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
-        m_dialogs.message(QMessageBox::Critical, QStringLiteral("Error"),
-                          QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
+    // Written as a saved record is: a failed export leaves the old file as it was.
+    if (const std::optional<QString> failure = RecordCommands::saveFile(path, dialog.result().text))
+        m_dialogs.message(QMessageBox::Critical, QStringLiteral("Error"), *failure);
 }
 
 bool FileCommands::eventFilter(QObject *watched, QEvent *event)

@@ -32,7 +32,7 @@ static QString saveFailure(const QString &path, const QString &reason)
     return QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
-std::optional<QString> saveRecord(const QString &path, const QByteArray &record)
+std::optional<QString> saveFile(const QString &path, const QByteArray &bytes)
 {
     // The bytes go to a temporary file beside the target, which is renamed over it only
     // once all of them are written: a failed save never costs the user the old file.
@@ -56,8 +56,8 @@ std::optional<QString> saveRecord(const QString &path, const QByteArray &record)
     // of its buffer and renames the truncated file over the target all the same.
     // A short write is retried; the retry fails with the system's reason (e.g. EFBIG).
     qint64 written = 0;
-    while (written < record.size()) {
-        const qint64 n = file.write(record.constData() + written, record.size() - written);
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
         if (n <= 0) {
             const QString reason = file.errorString();
             file.cancelWriting(); // commit() now discards the temporary file

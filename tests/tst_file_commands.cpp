@@ -7,12 +7,18 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(IrFormats::Format)
 
@@ -60,23 +66,28 @@ private slots:
     void exportAllWritesEveryLine_data();
     void exportAllWritesEveryLine();
     void exportNeedsALine();
+    void failedExportKeepsTheOldFile();
 
 private:
     QList<QByteArray> lines() const;
-    QString path(const char *name) const { return m_folder.filePath(QString::fromLatin1(name)); }
+    QString path(const char *name) const { return m_folder->filePath(QString::fromLatin1(name)); }
 
-    QTemporaryDir m_folder;
+    // A folder of its own for every test function and every row of a table, so no row
+    // finds a file an earlier one left.
+    std::unique_ptr<QTemporaryDir> m_folder;
 };
 
 void TestFileCommands::init()
 {
-    QVERIFY(m_folder.isValid());
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
     QVERIFY(openWindow());
 }
 
 void TestFileCommands::cleanup()
 {
     m_window.reset();
+    m_folder.reset();
 }
 
 QList<QByteArray> TestFileCommands::lines() const
@@ -117,7 +128,7 @@ void TestFileCommands::brokenFileAddsNothing_data()
     QTest::newRow("LIRC code with an even count")
         << QByteArray("begin remote\nname x\nbegin raw_codes\nname A\n100 200\nend raw_codes\nend remote\n")
         << QStringLiteral("line 4: expected an odd number of durations for A");
-    QTest::newRow("missing") << QByteArray() << QString();
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("No such file or directory");
 }
 
 void TestFileCommands::brokenFileAddsNothing()
@@ -126,7 +137,7 @@ void TestFileCommands::brokenFileAddsNothing()
     QFETCH(QString, where);
     QVERIFY(writeFile(path("good.mode2"), "pulse 560\nspace 560\npulse 560\n"));
     const QString broken = path("broken.txt");
-    if (!where.isEmpty())
+    if (!content.isEmpty())
         QVERIFY(writeFile(broken, content));
     m_dialogs->openAnswer = {path("good.mode2"), broken};
     list()->setCurrentRow(1);
@@ -258,6 +269,39 @@ void TestFileCommands::exportNeedsALine()
     m_window->findChild<QAction *>(QStringLiteral("ActionExportAll"))->trigger();
     QCOMPARE(m_dialogs->beeps, 1);
     QCOMPARE(m_dialogs->exportDialogsShown, 1);
+}
+
+// A write cut short (here by the file size limit, as a full disk would) leaves the
+// file that was there as it was, and says why.
+void TestFileCommands::failedExportKeepsTheOldFile()
+{
+    const QByteArray old(20000, 'o');
+    QVERIFY(writeFile(path("ac.ir"), old));
+    QVERIFY(writeFile(path("long.txt"), longRecord(1210)));
+    m_window->findChild<FileCommands *>()->openFiles({path("long.txt")});
+    m_dialogs->exportAnswer = [](ExportDialog &dialog) {
+        dialog.setFormat(IrFormats::Format::Flipper);
+        return true;
+    };
+    m_dialogs->saveAnswer = path("ac.ir");
+
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 1000;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QTest::keyClick(m_window.get(), Qt::Key_E, Qt::ControlModifier);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(readFile(path("ac.ir")), old);
+    QCOMPARE(m_dialogs->boxes.size(), 1);
+    QCOMPARE(m_dialogs->boxes[0].caption, QStringLiteral("Error"));
+    QVERIFY2(m_dialogs->boxes[0].text.contains(path("ac.ir")), qPrintable(m_dialogs->boxes[0].text));
+    QVERIFY2(m_dialogs->boxes[0].text.contains(QLatin1String("File too large")), qPrintable(m_dialogs->boxes[0].text));
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 QTEST_MAIN(TestFileCommands)
