@@ -445,11 +445,12 @@ ExportResult writeIrCtl(const std::vector<ExportSignal> &signalList)
     const auto outside = std::count_if(lines.written.begin(), lines.written.end(), [](qint64 v) { return v > 0xFFFFFE; });
     if (outside)
         result.warnings += QStringLiteral("%1 values outside 1..16777214: ir-ctl accepts only values in that range").arg(outside);
-    qint64 total = 0;
+    // Summed as doubles: many durations far beyond any signal would overflow whole numbers.
+    double total = 0;
     for (qint64 v : all)
-        total += v;
+        total += double(v);
     if (total > 500000)
-        result.warnings += QStringLiteral("%1 ms in total: the kernel sends at most 500 ms").arg(milliseconds(double(total)));
+        result.warnings += QStringLiteral("%1 ms in total: the kernel sends at most 500 ms").arg(milliseconds(total));
     return result;
 }
 
