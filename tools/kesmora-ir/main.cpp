@@ -18,7 +18,8 @@ constexpr Subcommand Subcommands[] = {
      "compare the first records of A and B: differing bits, or pulses; exit 0 same, 1 differ, 2 error",
      runDiff},
     {"convert",
-     "convert --to FORMAT [--unit US] [--carrier HZ] [--gap MS] [--name BASE] [--strict] [FILE|-]...",
+     "convert --to FORMAT [--unit US] [--carrier HZ] [--gap MS] [--name BASE] [--strict]\n"
+     "                  [FILE|-]...",
      "read IR files of any format (told by content) and write them as FORMAT: raw, pronto, lirc,\n"
      "      lirc-raw, mode2, irctl, flipper, irremote, globalcache or irscrutinizer; signals a file\n"
      "      holds but cannot give are named as warnings; --strict: exit 3 on any warning",
@@ -37,14 +38,21 @@ void printUsage(FILE *out)
 
 } // namespace
 
+const Subcommand *subcommandNamed(const char *name)
+{
+    for (const Subcommand &command : Subcommands) {
+        if (qstrcmp(command.name, name) == 0)
+            return &command;
+    }
+    return nullptr;
+}
+
 int usageError(const char *subcommand, const QString &message)
 {
     std::fprintf(stderr, "kesmora-ir: %s\n", message.toLocal8Bit().constData());
-    for (const Subcommand &command : Subcommands) {
-        if (qstrcmp(command.name, subcommand) == 0)
-            std::fprintf(stderr, "usage: kesmora-ir %s\n", command.usage);
-    }
-    if (!subcommand)
+    if (const Subcommand *command = subcommand ? subcommandNamed(subcommand) : nullptr)
+        std::fprintf(stderr, "usage: kesmora-ir %s\n", command->usage);
+    else
         printUsage(stderr);
     return ExitUsage;
 }
