@@ -56,7 +56,7 @@ QStringList protocolsOf(const std::vector<IrDecode::Frame> &frames)
 {
     QStringList protocols;
     for (const IrDecode::Frame &frame : frames)
-        protocols += QStringLiteral("%1 %2/%3").arg(frame.protocol).arg(frame.address, 0, 16).arg(frame.command, 0, 16);
+        protocols += QStringLiteral("%1 %2/%3").arg(IrDecode::protocolName(frame.protocol)).arg(frame.address, 0, 16).arg(frame.command, 0, 16);
     return protocols;
 }
 
@@ -344,7 +344,7 @@ void TestFlipperFormat::flipperProtocolConventions()
     read = importContent(Header + parsedSignal("X", "RC5X", "05 00 00 00", "0C 00 00 00"));
     std::vector<IrDecode::Frame> frames = framesOf(read.signalList.at(0));
     QCOMPARE(frames.size(), size_t(1));
-    QCOMPARE(frames[0].protocol, QStringLiteral("RC5X"));
+    QCOMPARE(IrDecode::protocolName(frames[0].protocol), QStringLiteral("RC5X"));
     QCOMPARE(frames[0].fields, (Fields{{"T", 0}, {"D", 5}, {"F", 0x4C}}));
 
     // Kaseikyo with Panasonic's vendor is a Panasonic frame, stored as Flipper's Kaseikyo.
@@ -354,7 +354,7 @@ void TestFlipperFormat::flipperProtocolConventions()
     QVERIFY(read.signalList.at(0).parsed);
     QCOMPARE(read.signalList[0].parsed->protocol, QStringLiteral("Kaseikyo"));
     frames = framesOf(read.signalList[0]);
-    QCOMPARE(frames.at(0).protocol, QStringLiteral("Panasonic"));
+    QCOMPARE(IrDecode::protocolName(frames.at(0).protocol), QStringLiteral("Panasonic"));
     QCOMPARE(frames[0].fields, (Fields{{"D", 0x80}, {"S", 0x00}, {"F", 0x3D}}));
 }
 
@@ -451,7 +451,7 @@ void TestFlipperFormat::codesOfEveryFlipperProtocolRoundTrip()
     const std::vector<IrDecode::Frame> frames = framesOf(read.signalList[0]);
     QVERIFY2(!frames.empty(), "the encoders make the code");
     // Pioneer's frames are NEC's: only their carrier, 40 kHz, tells them apart.
-    QCOMPARE(frames[0].protocol, protocol == QLatin1String("Pioneer") ? QStringLiteral("NEC") : protocol);
+    QCOMPARE(IrDecode::protocolName(frames[0].protocol), protocol == QLatin1String("Pioneer") ? QStringLiteral("NEC") : protocol);
     QCOMPARE(frames[0].address, address);
     QCOMPARE(frames[0].command, command);
 

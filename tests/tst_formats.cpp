@@ -678,7 +678,7 @@ void TestFormats::protocolFramesSurviveEveryFormat()
     }
     const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(*train);
     QVERIFY(!frames.empty());
-    QCOMPARE(frames[0].protocol, protocol);
+    QCOMPARE(IrDecode::protocolName(frames[0].protocol), protocol);
     for (const auto &[letter, value] : fields) {
         // Flipper's codes carry no toggle bit.
         if (letter != QLatin1String("T") || !read.signalList[0].parsed)
@@ -769,7 +769,7 @@ void TestFormats::prontoShortFormsAndFlipperCodesGoThroughTheEncoders()
     QVERIFY(record);
     const IrDecode::Decoding decoding = IrDecode::decodeRecord(*record, IrDecode::DefaultUnitUs);
     QVERIFY(!decoding.frames.empty());
-    QCOMPARE(decoding.frames[0].protocol, protocol);
+    QCOMPARE(IrDecode::protocolName(decoding.frames[0].protocol), protocol);
     QCOMPARE(decoding.frames[0].address, address);
     QCOMPARE(decoding.frames[0].command, command);
 
