@@ -114,6 +114,7 @@ class TestDecode : public QObject {
     Q_OBJECT
 
 private slots:
+    void protocolsKeepTheirNames();
     void trainReadsWidthsAtTheUnit();
     void trainKeepsPulsesBeforeAConversionError();
     void recordFromDurationsRoundsClampsAndReadsBack();
@@ -235,6 +236,27 @@ void TestDecode::framesGiveTheirTimes()
     const std::vector<Frame> sirc = decodeRecord(PulseRecord::sampleRecord2(), DefaultUnitUs).frames;
     QCOMPARE(frameRanges(sirc), QStringLiteral("0+26 26+26 52+25"));
     QCOMPARE(frameRanges(decodeRecord(PulseRecord::sampleRecord1(), DefaultUnitUs).frames), QStringLiteral("0+67"));
+}
+
+// The names are what users, files and the JSON output read: each one is spelled as
+// before and reads back as its protocol; nothing else does.
+void TestDecode::protocolsKeepTheirNames()
+{
+    const QStringList names{"NEC", "NECext", "NEC42", "NEC42ext", "NEC repeat", "Samsung32", "SIRC", "SIRC15",
+                            "SIRC20", "RC5", "RC5X", "RC6", "Kaseikyo", "Panasonic", "JVC", "Sharp", "Denon",
+                            "LG", "RCA", "Pioneer", "PulseDistance", "PulseWidth", "Manchester", "Unknown"};
+    QStringList given;
+    for (int i = 0; i <= int(Protocol::Unknown); ++i) {
+        const Protocol protocol = Protocol(i);
+        given << protocolName(protocol);
+        QCOMPARE(protocolFromName(protocolName(protocol)), std::optional(protocol));
+    }
+    QCOMPARE(given, names);
+    for (const char *other : {"nec", "NEC ", "", "NECrepeat", "Sony"})
+        QVERIFY2(!protocolFromName(QString::fromLatin1(other)), other);
+    // The by-name forms read names as the enum does.
+    QCOMPARE(encode(QStringLiteral("RC6"), {{"D", 4}, {"F", 8}}), encode(Protocol::Rc6, {{"D", 4}, {"F", 8}}));
+    QVERIFY(encode(QStringLiteral("rc6"), {{"D", 4}, {"F", 8}}).empty());
 }
 
 void TestDecode::describeMergesEqualFramesInARow()

@@ -18,8 +18,7 @@ constexpr Subcommand Subcommands[] = {
      "compare the first records of A and B: differing bits, or pulses; exit 0 same, 1 differ, 2 error",
      runDiff},
     {"convert",
-     "convert --to FORMAT [--unit US] [--carrier HZ] [--gap MS] [--name BASE] [--strict]\n"
-     "                  [FILE|-]...",
+     "convert --to FORMAT [--unit US] [--carrier HZ] [--gap MS] [--name BASE] [--strict] [FILE|-]...",
      "read IR files of any format (told by content) and write them as FORMAT: raw, pronto, lirc,\n"
      "      lirc-raw, mode2, irctl, flipper, irremote, globalcache or irscrutinizer; signals a file\n"
      "      holds but cannot give are named as warnings; --strict: exit 3 on any warning",
