@@ -3,7 +3,7 @@
 
 #include "bench_report.h"
 
-#include "convert_command.h"
+#include "file_conversion.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -42,8 +42,9 @@ int main()
     qsizetype written = 0;
     for (int i = 0; i < 3; ++i) {
         times.push_back(millisecondsOf([&] {
-            const IrFormats::CommandOutcome outcome =
-                IrFormats::runConvert({QStringLiteral("--to"), QStringLiteral("pronto")}, [&] { return input; });
+            IrFormats::ConvertRequest request;
+            request.format = IrFormats::Format::Pronto;
+            const IrFormats::CommandOutcome outcome = IrFormats::convertFiles(request, [&] { return input; });
             if (outcome.status != 0) {
                 std::fprintf(stderr, "bench_formats: convert failed: %s\n", outcome.err.constData());
                 std::exit(1);

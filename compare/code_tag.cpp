@@ -7,22 +7,22 @@ namespace CodeTag {
 namespace {
 
 // Generic decodings are named by their coding, shortened so that a tag stays short.
-QString shortName(const QString &protocol)
+QString shortName(IrDecode::Protocol protocol)
 {
-    if (protocol == QLatin1String("PulseDistance"))
+    if (protocol == IrDecode::Protocol::PulseDistance)
         return QStringLiteral("PD");
-    if (protocol == QLatin1String("PulseWidth"))
+    if (protocol == IrDecode::Protocol::PulseWidth)
         return QStringLiteral("PW");
-    if (protocol == QLatin1String("Manchester"))
+    if (protocol == IrDecode::Protocol::Manchester)
         return QStringLiteral("MC");
     return {};
 }
 
 // Address and command as hex; protocols with byte-wide fields keep two digits.
-QString fieldText(quint64 value, const QString &protocol)
+QString fieldText(quint64 value, IrDecode::Protocol protocol)
 {
-    const bool byteWide = protocol.startsWith(QLatin1String("NEC")) || protocol == QLatin1String("Samsung32")
-                          || protocol == QLatin1String("LG") || protocol == QLatin1String("JVC");
+    const bool byteWide = IrDecode::isNecFamily(protocol) || protocol == IrDecode::Protocol::Samsung32
+                          || protocol == IrDecode::Protocol::Lg || protocol == IrDecode::Protocol::Jvc;
     return QString::number(value, 16).toUpper().rightJustified(byteWide ? 2 : 1, QLatin1Char('0'));
 }
 
@@ -42,8 +42,9 @@ const IrDecode::Frame *codeFrame(const std::vector<IrDecode::Frame> &frames)
 Tag tagOf(const std::vector<IrDecode::Frame> &frames)
 {
     const IrDecode::Frame *frame = codeFrame(frames);
-    if (!frame || frame->protocol == QLatin1String("Unknown"))
+    if (!frame || frame->protocol == IrDecode::Protocol::Unknown)
         return {QStringLiteral("?"), {}};
+    const QString name = IrDecode::protocolName(frame->protocol);
     const QString generic = shortName(frame->protocol);
     if (!generic.isEmpty()) {
         // The whole payload as hex names the code; the timings found vary from capture
@@ -52,9 +53,9 @@ Tag tagOf(const std::vector<IrDecode::Frame> &frames)
         if (hex.size() > ShownHexDigits)
             hex = hex.left(ShownHexDigits) + QChar(0x2026);
         return {QStringLiteral("%1 %2b %3").arg(generic).arg(frame->bits).arg(hex),
-                QStringLiteral("%1/%2/%3").arg(frame->protocol).arg(frame->bits).arg(frame->hexMsb)};
+                QStringLiteral("%1/%2/%3").arg(name).arg(frame->bits).arg(frame->hexMsb)};
     }
-    QString key = frame->protocol;
+    QString key = name;
     for (const auto &[name, value] : frame->fields) {
         // A toggle bit flips on every press of the same key.
         if (name == QLatin1String("T"))
@@ -62,7 +63,7 @@ Tag tagOf(const std::vector<IrDecode::Frame> &frames)
         key += QStringLiteral("/%1=%2").arg(name).arg(value);
     }
     QString text = QStringLiteral("%1 %2:%3")
-                       .arg(frame->protocol, fieldText(frame->address, frame->protocol),
+                       .arg(name, fieldText(frame->address, frame->protocol),
                             fieldText(frame->command, frame->protocol));
     if (!frame->valid)
         text += QLatin1Char('!');

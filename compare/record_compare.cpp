@@ -82,7 +82,7 @@ Comparison compare(const IrDecode::Decoding &reference, const IrDecode::Decoding
     c.differingPulses = differingPulses(reference.train, other.train);
     const IrDecode::Frame *a = CodeTag::codeFrame(reference.frames);
     const IrDecode::Frame *b = CodeTag::codeFrame(other.frames);
-    c.sameLayout = a && b && a->protocol != QLatin1String("Unknown") && a->protocol == b->protocol
+    c.sameLayout = a && b && a->protocol != IrDecode::Protocol::Unknown && a->protocol == b->protocol
                    && a->bits == b->bits && a->bitSpans.size() == b->bitSpans.size();
     if (!c.sameLayout) {
         c.same = c.differingPulses.empty();
@@ -110,8 +110,8 @@ QStringList describe(const Comparison &c)
     QStringList lines;
     if (c.sameLayout) {
         if (c.same)
-            return {QStringLiteral("Same code as the reference: %1, %2 bits").arg(c.protocol).arg(c.bitCount)};
-        lines << QStringLiteral("Differs from the reference: %1, %2 bits").arg(c.protocol).arg(c.bitCount);
+            return {QStringLiteral("Same code as the reference: %1, %2 bits").arg(IrDecode::protocolName(c.protocol)).arg(c.bitCount)};
+        lines << QStringLiteral("Differs from the reference: %1, %2 bits").arg(IrDecode::protocolName(c.protocol)).arg(c.bitCount);
         if (!c.differingBits.empty()) {
             const auto [ours, theirs] = excerpt(c);
             const bool one = c.differingBits.size() == 1;

@@ -31,7 +31,7 @@ struct FieldDifference {
 struct Comparison {
     // Both records' codes decode to the same protocol with the same number of bits.
     bool sameLayout = false;
-    QString protocol;
+    IrDecode::Protocol protocol = IrDecode::Protocol::Unknown;
     int bitCount = 0;
     // Payload bits as sent, '0'/'1', when sameLayout.
     QString referenceBits;

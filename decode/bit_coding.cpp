@@ -176,7 +176,7 @@ std::optional<quint64> fieldOr(const Fields &fields, const char *letter, int bit
     return present ? fieldValue(fields, letter, bits) : fallback;
 }
 
-FrameBuilder::FrameBuilder(const QString &protocol, BitRead read, bool msbFirst)
+FrameBuilder::FrameBuilder(Protocol protocol, BitRead read, bool msbFirst)
     : m_read(std::move(read)), m_msbFirst(msbFirst)
 {
     m_frame.protocol = protocol;

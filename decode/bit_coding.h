@@ -87,7 +87,7 @@ std::optional<quint64> fieldOr(const Fields &fields, const char *letter, int bit
 // Builds a frame from its bits: each take() reads the next field and brackets it.
 class FrameBuilder {
 public:
-    FrameBuilder(const QString &protocol, BitRead read, bool msbFirst);
+    FrameBuilder(Protocol protocol, BitRead read, bool msbFirst);
 
     quint64 take(int bits, const QString &label);
     void skip(int bits) { m_next += bits; }

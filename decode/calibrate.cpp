@@ -5,10 +5,10 @@ namespace IrDecode {
 namespace {
 
 // Protocols whose frames start at a fixed period; Kaseikyo's only keep a minimum gap.
-bool hasFixedPeriod(const QString &protocol)
+bool hasFixedPeriod(Protocol protocol)
 {
-    return framePeriodUs(protocol) > 0 && protocol != QLatin1String("Kaseikyo")
-           && protocol != QLatin1String("Panasonic") && protocol != QLatin1String("JVC");
+    return framePeriodUs(protocol) > 0 && protocol != Protocol::Kaseikyo && protocol != Protocol::Panasonic
+           && protocol != Protocol::Jvc;
 }
 
 } // namespace

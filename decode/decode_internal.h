@@ -44,7 +44,7 @@ struct Decoded {
     // is too short to tell from noise among other frames: it counts only right after a
     // frame of this protocol, or alone in its record. Empty for a frame that stands on
     // its own.
-    QString repeatOf;
+    std::optional<Protocol> repeatOf;
     // The frame's signal by the protocol's nominal timings, duration for duration.
     std::vector<double> nominal;
 };
@@ -73,7 +73,7 @@ std::optional<Frame> decodeGeneric(const Segment &segment);
 using Encoder = std::vector<double> (*)(const std::vector<std::pair<QString, quint64>> &fields);
 // The encoders of one protocol; repeat is null when the protocol resends its frame.
 struct Codec {
-    const char *protocol;
+    Protocol protocol;
     Encoder frame;
     Encoder repeat;
 };

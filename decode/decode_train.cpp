@@ -11,7 +11,7 @@ namespace {
 Frame unknownFrame()
 {
     Frame frame;
-    frame.protocol = QStringLiteral("Unknown");
+    frame.protocol = Protocol::Unknown;
     return frame;
 }
 
@@ -28,16 +28,16 @@ std::optional<Decoded> decodeKnown(const Segment &segment)
 
 // Gives a repeat frame its meaning from the frame before it, or nothing when that frame
 // is not of the protocol the repeat belongs to.
-bool placeRepeat(Frame &frame, const QString &repeatOf, const Frame *previous)
+bool placeRepeat(Frame &frame, Protocol repeatOf, const Frame *previous)
 {
     if (!previous)
         return false;
-    const QString &before = previous->protocol;
-    if (repeatOf == QLatin1String("NEC")) {
-        if (before == QLatin1String("LG")) {
+    const Protocol before = previous->protocol;
+    if (repeatOf == Protocol::Nec) {
+        if (before == Protocol::Lg) {
             // LG's repeat has NEC's shape at LG's slightly shorter unit.
             frame.protocol = before;
-        } else if (!before.startsWith(QLatin1String("NEC"))) {
+        } else if (!isNecFamily(before)) {
             return false;
         } else {
             return true;
@@ -75,7 +75,7 @@ std::vector<Frame> Internal::decodeFrames(const std::vector<Segment> &segments, 
         std::optional<Decoded> known = decodeKnown(segment);
         // A repeat frame alone in its record stands for itself: a receiver that ends a
         // record at a shorter pause than the repeat period sends each one so.
-        if (known && !known->repeatOf.isEmpty() && !placeRepeat(known->frame, known->repeatOf, previous)
+        if (known && known->repeatOf && !placeRepeat(known->frame, *known->repeatOf, previous)
             && segments.size() > 1)
             known.reset();
         if (known && known->half == Decoded::Half::Second && previousHalf == Decoded::Half::First

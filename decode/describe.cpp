@@ -20,43 +20,37 @@ QString hex(quint64 value, int digits)
     return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
-bool isGeneric(const QString &protocol)
-{
-    return protocol == QLatin1String("PulseDistance") || protocol == QLatin1String("PulseWidth")
-           || protocol == QLatin1String("Manchester");
-}
-
 // The fields the way users of each protocol name them.
 QStringList fieldWords(const Frame &frame)
 {
-    const QString &p = frame.protocol;
-    if (p.startsWith(QLatin1String("SIRC"))) {
+    const Protocol p = frame.protocol;
+    if (p == Protocol::Sirc || p == Protocol::Sirc15 || p == Protocol::Sirc20) {
         QStringList words{QStringLiteral("device %1").arg(field(frame, "D"))};
-        if (p == QLatin1String("SIRC20"))
+        if (p == Protocol::Sirc20)
             words << QStringLiteral("subdevice %1").arg(field(frame, "S"));
         words << QStringLiteral("command %1").arg(field(frame, "F"));
         return words;
     }
-    if (p == QLatin1String("Kaseikyo") || p == QLatin1String("Panasonic")) {
+    if (p == Protocol::Kaseikyo || p == Protocol::Panasonic) {
         QStringList words;
-        if (p == QLatin1String("Kaseikyo"))
+        if (p == Protocol::Kaseikyo)
             words << QStringLiteral("vendor ") + hex(field(frame, "M") | field(frame, "N") << 8, 4);
-        words << QStringLiteral("device ") + hex(field(frame, "D"), p == QLatin1String("Kaseikyo") ? 1 : 2)
+        words << QStringLiteral("device ") + hex(field(frame, "D"), p == Protocol::Kaseikyo ? 1 : 2)
               << QStringLiteral("subdevice ") + hex(field(frame, "S"), 2)
               << QStringLiteral("function ") + hex(field(frame, "F"), 2);
-        if (p == QLatin1String("Kaseikyo"))
+        if (p == Protocol::Kaseikyo)
             words << QStringLiteral("extra ") + hex(field(frame, "E"), 1);
         return words;
     }
-    const bool extended = p == QLatin1String("NECext") || p == QLatin1String("NEC42ext");
-    const int addressDigits = p == QLatin1String("NEC42ext")            ? 7
-                              : extended || p == QLatin1String("NEC42") ? 4
-                              : p == QLatin1String("RCA")               ? 1
-                                                                        : 2;
-    const bool wideCommand = extended || p == QLatin1String("LG");
+    const bool extended = p == Protocol::NecExt || p == Protocol::Nec42Ext;
+    const int addressDigits = p == Protocol::Nec42Ext                ? 7
+                              : extended || p == Protocol::Nec42     ? 4
+                              : p == Protocol::Rca                   ? 1
+                                                                     : 2;
+    const bool wideCommand = extended || p == Protocol::Lg;
     QStringList words{QStringLiteral("address ") + hex(frame.address, addressDigits),
                       QStringLiteral("command ") + hex(frame.command, wideCommand ? 4 : 2)};
-    if (p.startsWith(QLatin1String("RC5")) || p == QLatin1String("RC6"))
+    if (p == Protocol::Rc5 || p == Protocol::Rc5x || p == Protocol::Rc6)
         words << QStringLiteral("toggle %1").arg(field(frame, "T"));
     return words;
 }
@@ -65,12 +59,12 @@ QStringList fieldWords(const Frame &frame)
 
 QString describe(const Frame &frame)
 {
-    QStringList parts{frame.protocol};
-    if (frame.protocol == QLatin1String("Unknown")) {
+    QStringList parts{protocolName(frame.protocol)};
+    if (frame.protocol == Protocol::Unknown) {
         parts << (frame.pulseCount == 1 ? QStringLiteral("1 pulse") : QStringLiteral("%1 pulses").arg(frame.pulseCount));
     } else if (isGeneric(frame.protocol)) {
         parts << QStringLiteral("%1 bits").arg(frame.bits) << frame.hexMsb;
-    } else if (frame.protocol != QLatin1String("NEC repeat")) {
+    } else if (frame.protocol != Protocol::NecRepeat) {
         // A repeat alone in its record has no fields to show.
         if (!frame.repeat || !frame.fields.empty())
             parts << fieldWords(frame);

@@ -4,7 +4,7 @@ namespace IrDecode {
 
 namespace {
 
-const Internal::Codec *codecOf(const QString &protocol)
+const Internal::Codec *codecOf(Protocol protocol)
 {
     static const std::vector<Internal::Codec> codecs = [] {
         std::vector<Internal::Codec> all;
@@ -16,7 +16,7 @@ const Internal::Codec *codecOf(const QString &protocol)
         return all;
     }();
     for (const Internal::Codec &codec : codecs) {
-        if (protocol == QLatin1String(codec.protocol))
+        if (protocol == codec.protocol)
             return &codec;
     }
     return nullptr;
@@ -24,16 +24,28 @@ const Internal::Codec *codecOf(const QString &protocol)
 
 } // namespace
 
-std::vector<double> encode(const QString &protocol, const std::vector<std::pair<QString, quint64>> &fields)
+std::vector<double> encode(Protocol protocol, const std::vector<std::pair<QString, quint64>> &fields)
 {
     const Internal::Codec *codec = codecOf(protocol);
     return codec ? codec->frame(fields) : std::vector<double>();
 }
 
-std::vector<double> encodeRepeat(const QString &protocol, const std::vector<std::pair<QString, quint64>> &fields)
+std::vector<double> encodeRepeat(Protocol protocol, const std::vector<std::pair<QString, quint64>> &fields)
 {
     const Internal::Codec *codec = codecOf(protocol);
     return codec && codec->repeat ? codec->repeat(fields) : std::vector<double>();
+}
+
+std::vector<double> encode(const QString &protocol, const std::vector<std::pair<QString, quint64>> &fields)
+{
+    const std::optional<Protocol> known = protocolFromName(protocol);
+    return known ? encode(*known, fields) : std::vector<double>();
+}
+
+std::vector<double> encodeRepeat(const QString &protocol, const std::vector<std::pair<QString, quint64>> &fields)
+{
+    const std::optional<Protocol> known = protocolFromName(protocol);
+    return known ? encodeRepeat(*known, fields) : std::vector<double>();
 }
 
 } // namespace IrDecode

@@ -104,7 +104,7 @@ bool hasHeader(const std::vector<double> &d)
     return d[0] > HeaderMarkRatio * shortestMark || d[1] > HeaderSpaceRatio * longestSpace;
 }
 
-Frame finish(const QString &protocol, BitRead read, const QString &timings)
+Frame finish(Protocol protocol, BitRead read, const QString &timings)
 {
     FrameBuilder b(protocol, std::move(read), false);
     b.frame().timings = timings;
@@ -156,7 +156,7 @@ std::optional<Frame> pulseDistance(const Segment &segment, bool header)
     read.markers.push_back({t, t + d.back(), QStringLiteral("stop"), 0, 0});
     QString timings = headerTimings(d, header);
     timings += QStringLiteral("mark %1 µs, space %2 µs, stop mark").arg(pair(*marks), pair(*spaces));
-    return finish(QStringLiteral("PulseDistance"), std::move(read), timings);
+    return finish(Protocol::PulseDistance, std::move(read), timings);
 }
 
 std::optional<Frame> pulseWidth(const Segment &segment, bool header)
@@ -181,7 +181,7 @@ std::optional<Frame> pulseWidth(const Segment &segment, bool header)
     }
     QString timings = headerTimings(d, header);
     timings += QStringLiteral("mark %1 µs, space %2 µs").arg(pair(*marks), pair(*spaces));
-    return finish(QStringLiteral("PulseWidth"), std::move(read), timings);
+    return finish(Protocol::PulseWidth, std::move(read), timings);
 }
 
 std::optional<Frame> manchester(const Segment &segment)
@@ -236,7 +236,7 @@ std::optional<Frame> manchester(const Segment &segment)
             continue;
         QString timings = headerTimings(d, header);
         timings += QStringLiteral("half-bit %1 µs, a one is space then mark").arg(us(halfBit));
-        return finish(QStringLiteral("Manchester"), std::move(read), timings);
+        return finish(Protocol::Manchester, std::move(read), timings);
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -67,14 +69,12 @@ struct Span {
 
 // Protocol names as Flipper Zero spells them where it has the protocol.
 struct Frame {
-    // "NEC", "NECext", "NEC42", "NEC42ext", "NEC repeat", "Samsung32", "SIRC", "SIRC15",
-    // "SIRC20", "RC5", "RC5X", "RC6", "Kaseikyo", "Panasonic", "JVC", "Sharp", "Denon",
-    // "LG", "RCA", or the generic "PulseDistance", "PulseWidth", "Manchester", or
-    // "Unknown". A frame is "NEC" (or "NEC42") only when the second address is the
-    // inverted first and the fourth byte the inverted command; any other is the "ext"
-    // form. Pioneer's frames are NEC's at 40 kHz and decode as NEC: the record does not
-    // hold the carrier.
-    QString protocol;
+    // A known protocol, a generic coding (PulseDistance, PulseWidth, Manchester), or
+    // Unknown; protocolName() gives what users read. A frame is NEC (or NEC42) only when
+    // the second address is the inverted first and the fourth byte the inverted command;
+    // any other is the "ext" form. Pioneer's frames are NEC's at 40 kHz and decode as
+    // NEC: the record does not hold the carrier.
+    Protocol protocol = Protocol::Unknown;
     // Fields by their IRP letters (D, S, F, T, M, N, E, ...), in the protocol's order,
     // each as wide as the IRP has it: NECext's F is 8 bits, and its fourth byte is a field
     // G only when it is not ~F. RC5X's F is 7 bits (64-127).
@@ -127,25 +127,32 @@ QStringList describeFrames(const std::vector<Frame> &frames);
 // empty when the protocol is unknown or a field does not fit. One frame even where a
 // key press sends several (SIRC: see minimumFrames). Fields a protocol usually derives
 // may be left out: NEC's and Pioneer's S (~D), NECext's G (~F), RC's toggle T (0).
-std::vector<double> encode(const QString &protocol,
-                           const std::vector<std::pair<QString, quint64>> &fields);
+std::vector<double> encode(Protocol protocol, const std::vector<std::pair<QString, quint64>> &fields);
 
 // The frame a protocol sends while a key stays held, from the fields of the first frame:
 // the NEC repeat code for "NEC", "NECext", "NEC42" and "NEC42ext", JVC's frame without header, Samsung32's
 // header with one bit, LG's short repeat. Empty when the protocol resends its frame.
 // Decoded, a repeat frame counts right after a frame of its protocol (taking that
 // frame's fields) or alone in its record; LG's repeat alone reads as the NEC repeat code.
-std::vector<double> encodeRepeat(const QString &protocol,
-                                 const std::vector<std::pair<QString, quint64>> &fields);
+std::vector<double> encodeRepeat(Protocol protocol, const std::vector<std::pair<QString, quint64>> &fields);
 
 // The carrier a protocol is sent with, in Hz; 0 for generic and unknown frames.
-int nominalCarrierHz(const QString &protocol);
+int nominalCarrierHz(Protocol protocol);
 // Start-to-start frame period in µs; 0 when the protocol has none.
-double framePeriodUs(const QString &protocol);
+double framePeriodUs(Protocol protocol);
 // How many frames a key press sends at least, as Flipper Zero sends them: 3 for SIRC,
 // SIRC15 and SIRC20, 2 for Pioneer, 1 for the others.
+int minimumFrames(Protocol protocol);
+
+// The same for a protocol named as files and users name it (protocolName()); a name no
+// protocol has is treated as Unknown.
+std::vector<double> encode(const QString &protocol, const std::vector<std::pair<QString, quint64>> &fields);
+std::vector<double> encodeRepeat(const QString &protocol, const std::vector<std::pair<QString, quint64>> &fields);
+int nominalCarrierHz(const QString &protocol);
+double framePeriodUs(const QString &protocol);
 int minimumFrames(const QString &protocol);
-// The protocols encode() knows.
+
+// The names of the protocols encode() knows.
 QStringList knownProtocols();
 
 // The unit (µs per receiver unit) that best fits the nominal timings of the protocol the

@@ -112,7 +112,7 @@ std::optional<Decoded> decodeKaseikyo(const Segment &segment)
         bytes[size_t(i / 8)] |= quint64(read->bits[size_t(i)]) << (i % 8);
 
     const bool panasonic = bytes[0] == PanasonicM && bytes[1] == PanasonicN;
-    FrameBuilder b(panasonic ? QStringLiteral("Panasonic") : QStringLiteral("Kaseikyo"), std::move(*read), false);
+    FrameBuilder b(panasonic ? Protocol::Panasonic : Protocol::Kaseikyo, std::move(*read), false);
     const quint64 m = b.take(8, QStringLiteral("vendor"));
     const quint64 n = b.take(8, QStringLiteral("vendor"));
     if (panasonic) {
@@ -150,7 +150,7 @@ std::optional<Decoded> decodeKaseikyo(const Segment &segment)
 
 std::vector<Codec> kaseikyoCodecs()
 {
-    return {{"Kaseikyo", encodeKaseikyo, nullptr}, {"Panasonic", encodePanasonic, nullptr}};
+    return {{Protocol::Kaseikyo, encodeKaseikyo, nullptr}, {Protocol::Panasonic, encodePanasonic, nullptr}};
 }
 
 } // namespace IrDecode::Internal

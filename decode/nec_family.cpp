@@ -61,7 +61,7 @@ void takeCheckedCommand(FrameBuilder &b, quint64 d, quint64 s)
 // the inverted command is the frame the plain protocol; otherwise it is the extended one,
 // as Flipper Zero reads it: both addresses together and a 16-bit command of the command
 // and the fourth byte, which is a field G of its own when it is not the inverse.
-Decoded necOrExt(BitRead read, const QString &protocol, int addressBits)
+Decoded necOrExt(BitRead read, Protocol protocol, int addressBits)
 {
     FrameBuilder b(protocol, std::move(read), false);
     const quint64 d = b.take(addressBits, QStringLiteral("address"));
@@ -82,7 +82,7 @@ Decoded necOrExt(BitRead read, const QString &protocol, int addressBits)
         b.frame().address = d;
         b.frame().command = f;
     } else {
-        b.frame().protocol += QStringLiteral("ext");
+        b.frame().protocol = protocol == Protocol::Nec ? Protocol::NecExt : Protocol::Nec42Ext;
         if (!commandChecked)
             b.field(QStringLiteral("G"), g);
         b.frame().address = d | s << addressBits;
@@ -93,7 +93,7 @@ Decoded necOrExt(BitRead read, const QString &protocol, int addressBits)
 
 Decoded samsung(BitRead read)
 {
-    FrameBuilder b(QStringLiteral("Samsung32"), std::move(read), false);
+    FrameBuilder b(Protocol::Samsung32, std::move(read), false);
     const quint64 d = b.take(8, QStringLiteral("address"));
     const quint64 s = b.take(8, QStringLiteral("address"));
     takeCheckedCommand(b, d, s);
@@ -102,7 +102,7 @@ Decoded samsung(BitRead read)
 
 Decoded lg(BitRead read)
 {
-    FrameBuilder b(QStringLiteral("LG"), std::move(read), true);
+    FrameBuilder b(Protocol::Lg, std::move(read), true);
     const quint64 d = b.take(8, QStringLiteral("address"));
     const quint64 f = b.take(16, QStringLiteral("command"));
     const quint64 c = b.take(4, QStringLiteral("check"));
@@ -119,7 +119,7 @@ Decoded lg(BitRead read)
 
 Decoded jvc(BitRead read, bool repeat)
 {
-    FrameBuilder b(QStringLiteral("JVC"), std::move(read), false);
+    FrameBuilder b(Protocol::Jvc, std::move(read), false);
     const quint64 d = b.take(8, QStringLiteral("address"));
     const quint64 f = b.take(8, QStringLiteral("command"));
     b.field(QStringLiteral("D"), d);
@@ -127,18 +127,18 @@ Decoded jvc(BitRead read, bool repeat)
     b.frame().address = d;
     b.frame().command = f;
     b.frame().repeat = repeat;
-    return {b.finish(), Decoded::Half::Whole, repeat ? QStringLiteral("JVC") : QString(), b.nominal()};
+    return {b.finish(), Decoded::Half::Whole, repeat ? std::optional(Protocol::Jvc) : std::nullopt, b.nominal()};
 }
 
 // A frame with no payload of its own; it only says the key is still held.
-Decoded repeatCode(const QString &protocol, BitRead read, const QString &after)
+Decoded repeatCode(Protocol protocol, BitRead read, Protocol after)
 {
     for (Span &marker : read.markers) {
         if (marker.label == QLatin1String("header"))
             marker.label = QStringLiteral("repeat");
     }
     FrameBuilder b(protocol, std::move(read), false);
-    if (!b.frame().protocol.startsWith(QLatin1String("NEC")))
+    if (!isNecFamily(b.frame().protocol))
         b.take(1, QStringLiteral("repeat"));
     b.frame().repeat = true;
     return {b.finish(), Decoded::Half::Whole, after, b.nominal()};
@@ -278,21 +278,21 @@ std::optional<Decoded> decodeNecFamily(const Segment &segment)
     case 3:
         // LG's repeat lies within NEC's tolerance; the frame before it tells them apart.
         if (auto bits = read(NecRepeatCoding))
-            return repeatCode(QStringLiteral("NEC repeat"), std::move(*bits), QStringLiteral("NEC"));
+            return repeatCode(Protocol::NecRepeat, std::move(*bits), Protocol::Nec);
         break;
     case 5:
         if (auto bits = read(SamsungCoding))
-            return repeatCode(QStringLiteral("Samsung32"), std::move(*bits), QStringLiteral("Samsung32"));
+            return repeatCode(Protocol::Samsung32, std::move(*bits), Protocol::Samsung32);
         break;
     case 67:
         if (auto bits = read(NecCoding))
-            return necOrExt(std::move(*bits), QStringLiteral("NEC"), 8);
+            return necOrExt(std::move(*bits), Protocol::Nec, 8);
         if (auto bits = read(SamsungCoding))
             return samsung(std::move(*bits));
         break;
     case 2 + 2 * (2 * Nec42AddressBits + 16) + 1:
         if (auto bits = read(NecCoding))
-            return necOrExt(std::move(*bits), QStringLiteral("NEC42"), Nec42AddressBits);
+            return necOrExt(std::move(*bits), Protocol::Nec42, Nec42AddressBits);
         break;
     case 59:
         if (auto bits = read(LgCoding))
@@ -314,15 +314,15 @@ std::optional<Decoded> decodeNecFamily(const Segment &segment)
 
 std::vector<Codec> necFamilyCodecs()
 {
-    return {{"NEC", encodeNec, encodeNecRepeat},
-            {"NECext", encodeNecExt, encodeNecRepeat},
-            {"NEC repeat", encodeNecRepeat, nullptr},
-            {"NEC42", encodeNec42, encodeNecRepeat},
-            {"NEC42ext", encodeNec42Ext, encodeNecRepeat},
-            {"Pioneer", encodePioneer, nullptr},
-            {"Samsung32", encodeSamsung, encodeSamsungRepeat},
-            {"JVC", encodeJvc, encodeJvcRepeat},
-            {"LG", encodeLg, encodeLgRepeat}};
+    return {{Protocol::Nec, encodeNec, encodeNecRepeat},
+            {Protocol::NecExt, encodeNecExt, encodeNecRepeat},
+            {Protocol::NecRepeat, encodeNecRepeat, nullptr},
+            {Protocol::Nec42, encodeNec42, encodeNecRepeat},
+            {Protocol::Nec42Ext, encodeNec42Ext, encodeNecRepeat},
+            {Protocol::Pioneer, encodePioneer, nullptr},
+            {Protocol::Samsung32, encodeSamsung, encodeSamsungRepeat},
+            {Protocol::Jvc, encodeJvc, encodeJvcRepeat},
+            {Protocol::Lg, encodeLg, encodeLgRepeat}};
 }
 
 } // namespace IrDecode::Internal

@@ -124,7 +124,7 @@ std::optional<Decoded> decodeRc5(const Segment &segment)
 
     // The second start bit is the command's inverted seventh bit: RC5X when it is 0.
     const bool extended = !read.bits[1];
-    FrameBuilder b(extended ? QStringLiteral("RC5X") : QStringLiteral("RC5"), std::move(read), true);
+    FrameBuilder b(extended ? Protocol::Rc5x : Protocol::Rc5, std::move(read), true);
     b.take(1, QStringLiteral("header"));
     b.take(1, QStringLiteral("command"));
     const quint64 t = b.take(1, QStringLiteral("toggle"));
@@ -176,7 +176,7 @@ std::optional<Decoded> decodeRc6(const Segment &segment)
     if (!fitsNominal(d, read.nominal, 2))
         return std::nullopt;
 
-    FrameBuilder b(QStringLiteral("RC6"), std::move(read), true);
+    FrameBuilder b(Protocol::Rc6, std::move(read), true);
     b.take(4, QStringLiteral("mode"));
     const quint64 t = b.take(1, QStringLiteral("toggle"));
     const quint64 device = b.take(8, QStringLiteral("address"));
@@ -191,7 +191,7 @@ std::optional<Decoded> decodeRc6(const Segment &segment)
 
 std::vector<Codec> rc5Rc6Codecs()
 {
-    return {{"RC5", encodeRc5, nullptr}, {"RC5X", encodeRc5x, nullptr}, {"RC6", encodeRc6, nullptr}};
+    return {{Protocol::Rc5, encodeRc5, nullptr}, {Protocol::Rc5x, encodeRc5x, nullptr}, {Protocol::Rc6, encodeRc6, nullptr}};
 }
 
 } // namespace IrDecode::Internal

@@ -37,7 +37,7 @@ std::optional<Decoded> decodeRca(const Segment &segment)
     std::optional<BitRead> read = readPairs(RcaCoding, segment.durations, segment.startUs);
     if (!read)
         return std::nullopt;
-    FrameBuilder b(QStringLiteral("RCA"), std::move(*read), true);
+    FrameBuilder b(Protocol::Rca, std::move(*read), true);
     const quint64 d = b.take(RcaAddressBits, QStringLiteral("address"));
     const quint64 f = b.take(RcaCommandBits, QStringLiteral("command"));
     const quint64 notD = b.take(RcaAddressBits, QStringLiteral("check"));
@@ -55,7 +55,7 @@ std::optional<Decoded> decodeRca(const Segment &segment)
 
 std::vector<Codec> rcaCodecs()
 {
-    return {{"RCA", encodeRca, nullptr}};
+    return {{Protocol::Rca, encodeRca, nullptr}};
 }
 
 } // namespace IrDecode::Internal

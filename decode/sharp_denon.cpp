@@ -13,12 +13,12 @@ constexpr double SharpPeriodUs = 67000;
 constexpr int SharpBits = 15;
 
 struct Variant {
-    const char *protocol;
+    Protocol protocol;
     quint64 firstTail;
     quint64 secondTail;
 };
-constexpr Variant Sharp{"Sharp", 1, 2};
-constexpr Variant Denon{"Denon", 0, 3};
+constexpr Variant Sharp{Protocol::Sharp, 1, 2};
+constexpr Variant Denon{Protocol::Denon, 0, 3};
 
 std::vector<double> halfPulses(quint64 d, quint64 f, quint64 tail)
 {
@@ -65,7 +65,7 @@ std::optional<Decoded> decodeSharpDenon(const Segment &segment)
     const Variant &variant = tail == Sharp.firstTail || tail == Sharp.secondTail ? Sharp : Denon;
     const bool second = tail == variant.secondTail;
 
-    FrameBuilder b(QLatin1String(variant.protocol), std::move(*read), false);
+    FrameBuilder b(variant.protocol, std::move(*read), false);
     const quint64 d = b.take(5, QStringLiteral("address"));
     const quint64 sent = b.take(8, second ? QStringLiteral("check") : QStringLiteral("command"));
     b.take(2, QStringLiteral("check"));
@@ -79,7 +79,7 @@ std::optional<Decoded> decodeSharpDenon(const Segment &segment)
 
 std::vector<Codec> sharpDenonCodecs()
 {
-    return {{"Sharp", encodeSharp, nullptr}, {"Denon", encodeDenon, nullptr}};
+    return {{Protocol::Sharp, encodeSharp, nullptr}, {Protocol::Denon, encodeDenon, nullptr}};
 }
 
 } // namespace IrDecode::Internal

@@ -13,11 +13,11 @@ constexpr PairCoding SircCoding{4 * SircUnit, SircUnit, SircUnit, SircUnit, 2 * 
 constexpr double SircPeriodUs = 45000;
 
 struct SircForm {
-    const char *protocol;
+    Protocol protocol;
     int deviceBits;
     int extendedBits;
 };
-constexpr SircForm Forms[] = {{"SIRC", 5, 0}, {"SIRC15", 8, 0}, {"SIRC20", 5, 8}};
+constexpr SircForm Forms[] = {{Protocol::Sirc, 5, 0}, {Protocol::Sirc15, 8, 0}, {Protocol::Sirc20, 5, 8}};
 
 std::vector<double> encodeForm(const SircForm &form, const Fields &fields)
 {
@@ -60,7 +60,7 @@ std::optional<Decoded> decodeSirc(const Segment &segment)
     for (const SircForm &form : Forms) {
         if (int(read->bits.size()) != 7 + form.deviceBits + form.extendedBits)
             continue;
-        FrameBuilder b(QLatin1String(form.protocol), std::move(*read), false);
+        FrameBuilder b(form.protocol, std::move(*read), false);
         const quint64 f = b.take(7, QStringLiteral("command"));
         const quint64 d = b.take(form.deviceBits, QStringLiteral("address"));
         b.field(QStringLiteral("F"), f);
@@ -79,7 +79,7 @@ std::optional<Decoded> decodeSirc(const Segment &segment)
 
 std::vector<Codec> sircCodecs()
 {
-    return {{"SIRC", encodeSirc, nullptr}, {"SIRC15", encodeSirc15, nullptr}, {"SIRC20", encodeSirc20, nullptr}};
+    return {{Protocol::Sirc, encodeSirc, nullptr}, {Protocol::Sirc15, encodeSirc15, nullptr}, {Protocol::Sirc20, encodeSirc20, nullptr}};
 }
 
 } // namespace IrDecode::Internal

@@ -8,9 +8,10 @@ namespace IrFormats {
 namespace {
 
 using Fields = std::vector<std::pair<QString, quint64>>;
+using IrDecode::Protocol;
 
 struct FlipperWidths {
-    const char *protocol;
+    Protocol protocol;
     int addressBits;
     int commandBits;
 };
@@ -18,14 +19,16 @@ struct FlipperWidths {
 // As Flipper Zero checks a parsed signal before it sends it. RC5X's command is RC5's
 // six bits: the seventh, set, is what makes the frame RC5X.
 constexpr FlipperWidths FlipperProtocols[] = {
-    {"NEC", 8, 8},      {"NECext", 16, 16},  {"NEC42", 13, 8},   {"NEC42ext", 26, 16},
-    {"Samsung32", 8, 8}, {"RC5", 5, 6},       {"RC5X", 5, 6},     {"RC6", 8, 8},
-    {"SIRC", 5, 7},     {"SIRC15", 8, 7},    {"SIRC20", 13, 7},  {"Kaseikyo", 26, 10},
-    {"RCA", 4, 8},      {"Pioneer", 8, 8},
+    {Protocol::Nec, 8, 8},      {Protocol::NecExt, 16, 16},  {Protocol::Nec42, 13, 8},   {Protocol::Nec42Ext, 26, 16},
+    {Protocol::Samsung32, 8, 8}, {Protocol::Rc5, 5, 6},       {Protocol::Rc5x, 5, 6},     {Protocol::Rc6, 8, 8},
+    {Protocol::Sirc, 5, 7},     {Protocol::Sirc15, 8, 7},    {Protocol::Sirc20, 13, 7},  {Protocol::Kaseikyo, 26, 10},
+    {Protocol::Rca, 4, 8},      {Protocol::Pioneer, 8, 8},
 };
 
-const FlipperWidths *widthsOf(QByteArrayView protocol)
+// A name from a file: any text, of which only the names of Flipper's protocols have widths.
+const FlipperWidths *widthsOf(const QString &name)
 {
+    const std::optional<Protocol> protocol = IrDecode::protocolFromName(name);
     for (const FlipperWidths &widths : FlipperProtocols) {
         if (protocol == widths.protocol)
             return &widths;
@@ -33,15 +36,10 @@ const FlipperWidths *widthsOf(QByteArrayView protocol)
     return nullptr;
 }
 
-bool isSirc(const QString &protocol)
-{
-    return protocol.startsWith(QLatin1String("SIRC"));
-}
-
 // A Flipper Zero sends a SIRC code three times, as Sony's receivers want it.
-int framesSent(const QString &protocol)
+int framesSent(Protocol protocol)
 {
-    return isSirc(protocol) ? 3 : 1;
+    return protocol == Protocol::Sirc || protocol == Protocol::Sirc15 || protocol == Protocol::Sirc20 ? 3 : 1;
 }
 
 QString letter(const char *name)
@@ -79,8 +77,8 @@ bool repeatsFrame(const IrDecode::Frame &repeat, const IrDecode::Frame &first)
 {
     if (!repeat.repeat)
         return false;
-    if (repeat.protocol == QLatin1String("NEC repeat"))
-        return first.protocol.startsWith(QLatin1String("NEC"));
+    if (repeat.protocol == Protocol::NecRepeat)
+        return IrDecode::isNecFamily(first.protocol);
     return repeat.protocol == first.protocol;
 }
 
@@ -95,14 +93,14 @@ bool nearCarrier(int carrierHz, int protocolHz)
     return std::abs(carrierHz - protocolHz) <= CarrierToleranceHz;
 }
 
-QString flipperProtocolOf(const IrDecode::Frame &frame, int carrierHz)
+Protocol flipperProtocolOf(const IrDecode::Frame &frame, int carrierHz)
 {
-    if (frame.protocol == QLatin1String("Panasonic"))
-        return QStringLiteral("Kaseikyo");
+    if (frame.protocol == Protocol::Panasonic)
+        return Protocol::Kaseikyo;
     // Pioneer's frames are NEC's, told apart only by their carrier.
-    if (frame.protocol == QLatin1String("NEC") && carrierHz > 0 &&
-        nearCarrier(carrierHz, IrDecode::nominalCarrierHz(QStringLiteral("Pioneer"))))
-        return QStringLiteral("Pioneer");
+    if (frame.protocol == Protocol::Nec && carrierHz > 0 &&
+        nearCarrier(carrierHz, IrDecode::nominalCarrierHz(Protocol::Pioneer)))
+        return Protocol::Pioneer;
     return frame.protocol;
 }
 
@@ -110,12 +108,12 @@ QString flipperProtocolOf(const IrDecode::Frame &frame, int carrierHz)
 
 bool isFlipperProtocol(QByteArrayView protocol)
 {
-    return widthsOf(protocol) != nullptr;
+    return widthsOf(QString::fromLatin1(protocol)) != nullptr;
 }
 
 std::optional<QString> flipperWidthProblem(const ParsedCode &code)
 {
-    const FlipperWidths *widths = widthsOf(code.protocol.toLatin1());
+    const FlipperWidths *widths = widthsOf(code.protocol);
     if (!widths)
         return QStringLiteral("Flipper Zero has no protocol %1").arg(code.protocol);
     const auto problem = [&](const char *what, quint64 value, int bits) -> std::optional<QString> {
@@ -134,36 +132,39 @@ std::optional<QString> flipperWidthProblem(const ParsedCode &code)
 
 std::optional<Fields> fieldsOfCode(const ParsedCode &code)
 {
-    const QString &p = code.protocol;
+    const FlipperWidths *widths = widthsOf(code.protocol);
+    if (!widths)
+        return std::nullopt;
+    const Protocol p = widths->protocol;
     const quint64 a = code.address;
     const quint64 c = code.command;
-    if (p == QLatin1String("NEC"))
+    if (p == Protocol::Nec)
         return Fields{{letter("D"), a & 0xFF}, {letter("S"), ~a & 0xFF}, {letter("F"), c & 0xFF}};
-    if (p == QLatin1String("NECext")) {
+    if (p == Protocol::NecExt) {
         Fields fields{{letter("D"), a & 0xFF}, {letter("S"), (a >> 8) & 0xFF}, {letter("F"), c & 0xFF}};
         addSecondCommandByte(fields, c);
         return fields;
     }
-    if (p == QLatin1String("NEC42"))
+    if (p == Protocol::Nec42)
         return Fields{{letter("D"), a & 0x1FFF}, {letter("S"), ~a & 0x1FFF}, {letter("F"), c & 0xFF}};
-    if (p == QLatin1String("NEC42ext")) {
+    if (p == Protocol::Nec42Ext) {
         Fields fields{{letter("D"), a & 0x1FFF}, {letter("S"), (a >> 13) & 0x1FFF}, {letter("F"), c & 0xFF}};
         addSecondCommandByte(fields, c);
         return fields;
     }
-    if (p == QLatin1String("Samsung32"))
+    if (p == Protocol::Samsung32)
         return Fields{{letter("D"), a & 0xFF}, {letter("S"), a & 0xFF}, {letter("F"), c & 0xFF}};
-    if (p == QLatin1String("RC5") || p == QLatin1String("RC6"))
+    if (p == Protocol::Rc5 || p == Protocol::Rc6)
         return Fields{{letter("D"), a}, {letter("F"), c}, {letter("T"), 0}};
-    if (p == QLatin1String("RC5X"))
+    if (p == Protocol::Rc5x)
         return Fields{{letter("D"), a}, {letter("F"), c | 0x40}, {letter("T"), 0}};
-    if (p == QLatin1String("SIRC") || p == QLatin1String("SIRC15"))
+    if (p == Protocol::Sirc || p == Protocol::Sirc15)
         return Fields{{letter("F"), c}, {letter("D"), a}};
-    if (p == QLatin1String("SIRC20"))
+    if (p == Protocol::Sirc20)
         return Fields{{letter("F"), c}, {letter("D"), a & 0x1F}, {letter("S"), a >> 5}};
     // Flipper numbers Kaseikyo as a 2-bit id, the 16-bit vendor and two 4-bit genres in
     // the address, and a 10-bit command: the bytes after the vendor, taken apart.
-    if (p == QLatin1String("Kaseikyo")) {
+    if (p == Protocol::Kaseikyo) {
         const quint64 vendor = (a >> 8) & 0xFFFF;
         return Fields{{letter("M"), vendor & 0xFF},
                       {letter("N"), vendor >> 8},
@@ -171,9 +172,9 @@ std::optional<Fields> fieldsOfCode(const ParsedCode &code)
                       {letter("S"), (a & 0xF) | (c & 0xF) << 4},
                       {letter("F"), ((c >> 4) & 0x3F) | ((a >> 24) & 0x3) << 6}};
     }
-    if (p == QLatin1String("RCA"))
+    if (p == Protocol::Rca)
         return Fields{{letter("D"), a & 0xF}, {letter("F"), c & 0xFF}};
-    if (p == QLatin1String("Pioneer"))
+    if (p == Protocol::Pioneer)
         return Fields{{letter("D"), a & 0xFF}, {letter("S"), ~a & 0xFF}, {letter("F"), c & 0xFF}};
     return std::nullopt;
 }
@@ -183,9 +184,10 @@ std::vector<double> flipperSignalUs(const ParsedCode &code)
     const std::optional<Fields> fields = fieldsOfCode(code);
     if (!fields)
         return {};
-    const std::vector<double> frame = IrDecode::encode(code.protocol, *fields);
+    const Protocol protocol = widthsOf(code.protocol)->protocol;
+    const std::vector<double> frame = IrDecode::encode(protocol, *fields);
     std::vector<double> us;
-    for (int i = 0; i < framesSent(code.protocol) && !frame.empty(); ++i)
+    for (int i = 0; i < framesSent(protocol) && !frame.empty(); ++i)
         us.insert(us.end(), frame.begin(), frame.end());
     return us;
 }
@@ -195,10 +197,11 @@ std::optional<ParsedCode> flipperCodeOf(const std::vector<IrDecode::Frame> &fram
     if (frames.empty() || !frames.front().valid || frames.front().repeat)
         return std::nullopt;
     const IrDecode::Frame &first = frames.front();
-    const ParsedCode code{flipperProtocolOf(first, carrierHz), first.address, first.command};
+    const Protocol protocol = flipperProtocolOf(first, carrierHz);
+    const ParsedCode code{IrDecode::protocolName(protocol), first.address, first.command};
     if (flipperWidthProblem(code))
         return std::nullopt;
-    if (carrierHz > 0 && !nearCarrier(carrierHz, IrDecode::nominalCarrierHz(code.protocol)))
+    if (carrierHz > 0 && !nearCarrier(carrierHz, IrDecode::nominalCarrierHz(protocol)))
         return std::nullopt;
     // What the Flipper would send must decode as the very frame captured.
     const std::vector<IrDecode::Frame> sent = IrDecode::decodeTrain(IrDecode::trainFromDurations(flipperSignalUs(code)));
@@ -214,7 +217,7 @@ std::optional<ParsedCode> flipperCodeOf(const std::vector<IrDecode::Frame> &fram
             return std::nullopt;
         ++whole;
     }
-    if (whole < framesSent(code.protocol))
+    if (whole < framesSent(protocol))
         return std::nullopt;
     return code;
 }

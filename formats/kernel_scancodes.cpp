@@ -14,14 +14,9 @@ using Fields = std::vector<std::pair<QString, quint64>>;
 struct Layout {
     const char *name;
     quint64 mask;
-    QString (*protocol)(quint64 scancode);
+    IrDecode::Protocol (*protocol)(quint64 scancode);
     Fields (*fields)(quint64 scancode);
 };
-
-QString named(const char *name)
-{
-    return QLatin1String(name);
-}
 
 Fields addressAndCommand(quint64 scancode, quint64 addressMask)
 {
@@ -39,15 +34,15 @@ Fields sonyFields(quint64 scancode, bool extended)
 // The NEC family is made from its four bytes in sending order (below), so these are only
 // for the protocols whose fields map one to one.
 const std::array<Layout, 7> Layouts{{
-    {"rc5", 0x1f7f, [](quint64 sc) { return named(sc & 0x40 ? "RC5X" : "RC5"); },
+    {"rc5", 0x1f7f, [](quint64 sc) { return sc & 0x40 ? IrDecode::Protocol::Rc5x : IrDecode::Protocol::Rc5; },
      [](quint64 sc) { return Fields{{QStringLiteral("T"), 0}, {QStringLiteral("D"), sc >> 8 & 0x1f}, {QStringLiteral("F"), sc & 0x7f}}; }},
-    {"rc6_0", 0xffff, [](quint64) { return named("RC6"); },
+    {"rc6_0", 0xffff, [](quint64) { return IrDecode::Protocol::Rc6; },
      [](quint64 sc) { Fields f = addressAndCommand(sc, 0xff); f.push_back({QStringLiteral("T"), 0}); return f; }},
-    {"jvc", 0xffff, [](quint64) { return named("JVC"); }, [](quint64 sc) { return addressAndCommand(sc, 0xff); }},
-    {"sharp", 0x1fff, [](quint64) { return named("Sharp"); }, [](quint64 sc) { return addressAndCommand(sc, 0x1f); }},
-    {"sony12", 0x1f007f, [](quint64) { return named("SIRC"); }, [](quint64 sc) { return sonyFields(sc, false); }},
-    {"sony15", 0xff007f, [](quint64) { return named("SIRC15"); }, [](quint64 sc) { return sonyFields(sc, false); }},
-    {"sony20", 0x1fff7f, [](quint64) { return named("SIRC20"); }, [](quint64 sc) { return sonyFields(sc, true); }},
+    {"jvc", 0xffff, [](quint64) { return IrDecode::Protocol::Jvc; }, [](quint64 sc) { return addressAndCommand(sc, 0xff); }},
+    {"sharp", 0x1fff, [](quint64) { return IrDecode::Protocol::Sharp; }, [](quint64 sc) { return addressAndCommand(sc, 0x1f); }},
+    {"sony12", 0x1f007f, [](quint64) { return IrDecode::Protocol::Sirc; }, [](quint64 sc) { return sonyFields(sc, false); }},
+    {"sony15", 0xff007f, [](quint64) { return IrDecode::Protocol::Sirc15; }, [](quint64 sc) { return sonyFields(sc, false); }},
+    {"sony20", 0x1fff7f, [](quint64) { return IrDecode::Protocol::Sirc20; }, [](quint64 sc) { return sonyFields(sc, true); }},
 }};
 
 // The kernel protocols ir-ctl sends that our encoders cannot make.
@@ -94,7 +89,7 @@ quint8 inverted(quint8 byte)
 std::optional<std::array<quint8, 4>> firstNecBytes(const std::vector<double> &us)
 {
     for (const IrDecode::Frame &frame : IrDecode::decodeTrain(IrDecode::trainFromDurations(us))) {
-        if (!frame.repeat && frame.protocol.startsWith(QLatin1String("NEC")))
+        if (!frame.repeat && IrDecode::isNecFamily(frame.protocol))
             return necBytes(frame);
     }
     return std::nullopt;
@@ -106,9 +101,9 @@ std::optional<std::array<quint8, 4>> firstNecBytes(const std::vector<double> &us
 std::vector<double> necTimings(const std::array<quint8, 4> &bytes)
 {
     const auto [d, s, f, g] = bytes;
-    std::vector<std::pair<QString, Fields>> candidates;
+    std::vector<std::pair<IrDecode::Protocol, Fields>> candidates;
     if (s == inverted(d) && g == inverted(f))
-        candidates.push_back({QStringLiteral("NEC"), {{QStringLiteral("D"), d}, {QStringLiteral("F"), f}}});
+        candidates.push_back({IrDecode::Protocol::Nec, {{QStringLiteral("D"), d}, {QStringLiteral("F"), f}}});
     const Fields address{{QStringLiteral("D"), d}, {QStringLiteral("S"), s}};
     Fields split = address;
     split.push_back({QStringLiteral("F"), f});
@@ -117,9 +112,9 @@ std::vector<double> necTimings(const std::array<quint8, 4> &bytes)
     Fields wide = address;
     wide.push_back({QStringLiteral("F"), quint64(f) | quint64(g) << 8});
     if (g == inverted(f))
-        candidates.push_back({QStringLiteral("NECext"), split});
-    candidates.push_back({QStringLiteral("NECext"), withCheck});
-    candidates.push_back({QStringLiteral("NECext"), wide});
+        candidates.push_back({IrDecode::Protocol::NecExt, split});
+    candidates.push_back({IrDecode::Protocol::NecExt, withCheck});
+    candidates.push_back({IrDecode::Protocol::NecExt, wide});
     for (const auto &[protocol, fields] : candidates) {
         const std::vector<double> us = IrDecode::encode(protocol, fields);
         if (!us.empty() && firstNecBytes(us) == bytes)
@@ -179,7 +174,7 @@ ScancodeTimings timingsOfScancode(const KernelScancode &code)
     if (protocol == "necx" && sc > 0xffffff)
         protocol = "nec32";
     std::vector<double> us;
-    QString ours;
+    IrDecode::Protocol ours = IrDecode::Protocol::Nec;
     if (protocol == "nec" || protocol == "necx" || protocol == "nec32") {
         std::array<quint8, 4> bytes{};
         if (protocol == "nec")
@@ -189,7 +184,6 @@ ScancodeTimings timingsOfScancode(const KernelScancode &code)
         else
             bytes = {quint8(sc >> 16), quint8(sc >> 24), quint8(sc), quint8(sc >> 8)};
         us = necTimings(bytes);
-        ours = QStringLiteral("NEC");
     } else if (const Layout *layout = layoutOf(protocol)) {
         if (sc & ~layout->mask)
             return failed(QStringLiteral("%1:%2 has bits %1 does not send (ir-ctl sends %1:%3)")
@@ -213,8 +207,9 @@ std::optional<KernelScancode> kernelScancodeOf(const IrDecode::Frame &frame)
 {
     if (!frame.valid)
         return std::nullopt;
-    const QString &protocol = frame.protocol;
-    if (protocol == QLatin1String("NEC") || protocol == QLatin1String("NECext")) {
+    using IrDecode::Protocol;
+    const Protocol protocol = frame.protocol;
+    if (protocol == Protocol::Nec || protocol == Protocol::NecExt) {
         const auto bytes = necBytes(frame);
         if (!bytes || frame.repeat)
             return std::nullopt;
@@ -229,19 +224,19 @@ std::optional<KernelScancode> kernelScancodeOf(const IrDecode::Frame &frame)
     const auto f = field(frame, "F");
     if (!d || !f)
         return std::nullopt;
-    if (protocol == QLatin1String("RC5") || protocol == QLatin1String("RC5X"))
+    if (protocol == Protocol::Rc5 || protocol == Protocol::Rc5x)
         return KernelScancode{"rc5", *d << 8 | *f};
-    if (protocol == QLatin1String("RC6"))
+    if (protocol == Protocol::Rc6)
         return KernelScancode{"rc6_0", *d << 8 | *f};
-    if (protocol == QLatin1String("JVC"))
+    if (protocol == Protocol::Jvc)
         return KernelScancode{"jvc", *d << 8 | *f};
-    if (protocol == QLatin1String("Sharp"))
+    if (protocol == Protocol::Sharp)
         return KernelScancode{"sharp", *d << 8 | *f};
-    if (protocol == QLatin1String("SIRC"))
+    if (protocol == Protocol::Sirc)
         return KernelScancode{"sony12", *d << 16 | *f};
-    if (protocol == QLatin1String("SIRC15"))
+    if (protocol == Protocol::Sirc15)
         return KernelScancode{"sony15", *d << 16 | *f};
-    if (protocol == QLatin1String("SIRC20"))
+    if (protocol == Protocol::Sirc20)
         return KernelScancode{"sony20", *d << 16 | field(frame, "S").value_or(0) << 8 | *f};
     return std::nullopt;
 }

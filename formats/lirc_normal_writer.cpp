@@ -22,7 +22,7 @@ enum class Coding { Pairs, Rc5, Rc6 };
 
 struct Layout {
     const char *family;
-    QStringList protocols;
+    std::vector<IrDecode::Protocol> protocols;
     Coding coding;
     LircPair header, one, zero;
     qint64 plead;
@@ -38,27 +38,28 @@ constexpr int Rc6TrailerIndex = 4;
 
 const std::vector<Layout> &layouts()
 {
+    using IrDecode::Protocol;
     static const std::vector<Layout> all = {
-        {"NEC", {QStringLiteral("NEC"), QStringLiteral("NECext")}, Coding::Pairs, {8960, 4480}, {560, 1680},
+        {"NEC", {Protocol::Nec, Protocol::NecExt}, Coding::Pairs, {8960, 4480}, {560, 1680},
          {560, 560}, 0, 560, 16, {8960, 2240}},
-        {"Samsung32", {QStringLiteral("Samsung32")}, Coding::Pairs, {4480, 4480}, {560, 1680}, {560, 560}, 0, 560, 16, {}},
-        {"JVC", {QStringLiteral("JVC")}, Coding::Pairs, {8432, 4216}, {527, 1581}, {527, 527}, 0, 527, 8, {}},
-        {"SIRC", {QStringLiteral("SIRC"), QStringLiteral("SIRC15"), QStringLiteral("SIRC20")}, Coding::Pairs,
+        {"Samsung32", {Protocol::Samsung32}, Coding::Pairs, {4480, 4480}, {560, 1680}, {560, 560}, 0, 560, 16, {}},
+        {"JVC", {Protocol::Jvc}, Coding::Pairs, {8432, 4216}, {527, 1581}, {527, 527}, 0, 527, 8, {}},
+        {"SIRC", {Protocol::Sirc, Protocol::Sirc15, Protocol::Sirc20}, Coding::Pairs,
          {2400, 600}, {1200, 600}, {600, 600}, 0, 0, 0, {}},
-        {"Kaseikyo", {QStringLiteral("Kaseikyo"), QStringLiteral("Panasonic")}, Coding::Pairs, {3456, 1728},
+        {"Kaseikyo", {Protocol::Kaseikyo, Protocol::Panasonic}, Coding::Pairs, {3456, 1728},
          {432, 1296}, {432, 432}, 0, 432, 24, {}},
         // RC5's first start bit is always a one: its pulse is the lead.
-        {"RC5", {QStringLiteral("RC5"), QStringLiteral("RC5X")}, Coding::Rc5, {}, {889, 889}, {889, 889}, 889, 0, 7, {}},
+        {"RC5", {Protocol::Rc5, Protocol::Rc5x}, Coding::Rc5, {}, {889, 889}, {889, 889}, 889, 0, 7, {}},
         // Start bit, mode and trailer go with the address into pre_data.
-        {"RC6", {QStringLiteral("RC6")}, Coding::Rc6, {2664, 888}, {444, 444}, {444, 444}, 0, 0, 13, {}},
+        {"RC6", {Protocol::Rc6}, Coding::Rc6, {2664, 888}, {444, 444}, {444, 444}, 0, 0, 13, {}},
     };
     return all;
 }
 
-const Layout *layoutOf(const QString &protocol)
+const Layout *layoutOf(IrDecode::Protocol protocol)
 {
     for (const Layout &layout : layouts()) {
-        if (layout.protocols.contains(protocol))
+        if (std::find(layout.protocols.begin(), layout.protocols.end(), protocol) != layout.protocols.end())
             return &layout;
     }
     return nullptr;

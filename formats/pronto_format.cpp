@@ -2,6 +2,8 @@
 
 #include "format_text.h"
 
+#include "protocol.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -63,19 +65,21 @@ ImportResult readPronto(QByteArrayView content)
             if (kind == 0x900A) {
                 // NEC1: the device and its second byte, the function and its complement.
                 const quint64 d = quint64(first) >> 8, s = quint64(first) & 0xFF, f = quint64(second) >> 8;
-                code.protocol = s == (~d & 0xFF) ? QStringLiteral("NEC") : QStringLiteral("NECext");
-                code.address = code.protocol == QLatin1String("NEC") ? d : (d | s << 8);
+                const bool plain = s == (~d & 0xFF);
+                code.protocol = IrDecode::protocolName(plain ? IrDecode::Protocol::Nec : IrDecode::Protocol::NecExt);
+                code.address = plain ? d : (d | s << 8);
                 code.command = f;
                 signal.fields = {{QStringLiteral("D"), d}, {QStringLiteral("S"), s}, {QStringLiteral("F"), f}};
             } else {
                 if (first > 0xFF || second > 0xFF)
                     return failure(Format::Pronto, words[at + 4].line,
                                    QStringLiteral("device and function words of 00FF at most"));
-                code.protocol = kind == 0x5000 ? (second > 63 ? QStringLiteral("RC5X") : QStringLiteral("RC5"))
-                                               : QStringLiteral("RC6");
+                const bool rc5x = kind == 0x5000 && second > 63;
+                code.protocol = IrDecode::protocolName(kind == 0x5000 ? (rc5x ? IrDecode::Protocol::Rc5x : IrDecode::Protocol::Rc5)
+                                                                      : IrDecode::Protocol::Rc6);
                 code.address = quint64(first);
                 // RC5X's seventh command bit is what makes it RC5X; the code holds the other six.
-                code.command = code.protocol == QLatin1String("RC5X") ? quint64(second) & 0x3F : quint64(second);
+                code.command = rc5x ? quint64(second) & 0x3F : quint64(second);
                 signal.fields = {{QStringLiteral("D"), quint64(first)}, {QStringLiteral("F"), quint64(second)},
                                  {QStringLiteral("T"), 0}};
             }

@@ -131,7 +131,7 @@ void TestCompare::differingBitsAreExactlyTheFlippedOnes()
         const RecordCompare::Comparison c =
             RecordCompare::compare(decoded(acRecord(bits, scale(random))), decoded(acRecord(other, scale(random))));
         const QString context = bits + QStringLiteral(" vs ") + other;
-        QVERIFY2(c.sameLayout && c.protocol == QLatin1String("PulseDistance"), qPrintable(context));
+        QVERIFY2(c.sameLayout && c.protocol == IrDecode::Protocol::PulseDistance, qPrintable(context));
         QVERIFY2(c.bitCount == length, qPrintable(context));
         QVERIFY2(c.differingBits == std::vector<int>(positions.begin(), positions.end()), qPrintable(context));
         QVERIFY2(c.same == positions.empty(), qPrintable(context));

@@ -114,6 +114,7 @@ class TestDecode : public QObject {
     Q_OBJECT
 
 private slots:
+    void protocolsKeepTheirNames();
     void trainReadsWidthsAtTheUnit();
     void trainKeepsPulsesBeforeAConversionError();
     void recordFromDurationsRoundsClampsAndReadsBack();
@@ -229,7 +230,7 @@ void TestDecode::framesGiveTheirTimes()
     QCOMPARE(frames[0].endUs, 2000.0);
     QCOMPARE(frames[1].startUs, 12000.0);
     QCOMPARE(frames[1].endUs, 12100.0);
-    QCOMPARE(frames[1].protocol, QStringLiteral("Unknown"));
+    QCOMPARE(IrDecode::protocolName(frames[1].protocol), QStringLiteral("Unknown"));
     QCOMPARE(describe(frames[1]), QStringLiteral("Unknown · 1 pulse"));
 
     const std::vector<Frame> sirc = decodeRecord(PulseRecord::sampleRecord2(), DefaultUnitUs).frames;
@@ -237,17 +238,38 @@ void TestDecode::framesGiveTheirTimes()
     QCOMPARE(frameRanges(decodeRecord(PulseRecord::sampleRecord1(), DefaultUnitUs).frames), QStringLiteral("0+67"));
 }
 
+// The names are what users, files and the JSON output read: each one is spelled as
+// before and reads back as its protocol; nothing else does.
+void TestDecode::protocolsKeepTheirNames()
+{
+    const QStringList names{"NEC", "NECext", "NEC42", "NEC42ext", "NEC repeat", "Samsung32", "SIRC", "SIRC15",
+                            "SIRC20", "RC5", "RC5X", "RC6", "Kaseikyo", "Panasonic", "JVC", "Sharp", "Denon",
+                            "LG", "RCA", "Pioneer", "PulseDistance", "PulseWidth", "Manchester", "Unknown"};
+    QStringList given;
+    for (int i = 0; i <= int(Protocol::Unknown); ++i) {
+        const Protocol protocol = Protocol(i);
+        given << protocolName(protocol);
+        QCOMPARE(protocolFromName(protocolName(protocol)), std::optional(protocol));
+    }
+    QCOMPARE(given, names);
+    for (const char *other : {"nec", "NEC ", "", "NECrepeat", "Sony"})
+        QVERIFY2(!protocolFromName(QString::fromLatin1(other)), other);
+    // The by-name forms read names as the enum does.
+    QCOMPARE(encode(QStringLiteral("RC6"), {{"D", 4}, {"F", 8}}), encode(Protocol::Rc6, {{"D", 4}, {"F", 8}}));
+    QVERIFY(encode(QStringLiteral("rc6"), {{"D", 4}, {"F", 8}}).empty());
+}
+
 void TestDecode::describeMergesEqualFramesInARow()
 {
     Frame a;
-    a.protocol = QStringLiteral("SIRC");
+    a.protocol = Protocol::Sirc;
     a.fields = {{"F", 0}, {"D", 1}};
     a.address = 1;
     Frame b = a;
     b.fields = {{"F", 21}, {"D", 1}};
     b.command = 21;
     Frame unknown;
-    unknown.protocol = QStringLiteral("Unknown");
+    unknown.protocol = Protocol::Unknown;
     unknown.pulseCount = 12;
     QCOMPARE(describeFrames({a, a, a, b, a, unknown}),
              QStringList({"SIRC · device 1 · command 0 · ×3", "SIRC · device 1 · command 21",
@@ -255,7 +277,7 @@ void TestDecode::describeMergesEqualFramesInARow()
     QVERIFY(describeFrames({}).isEmpty());
 
     Frame nec;
-    nec.protocol = QStringLiteral("NEC");
+    nec.protocol = Protocol::Nec;
     nec.address = 0x04;
     nec.command = 0x08;
     nec.valid = false;
@@ -396,7 +418,7 @@ void TestDecode::everyProtocolSurvivesAReceiver()
             const Frame &frame = frames[k];
             const bool isRepeat = k > 0 && !pair;
             const bool necRepeat = isRepeat && protocol.startsWith(QLatin1String("NEC"));
-            QVERIFY2(frame.protocol == (necRepeat ? QStringLiteral("NEC repeat") : decodedAs),
+            QVERIFY2(IrDecode::protocolName(frame.protocol) == (necRepeat ? QStringLiteral("NEC repeat") : decodedAs),
                      qPrintable(context));
             QVERIFY2(frame.fields == (necRepeat ? Fields() : fields), qPrintable(context));
             QVERIFY2(frame.repeat == isRepeat && frame.valid, qPrintable(context));
@@ -424,7 +446,7 @@ void TestDecode::repeatFramesCountOnlyAfterTheirFirstFrame()
         std::vector<double> afterSirc = sirc;
         afterSirc.insert(afterSirc.end(), repeat.begin(), repeat.end());
         const std::vector<Frame> frames = decodeRecord(recordFromDurations(afterSirc, 23), 23).frames;
-        QVERIFY2(!frames.back().repeat && frames.back().protocol == QLatin1String("Unknown"), protocol);
+        QVERIFY2(!frames.back().repeat && IrDecode::protocolName(frames.back().protocol) == QLatin1String("Unknown"), protocol);
     }
 }
 
@@ -682,7 +704,7 @@ void TestDecode::lircSendsWhatTheDecodersRead()
         const std::vector<Frame> frames = decodeRecord(recordFromDurations(durations, 23), 23).frames;
         QCOMPARE(frames.size(), expected.size());
         for (size_t i = 0; i < frames.size(); ++i) {
-            QVERIFY2(frames[i].protocol == QLatin1String(remote.protocol) && frames[i].fields == expected[i]
+            QVERIFY2(IrDecode::protocolName(frames[i].protocol) == QLatin1String(remote.protocol) && frames[i].fields == expected[i]
                          && frames[i].valid,
                      qPrintable(describe(frames[i]) + QStringLiteral(" for ") + fieldText(expected[i])));
         }
@@ -699,7 +721,7 @@ void TestDecode::rc5xCommandIsItsLowSixBits()
         const std::vector<Frame> frames =
             decodeRecord(recordFromDurations(encode(protocol, fields), 23), 23).frames;
         QCOMPARE(frames.size(), size_t(1));
-        QCOMPARE(frames[0].protocol, QLatin1String(protocol));
+        QCOMPARE(IrDecode::protocolName(frames[0].protocol), QLatin1String(protocol));
         QCOMPARE(frames[0].fields, fields);
         QCOMPARE(frames[0].address, quint64(7));
         QCOMPARE(frames[0].command, quint64(f & 63));
@@ -746,7 +768,7 @@ void TestDecode::noiseDecodesAsNoKnownProtocol()
         }
         const QByteArray record = recordFromDurations(durations, 23.2);
         for (const Frame &frame : decodeRecord(record, 23.2).frames) {
-            if (known.contains(frame.protocol) && falsePositives.size() < 5)
+            if (known.contains(IrDecode::protocolName(frame.protocol)) && falsePositives.size() < 5)
                 falsePositives << describe(frame) + QStringLiteral(": ") + QString::fromLatin1(record);
         }
     }
@@ -821,7 +843,7 @@ void TestDecode::genericDecodersReadTheBits()
         const QString context = QStringLiteral("%1 µs at %2 µs: ").arg(t).arg(disturbed.unitUs)
                                 + QString::fromLatin1(disturbed.record) + QStringLiteral(" -> ")
                                 + describeFrames(frames).join(QStringLiteral(" / "));
-        QVERIFY2(frames.size() == 1 && frames[0].protocol == coding, qPrintable(context));
+        QVERIFY2(frames.size() == 1 && IrDecode::protocolName(frames[0].protocol) == coding, qPrintable(context));
         QString decoded;
         for (const Span &span : frames[0].bitSpans)
             decoded += span.label;
@@ -840,7 +862,7 @@ void TestDecode::genericFrameShowsBitsAndTimings()
     signal.insert(signal.end(), {500, 30000});
     const std::vector<Frame> frames = decodeRecord(recordFromDurations(signal, 25), 25).frames;
     QCOMPARE(frames.size(), size_t(1));
-    QCOMPARE(frames[0].protocol, QStringLiteral("PulseDistance"));
+    QCOMPARE(IrDecode::protocolName(frames[0].protocol), QStringLiteral("PulseDistance"));
     QCOMPARE(frames[0].hexLsb, QStringLiteral("301"));
     QCOMPARE(frames[0].hexMsb, QStringLiteral("203"));
     QCOMPARE(frames[0].timings, QStringLiteral("header 6000/3000 µs, mark 500 µs, space 500/1500 µs, stop mark"));

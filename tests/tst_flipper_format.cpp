@@ -1,4 +1,4 @@
-#include "convert_command.h"
+#include "conversion_request.h"
 #include "flipper_codes.h"
 #include "ir_decode.h"
 #include "ir_formats.h"
@@ -56,7 +56,7 @@ QStringList protocolsOf(const std::vector<IrDecode::Frame> &frames)
 {
     QStringList protocols;
     for (const IrDecode::Frame &frame : frames)
-        protocols += QStringLiteral("%1 %2/%3").arg(frame.protocol).arg(frame.address, 0, 16).arg(frame.command, 0, 16);
+        protocols += QStringLiteral("%1 %2/%3").arg(IrDecode::protocolName(frame.protocol)).arg(frame.address, 0, 16).arg(frame.command, 0, 16);
     return protocols;
 }
 
@@ -188,7 +188,7 @@ void TestFlipperFormat::rawKeepsGapDutyAndCarrier()
                                      "data: 2400 600 1200 600 600 25800\n" +
                             "#\nname: Plain\ntype: raw\nfrequency: 40000\ndata: 2400 600 1200 30000\n" +
                             "#\nname: Captured\ntype: raw\nfrequency: 38000\nduty_cycle: 0.33\ndata: 2400 600 1200\n";
-    const CommandOutcome outcome = runConvert({"--to", "flipper"}, [&] { return file; });
+    const CommandOutcome outcome = convertFiles(conversionTo(Format::Flipper), [&] { return file; });
     QCOMPARE(outcome.status, 0);
     QCOMPARE(outcome.err, QByteArray());
     QCOMPARE(outcome.out, Header + "#\nname: Odd one\ntype: raw\nfrequency: 36700\nduty_cycle: 0.400000\n"
@@ -291,12 +291,12 @@ void TestFlipperFormat::tooLongForARecordLineIsNamed()
 
     // Another unit holds more; other formats keep the signal whole.
     QCOMPARE(recordLineProblem(importContent(file).signalList[1], 400), QString());
-    const CommandOutcome toMode2 = runConvert({"--to", "mode2", path}, [] { return QByteArray(); });
+    const CommandOutcome toMode2 = convertFiles(conversionTo(Format::Mode2, {path}), [] { return QByteArray(); });
     QCOMPARE(toMode2.status, 0);
     QVERIFY2(toMode2.out.contains("space 10000000\n"), toMode2.out.constData());
     QVERIFY2(!toMode2.err.contains("record line"), toMode2.err.constData());
 
-    const CommandOutcome toRaw = runConvert({"--to", "raw", path}, [] { return QByteArray(); });
+    const CommandOutcome toRaw = convertFiles(conversionTo(Format::Raw, {path}), [] { return QByteArray(); });
     QCOMPARE(toRaw.status, 0);
     QCOMPARE(toRaw.out.count('\n'), 1);
     const QByteArray shown = QFile::encodeName(path);
@@ -309,18 +309,18 @@ void TestFlipperFormat::convertNamesSkippedSignals()
     const QByteArray file = Header + rawSignal("Good", "9000 4500 560") +
                             parsedSignal("Vol+", "Bogus", "00 00 00 00", "00 00 00 00");
     const QByteArray warning = "warning: -:12: Vol+: expected a protocol Flipper Zero knows, not Bogus\n";
-    CommandOutcome outcome = runConvert({"--to", "irctl"}, [&] { return file; });
+    CommandOutcome outcome = convertFiles(conversionTo(Format::IrCtl), [&] { return file; });
     QCOMPARE(outcome.status, 0);
     // ir-ctl's own warnings (the duty cycle it cannot hold) follow the skipped signal.
     QVERIFY2(outcome.err.startsWith(warning), outcome.err.constData());
     QVERIFY(outcome.out.contains("pulse 9000\nspace 4500\npulse 560\n"));
 
-    outcome = runConvert({"--strict", "--to", "irctl"}, [&] { return file; });
+    outcome = convertFiles(conversionTo(Format::IrCtl, {}, true), [&] { return file; });
     QCOMPARE(outcome.status, 3);
     QVERIFY2(outcome.err.startsWith(warning), outcome.err.constData());
     QVERIFY(outcome.out.isEmpty());
 
-    outcome = runConvert({"--strict", "--to", "raw"}, [&] { return file; });
+    outcome = convertFiles(conversionTo(Format::Raw, {}, true), [&] { return file; });
     QCOMPARE(outcome.status, 3);
     QVERIFY(outcome.out.isEmpty());
 }
@@ -344,7 +344,7 @@ void TestFlipperFormat::flipperProtocolConventions()
     read = importContent(Header + parsedSignal("X", "RC5X", "05 00 00 00", "0C 00 00 00"));
     std::vector<IrDecode::Frame> frames = framesOf(read.signalList.at(0));
     QCOMPARE(frames.size(), size_t(1));
-    QCOMPARE(frames[0].protocol, QStringLiteral("RC5X"));
+    QCOMPARE(IrDecode::protocolName(frames[0].protocol), QStringLiteral("RC5X"));
     QCOMPARE(frames[0].fields, (Fields{{"T", 0}, {"D", 5}, {"F", 0x4C}}));
 
     // Kaseikyo with Panasonic's vendor is a Panasonic frame, stored as Flipper's Kaseikyo.
@@ -354,7 +354,7 @@ void TestFlipperFormat::flipperProtocolConventions()
     QVERIFY(read.signalList.at(0).parsed);
     QCOMPARE(read.signalList[0].parsed->protocol, QStringLiteral("Kaseikyo"));
     frames = framesOf(read.signalList[0]);
-    QCOMPARE(frames.at(0).protocol, QStringLiteral("Panasonic"));
+    QCOMPARE(IrDecode::protocolName(frames.at(0).protocol), QStringLiteral("Panasonic"));
     QCOMPARE(frames[0].fields, (Fields{{"D", 0x80}, {"S", 0x00}, {"F", 0x3D}}));
 }
 
@@ -451,7 +451,7 @@ void TestFlipperFormat::codesOfEveryFlipperProtocolRoundTrip()
     const std::vector<IrDecode::Frame> frames = framesOf(read.signalList[0]);
     QVERIFY2(!frames.empty(), "the encoders make the code");
     // Pioneer's frames are NEC's: only their carrier, 40 kHz, tells them apart.
-    QCOMPARE(frames[0].protocol, protocol == QLatin1String("Pioneer") ? QStringLiteral("NEC") : protocol);
+    QCOMPARE(IrDecode::protocolName(frames[0].protocol), protocol == QLatin1String("Pioneer") ? QStringLiteral("NEC") : protocol);
     QCOMPARE(frames[0].address, address);
     QCOMPARE(frames[0].command, command);
 

@@ -1,4 +1,4 @@
-#include "convert_command.h"
+#include "conversion_request.h"
 #include "ir_decode.h"
 #include "export_signals.h"
 #include "ir_formats.h"
@@ -13,6 +13,7 @@
 using namespace IrFormats;
 
 Q_DECLARE_METATYPE(IrFormats::Format)
+Q_DECLARE_METATYPE(IrFormats::ConvertRequest)
 using FieldList = std::vector<std::pair<QString, quint64>>;
 Q_DECLARE_METATYPE(FieldList)
 
@@ -550,7 +551,7 @@ void TestFormats::importedSignalsBecomeRecords()
 
 void TestFormats::convertCommand_data()
 {
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<ConvertRequest>("request");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("out");
@@ -558,55 +559,56 @@ void TestFormats::convertCommand_data()
 
     const QByteArray mode2 = "pulse 2000\nspace 1000\npulse 200\ntimeout 50000\n";
     QTest::newRow("mode2 to Pronto from stdin")
-        << QStringList{"--to", "pronto", "-"} << mode2 << 0
+        << conversionTo(Format::Pronto, {"-"}) << mode2 << 0
         << QByteArray("0000 006D 0002 0000 004C 0026 0008 076D\n") << QByteArray();
+    ConvertRequest carrierAndUnit = conversionTo(Format::IrScrutinizer);
+    carrierAndUnit.settings.unitUs = 20;
+    carrierAndUnit.settings.carrierHz = 36000;
     QTest::newRow("carrier and unit for raw input")
-        << QStringList{"--to", "irscrutinizer", "--unit", "20", "--carrier", "36000"}
+        << carrierAndUnit
         << QByteArray(" 32868 50 32778 32767 ") << 0 << QByteArray("Freq=36000Hz[+2000,-1000,+200,-100000]\n")
         << QByteArray();
+    ConvertRequest gapAndName = conversionTo(Format::Lirc);
+    gapAndName.settings.defaultGapUs = 40000;
+    gapAndName.baseName = QStringLiteral("TV");
+    gapAndName.settings.unitUs = 20;
     QTest::newRow("gap and name")
-        << QStringList{"--to", "lirc", "--gap", "40", "--name", "TV", "--unit", "20"}
+        << gapAndName
         << QByteArray(" 32868 50 32778 32767 ") << 0
         << QByteArray("begin remote\n  name  TV\n  flags RAW_CODES\n  eps            30\n  aeps          100\n"
                       "  gap          40000\n  frequency    38000\n\n  begin raw_codes\n\n    name TV_1\n"
                       "      2000 1000 200\n\n  end raw_codes\nend remote\n")
         << QByteArray();
-    QTest::newRow("to raw") << QStringList{"--to", "raw"} << mode2 << 0 << QByteArray(" 32854 43 32777 32767 \n")
+    QTest::newRow("to raw") << conversionTo(Format::Raw) << mode2 << 0 << QByteArray(" 32854 43 32777 32767 \n")
                             << QByteArray();
     QByteArray many = "+500";
     for (int i = 0; i < 600; ++i)
         many += " -500 +500";
-    QTest::newRow("a broken limit warns") << QStringList{"--to", "irremote", "--name", "x"} << many << 0
+    ConvertRequest named = conversionTo(Format::IrRemote);
+    named.baseName = QStringLiteral("x");
+    QTest::newRow("a broken limit warns") << named << many << 0
                                           << QByteArray() << QByteArray("warning: x_1: 1201 values: an Arduino with RAW_BUFFER_LENGTH 100 receives at most 100\n");
-    QTest::newRow("strict turns it into status 3") << QStringList{"--strict", "--to", "flipper"} << many << 3
+    QTest::newRow("strict turns it into status 3") << conversionTo(Format::Flipper, {}, true) << many << 3
                                                    << QByteArray() << QByteArray("warning: Signal_1: 1201 values: a Flipper Zero accepts at most 1024\n");
-    QTest::newRow("parse error") << QStringList{"--to", "mode2"} << QByteArray("pulse 10\nspace x\n") << 1 << QByteArray()
+    QTest::newRow("parse error") << conversionTo(Format::Mode2) << QByteArray("pulse 10\nspace x\n") << 1 << QByteArray()
                                  << QByteArray("-:2: expected one whole number after space\n");
-    QTest::newRow("unknown format") << QStringList{"--to", "wav"} << QByteArray() << 2 << QByteArray()
-                                    << QByteArray("kesmora-ir: no format named 'wav'\n");
-    QTest::newRow("no format") << QStringList{"-"} << QByteArray() << 2 << QByteArray()
-                               << QByteArray("kesmora-ir: --to FORMAT is needed\n");
-    QTest::newRow("bad unit") << QStringList{"--to", "raw", "--unit", "-3"} << QByteArray() << 2 << QByteArray()
-                              << QByteArray("kesmora-ir: --unit needs a number above 0\n");
 }
 
 void TestFormats::convertCommand()
 {
-    QFETCH(QStringList, arguments);
+    QFETCH(ConvertRequest, request);
     QFETCH(QByteArray, input);
     QFETCH(int, status);
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
-    const CommandOutcome outcome = runConvert(arguments, [&] { return input; });
+    const CommandOutcome outcome = convertFiles(request, [&] { return input; });
     QCOMPARE(outcome.status, status);
-    // Long outputs are checked by what they start with; usage errors show the usage after.
+    // Long outputs are checked by what they start with.
     if (out.isEmpty() && status == 0)
         QVERIFY(!outcome.out.isEmpty());
     else
         QCOMPARE(outcome.out, out);
     QVERIFY2(outcome.err.startsWith(err), outcome.err.constData());
-    if (status == 2)
-        QVERIFY(outcome.err.contains("usage: kesmora-ir convert --to FORMAT"));
 }
 
 void TestFormats::convertReadsFiles()
@@ -621,11 +623,11 @@ void TestFormats::convertReadsFiles()
     file.close();
 
     // Several files in one output, each signal keeping its name and carrier.
-    CommandOutcome outcome = runConvert({"--to", "globalcache", flipper, flipper}, [] { return QByteArray(); });
+    CommandOutcome outcome = convertFiles(conversionTo(Format::GlobalCache, {flipper, flipper}), [] { return QByteArray(); });
     QCOMPARE(outcome.status, 0);
     QCOMPARE(outcome.out, QByteArray("sendir,1:1,1,40000,1,1,96,24,48,4000\nsendir,1:1,2,40000,1,1,96,24,48,4000\n"));
 
-    outcome = runConvert({"--to", "pronto", flipper, missing}, [] { return QByteArray(); });
+    outcome = convertFiles(conversionTo(Format::Pronto, {flipper, missing}), [] { return QByteArray(); });
     QCOMPARE(outcome.status, 1);
     QVERIFY(outcome.out.isEmpty());
     QVERIFY2(outcome.err.startsWith(QFile::encodeName(missing) + ": "), outcome.err.constData());
@@ -676,7 +678,7 @@ void TestFormats::protocolFramesSurviveEveryFormat()
     }
     const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(*train);
     QVERIFY(!frames.empty());
-    QCOMPARE(frames[0].protocol, protocol);
+    QCOMPARE(IrDecode::protocolName(frames[0].protocol), protocol);
     for (const auto &[letter, value] : fields) {
         // Flipper's codes carry no toggle bit.
         if (letter != QLatin1String("T") || !read.signalList[0].parsed)
@@ -767,7 +769,7 @@ void TestFormats::prontoShortFormsAndFlipperCodesGoThroughTheEncoders()
     QVERIFY(record);
     const IrDecode::Decoding decoding = IrDecode::decodeRecord(*record, IrDecode::DefaultUnitUs);
     QVERIFY(!decoding.frames.empty());
-    QCOMPARE(decoding.frames[0].protocol, protocol);
+    QCOMPARE(IrDecode::protocolName(decoding.frames[0].protocol), protocol);
     QCOMPARE(decoding.frames[0].address, address);
     QCOMPARE(decoding.frames[0].command, command);
 

@@ -259,7 +259,7 @@ void TestIrCtlPrograms::kernelFramesDecodeToTheirScancodes()
     QVERIFY(code);
     const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(IrDecode::trainFromDurations(sent.us));
     QVERIFY(!frames.empty());
-    QCOMPARE(frames[0].protocol, protocol);
+    QCOMPARE(IrDecode::protocolName(frames[0].protocol), protocol);
     const std::optional<KernelScancode> decoded = kernelScancodeOf(frames[0]);
     QVERIFY(decoded);
     QCOMPARE(decoded->protocol, code->protocol);

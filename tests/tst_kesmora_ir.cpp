@@ -16,9 +16,10 @@ struct Run {
     QByteArray err;
 };
 
-Run kesmoraIr(const QStringList &arguments, const QByteArray &input = {})
+Run kesmoraIr(const QStringList &arguments, const QByteArray &input = {}, const QString &folder = {})
 {
     QProcess process;
+    process.setWorkingDirectory(folder);
     process.start(QStringLiteral(KESMORA_IR), arguments);
     process.write(input);
     process.closeWriteChannel();
@@ -46,6 +47,8 @@ private slots:
     void badLinesAreReportedAndTheRestDecoded();
     void usageErrors_data();
     void usageErrors();
+    void optionsMeanTheSameInEveryCommand_data();
+    void optionsMeanTheSameInEveryCommand();
     void calibrates();
     void diffs();
     void converts();
@@ -165,6 +168,88 @@ void TestKesmoraIr::usageErrors()
     const Run help = kesmoraIr({"--help"});
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.contains("kesmora-ir calibrate"));
+}
+
+// Each row: arguments, run in a folder holding sample.txt and a file named "--json" (both
+// the first sample), with that sample on standard input; the exit status; and how the
+// output starts: stderr's first line on a usage error, else stdout.
+void TestKesmoraIr::optionsMeanTheSameInEveryCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray tooSmall = "kesmora-ir: --unit needs a unit in µs from 0.01 to 100000, not '0.001'";
+    const QByteArray noUnit = "kesmora-ir: --unit needs a unit in µs from 0.01 to 100000";
+    const QByteArray unknown = "kesmora-ir: unknown option '--fast'";
+    const struct {
+        const char *command;
+        QStringList before;
+        QStringList after;
+        QByteArray output;
+    } commands[] = {
+        {"decode", {}, {"sample.txt"}, "record 1: "},
+        {"calibrate", {}, {"sample.txt"}, "record 1: "},
+        {"diff", {}, {"sample.txt", "sample.txt"}, "Same code"},
+        {"convert", {"--to", "raw"}, {"sample.txt"}, " 32"},
+    };
+    for (const auto &c : commands) {
+        const auto row = [&](const char *form, const QStringList &options, int status, const QByteArray &output) {
+            QTest::addRow("%s %s", c.command, form)
+                << QStringList{QLatin1String(c.command)} + c.before + options + c.after << status << output;
+        };
+        row("--unit=X", {"--unit=23.2"}, 0, c.output);
+        row("--unit X", {"--unit", "23.2"}, 0, c.output);
+        row("--unit below its range", {"--unit", "0.001"}, 2, tooSmall);
+        row("--unit=X below its range", {"--unit=0.001"}, 2, tooSmall);
+        row("--unit not a number", {"--unit", "abc"}, 2, noUnit + ", not 'abc'");
+        row("unknown option", {"--fast"}, 2, unknown);
+        row("--help", {"--help"}, 0, "usage: kesmora-ir " + QByteArray(c.command) + ' ');
+        row("-h", {"-h"}, 0, "usage: kesmora-ir " + QByteArray(c.command) + ' ');
+        // After "--" an argument that looks like an option is a file.
+        QStringList endOfOptions = QStringList{QLatin1String(c.command)} + c.before + QStringList{"--"};
+        endOfOptions += c.after.size() == 2 ? QStringList{"--json", "sample.txt"} : QStringList{"--json"};
+        QTest::addRow("%s -- FILE", c.command) << endOfOptions << 0 << c.output;
+        QTest::addRow("%s --unit without a value", c.command)
+            << QStringList{QLatin1String(c.command)} + c.before + c.after + QStringList{"--unit"} << 2 << noUnit;
+    }
+    // Options only convert takes share the same checks.
+    QTest::newRow("convert --carrier below its range")
+        << QStringList{"convert", "--to", "raw", "--carrier", "5"} << 2
+        << QByteArray("kesmora-ir: --carrier needs a carrier in Hz from 1000 to 1000000, not '5'");
+    QTest::newRow("convert --carrier=X") << QStringList{"convert", "--to=pronto", "--carrier=36000", "sample.txt"} << 0
+                                         << QByteArray("0000 0073 ");
+    QTest::newRow("convert --gap below its range") << QStringList{"convert", "--to", "raw", "--gap=0"} << 2
+                                                  << QByteArray("kesmora-ir: --gap needs a gap in ms from 0.1 to 10000, not '0'");
+    QTest::newRow("convert to an unknown format")
+        << QStringList{"convert", "--to", "wav"} << 2
+        << QByteArray("kesmora-ir: --to needs one of raw, pronto, lirc, mode2, irctl, flipper, irremote, "
+                      "globalcache, irscrutinizer, lirc-raw, not 'wav'");
+    QTest::newRow("convert without a format") << QStringList{"convert", "sample.txt"} << 2
+                                              << QByteArray("kesmora-ir: --to FORMAT is needed");
+    QTest::newRow("json is for decode and diff") << QStringList{"calibrate", "--json"} << 2
+                                                 << QByteArray("kesmora-ir: unknown option '--json'");
+}
+
+void TestKesmoraIr::optionsMeanTheSameInEveryCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+    QVERIFY(!write("sample.txt", PulseRecord::sampleRecord1()).isEmpty());
+    QVERIFY(!write("--json", PulseRecord::sampleRecord1()).isEmpty());
+
+    const Run run = kesmoraIr(arguments, PulseRecord::sampleRecord1(), m_dir.path());
+    QVERIFY2(run.exitCode == status, run.err.constData());
+    if (status == 2) {
+        QVERIFY(run.out.isEmpty());
+        const QList<QByteArray> lines = run.err.split('\n');
+        QCOMPARE(lines.first(), output);
+        QVERIFY2(lines.value(1).startsWith("usage: kesmora-ir " + arguments.first().toUtf8() + ' '), run.err.constData());
+    } else {
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY2(run.out.startsWith(output), run.out.constData());
+    }
 }
 
 void TestKesmoraIr::calibrates()

@@ -322,7 +322,7 @@ void TestLirc::encodedSignalsDecodeFromCaptures()
         const QString context = QString::fromLatin1(record) + QStringLiteral(" -> ")
                                 + IrDecode::describeFrames(frames).join(QStringLiteral(" / "));
         QVERIFY2(record.endsWith(" 32767 "), qPrintable(context));
-        QVERIFY2(!frames.empty() && frames.front().protocol == protocol, qPrintable(context));
+        QVERIFY2(!frames.empty() && IrDecode::protocolName(frames.front().protocol) == protocol, qPrintable(context));
         QVERIFY2(frames.front().fields == fields, qPrintable(context));
     }
 }

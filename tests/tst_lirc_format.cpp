@@ -1,7 +1,7 @@
 // lircd.conf read and written: normal remotes made into the pulses lircd sends, raw
 // codes, and the choices the writers make so lircd takes every code.
 
-#include "convert_command.h"
+#include "conversion_request.h"
 #include "ir_decode.h"
 #include "export_signals.h"
 #include "ir_formats.h"
@@ -232,7 +232,7 @@ void TestLircFormat::writerSurvivesEdgeTrains()
 void TestLircFormat::emptyRecordConvertsWithAWarning()
 {
     const CommandOutcome outcome =
-        runConvert({QStringLiteral("--to"), QStringLiteral("lirc"), QStringLiteral("-")}, [] { return QByteArray(" 32767 \n"); });
+        convertFiles(conversionTo(Format::Lirc, {QStringLiteral("-")}), [] { return QByteArray(" 32767 \n"); });
     QCOMPARE(outcome.status, 0);
     QVERIFY(outcome.out.isEmpty());
     QVERIFY2(outcome.err.contains("Signal_1: no durations: left out of the file"), outcome.err.constData());

@@ -142,11 +142,11 @@ void TestPulseTextFormat::scancodeLinesBecomeFrames()
     QCOMPARE(result.signalList[2].name, QStringLiteral("RC5:0x1e01"));
     QCOMPARE(result.signalList[2].line, 6);
     const std::vector<IrDecode::Frame> nec = IrDecode::decodeTrain(IrDecode::trainFromDurations(result.signalList[0].us));
-    QCOMPARE(nec.at(0).protocol, QStringLiteral("NEC"));
+    QCOMPARE(IrDecode::protocolName(nec.at(0).protocol), QStringLiteral("NEC"));
     QCOMPARE(nec.at(0).address, quint64(0x04));
     QCOMPARE(nec.at(0).command, quint64(0xfb));
     QVERIFY(result.signalList[0].carrierHz > 37000 && result.signalList[0].carrierHz < 39000);
-    QCOMPARE(IrDecode::decodeTrain(IrDecode::trainFromDurations(result.signalList[2].us)).at(0).protocol, QStringLiteral("RC5"));
+    QCOMPARE(IrDecode::protocolName(IrDecode::decodeTrain(IrDecode::trainFromDurations(result.signalList[2].us)).at(0).protocol), QStringLiteral("RC5"));
 
     // A protocol our encoders cannot make is left out and named; the rest is read.
     QCOMPARE(result.skipped.size(), size_t(1));
@@ -203,7 +203,7 @@ void TestPulseTextFormat::scancodesBothWays()
     QVERIFY(timings.carrierHz > 0);
     const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(IrDecode::trainFromDurations(timings.us));
     QVERIFY(!frames.empty());
-    QCOMPARE(frames[0].protocol, protocol);
+    QCOMPARE(IrDecode::protocolName(frames[0].protocol), protocol);
     const std::optional<KernelScancode> back = kernelScancodeOf(frames[0]);
     QVERIFY(back);
     QCOMPARE(back->protocol, kernelProtocol);

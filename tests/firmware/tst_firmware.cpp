@@ -296,7 +296,7 @@ void TestFirmware::encodedFramesDecodeBack()
     const IrDecode::Decoding decoding = IrDecode::decodeRecord(record, UnitUs);
     QCOMPARE(int(decoding.frames.size()), frames);
     for (const IrDecode::Frame &frame : decoding.frames) {
-        QCOMPARE(frame.protocol, protocol);
+        QCOMPARE(IrDecode::protocolName(frame.protocol), protocol);
         QCOMPARE(frame.fields, fields);
         QVERIFY2(frame.valid, qPrintable(frame.checkFailure));
     }
@@ -315,7 +315,7 @@ void TestFirmware::airConditionerFrameDecodesBack()
     const IrDecode::Decoding decoding = IrDecode::decodeRecord(record, UnitUs);
     QCOMPARE(decoding.frames.size(), size_t(1));
     const IrDecode::Frame &frame = decoding.frames.front();
-    QCOMPARE(frame.protocol, QStringLiteral("PulseDistance"));
+    QCOMPARE(IrDecode::protocolName(frame.protocol), QStringLiteral("PulseDistance"));
     QCOMPARE(frame.bitSpans.size(), bits.size());
     for (size_t i = 0; i < bits.size(); ++i)
         QVERIFY2(frame.bitSpans[i].value == quint64(bits[i]), qPrintable(QStringLiteral("bit %1").arg(i)));

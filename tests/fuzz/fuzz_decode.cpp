@@ -22,10 +22,10 @@ namespace {
     std::abort();
 }
 
-bool isKnown(const QString &protocol)
+bool isKnown(IrDecode::Protocol protocol)
 {
     static const QStringList known = IrDecode::knownProtocols();
-    return known.contains(protocol);
+    return known.contains(IrDecode::protocolName(protocol));
 }
 
 void checkCoverage(const IrDecode::PulseTrain &train, const std::vector<IrDecode::Frame> &frames)
@@ -56,7 +56,7 @@ void checkCoverage(const IrDecode::PulseTrain &train, const std::vector<IrDecode
         if (!(frame.startUs <= frame.endUs) || frame.startUs < lastEnd)
             fail("frame times out of order");
         lastEnd = frame.endUs;
-        if (frame.protocol.isEmpty() || IrDecode::describe(frame).isEmpty())
+        if (IrDecode::describe(frame).isEmpty())
             fail("a frame without a name");
     }
     if (next != int(pulses.size()))
@@ -70,13 +70,13 @@ void checkReencoding(const IrDecode::Frame &frame)
         return;
     const std::vector<double> signal = IrDecode::encode(frame.protocol, frame.fields);
     if (signal.empty())
-        fail("the encoder refuses the fields of a decoded " + frame.protocol.toUtf8() + " frame");
-    if (frame.repeat || frame.protocol == QLatin1String("NEC repeat"))
+        fail("the encoder refuses the fields of a decoded " + IrDecode::protocolName(frame.protocol).toUtf8() + " frame");
+    if (frame.repeat || frame.protocol == IrDecode::Protocol::NecRepeat)
         return;
     const std::vector<IrDecode::Frame> again
         = IrDecode::decodeRecord(IrDecode::recordFromDurations(signal, 1), 1).frames;
     if (again.empty() || again.front().protocol != frame.protocol || again.front().fields != frame.fields)
-        fail("a decoded " + frame.protocol.toUtf8() + " frame does not survive encoding and decoding");
+        fail("a decoded " + IrDecode::protocolName(frame.protocol).toUtf8() + " frame does not survive encoding and decoding");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "command_line.h"
 #include "commands.h"
 #include "record_input.h"
 
@@ -9,23 +10,23 @@ namespace KesmoraIr {
 
 int runCalibrate(const QStringList &arguments)
 {
-    QString error;
-    const std::optional<Options> options = parseOptions(arguments, false, &error);
-    if (!options)
-        return usageError("calibrate", error);
+    const ParsedCommandLine parsed = parseCommandLine("calibrate", {Option::Unit}, arguments);
+    if (!parsed.commandLine)
+        return parsed.exitStatus;
+    const CommandLine &options = *parsed.commandLine;
 
     bool allGood = true;
     bool anyCalibrated = false;
     int number = 0;
-    allGood &= forEachRecord(options->inputs, [&](const InputRecord &input) {
+    allGood &= forEachRecord(options.inputs, [&](const InputRecord &input) {
         ++number;
-        const IrDecode::PulseTrain train = IrDecode::trainFromRecord(input.record, options->unitUs);
+        const IrDecode::PulseTrain train = IrDecode::trainFromRecord(input.record, options.unitUs);
         if (train.error) {
             reportBadLine(input, *train.error);
             allGood = false;
             return;
         }
-        const std::optional<double> unit = IrDecode::calibrateUnit(input.record, options->unitUs);
+        const std::optional<double> unit = IrDecode::calibrateUnit(input.record, options.unitUs);
         if (!unit)
             return;
         anyCalibrated = true;
@@ -33,7 +34,7 @@ int runCalibrate(const QStringList &arguments)
     });
     if (allGood && !anyCalibrated) {
         std::fprintf(stderr, "kesmora-ir: no record decodes as a known protocol at %s µs per unit\n",
-                     QByteArray::number(options->unitUs, 'g', 10).constData());
+                     QByteArray::number(options.unitUs, 'g', 10).constData());
         return ExitBadInput;
     }
     return allGood ? 0 : ExitBadInput;

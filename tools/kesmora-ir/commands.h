@@ -27,4 +27,7 @@ int runConvert(const QStringList &arguments);
 // Prints "kesmora-ir: message" and the subcommand's usage on stderr; returns ExitUsage.
 int usageError(const char *subcommand, const QString &message);
 
+// The row of the subcommand named so; nullptr when there is none.
+const Subcommand *subcommandNamed(const char *name);
+
 } // namespace KesmoraIr

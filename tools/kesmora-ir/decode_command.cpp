@@ -1,3 +1,4 @@
+#include "command_line.h"
 #include "commands.h"
 #include "json_writer.h"
 #include "record_input.h"
@@ -23,25 +24,25 @@ void printText(int number, double unitUs, const IrDecode::Decoding &decoding)
 
 int runDecode(const QStringList &arguments)
 {
-    QString error;
-    const std::optional<Options> options = parseOptions(arguments, true, &error);
-    if (!options)
-        return usageError("decode", error);
+    const ParsedCommandLine parsed = parseCommandLine("decode", {Option::Unit, Option::Json}, arguments);
+    if (!parsed.commandLine)
+        return parsed.exitStatus;
+    const CommandLine &options = *parsed.commandLine;
 
     bool allGood = true;
     int number = 0;
-    allGood &= forEachRecord(options->inputs, [&](const InputRecord &input) {
+    allGood &= forEachRecord(options.inputs, [&](const InputRecord &input) {
         ++number;
-        const IrDecode::Decoding decoding = IrDecode::decodeRecord(input.record, options->unitUs);
+        const IrDecode::Decoding decoding = IrDecode::decodeRecord(input.record, options.unitUs);
         if (decoding.train.error) {
             reportBadLine(input, *decoding.train.error);
             allGood = false;
             return;
         }
-        if (options->json)
-            std::printf("%s\n", recordJson(number, options->unitUs, decoding.frames).constData());
+        if (options.json)
+            std::printf("%s\n", recordJson(number, options.unitUs, decoding.frames).constData());
         else
-            printText(number, options->unitUs, decoding);
+            printText(number, options.unitUs, decoding);
     });
     return allGood ? 0 : ExitBadInput;
 }

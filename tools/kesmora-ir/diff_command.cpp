@@ -1,3 +1,4 @@
+#include "command_line.h"
 #include "commands.h"
 #include "json_writer.h"
 #include "record_input.h"
@@ -55,7 +56,7 @@ QByteArray comparisonJson(const RecordCompare::Comparison &c)
     QByteArray json = "{\"same_protocol\": " + QByteArray(c.sameLayout ? "true" : "false");
     json += ", \"same_code\": " + QByteArray(c.same ? "true" : "false");
     if (c.sameLayout) {
-        json += ", \"protocol\": " + jsonString(c.protocol) + ", \"bits\": " + QByteArray::number(c.bitCount);
+        json += ", \"protocol\": " + jsonString(IrDecode::protocolName(c.protocol)) + ", \"bits\": " + QByteArray::number(c.bitCount);
         json += ", \"differing_bits\": " + numberList(c.differingBits);
         QByteArrayList fields;
         for (const RecordCompare::FieldDifference &field : c.differingFields)
@@ -77,19 +78,19 @@ QByteArray comparisonJson(const RecordCompare::Comparison &c)
 
 int runDiff(const QStringList &arguments)
 {
-    QString error;
-    const std::optional<Options> options = parseOptions(arguments, true, &error);
-    if (!options)
-        return usageError("diff", error);
-    if (options->inputs.size() != 2)
+    const ParsedCommandLine parsed = parseCommandLine("diff", {Option::Unit, Option::Json}, arguments);
+    if (!parsed.commandLine)
+        return parsed.exitStatus;
+    const CommandLine &options = *parsed.commandLine;
+    if (options.inputs.size() != 2)
         return usageError("diff", QStringLiteral("diff compares two files, A and B"));
 
-    const std::optional<IrDecode::Decoding> a = firstRecord(options->inputs.at(0), options->unitUs);
-    const std::optional<IrDecode::Decoding> b = firstRecord(options->inputs.at(1), options->unitUs);
+    const std::optional<IrDecode::Decoding> a = firstRecord(options.inputs.at(0), options.unitUs);
+    const std::optional<IrDecode::Decoding> b = firstRecord(options.inputs.at(1), options.unitUs);
     if (!a || !b)
         return ExitTrouble;
     const RecordCompare::Comparison comparison = RecordCompare::compare(*a, *b);
-    if (options->json) {
+    if (options.json) {
         std::printf("%s\n", comparisonJson(comparison).constData());
     } else {
         for (const QString &line : RecordCompare::describe(comparison))

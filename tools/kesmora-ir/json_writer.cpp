@@ -12,16 +12,10 @@ QByteArray number(double value)
     return QByteArray::number(std::round(value * 10) / 10, 'g', 15);
 }
 
-bool isGeneric(const QString &protocol)
-{
-    return protocol == QLatin1String("PulseDistance") || protocol == QLatin1String("PulseWidth")
-           || protocol == QLatin1String("Manchester");
-}
-
 QByteArray frameJson(const IrDecode::Frame &frame)
 {
-    const bool known = !isGeneric(frame.protocol) && frame.protocol != QLatin1String("Unknown");
-    QByteArray out = "{\"protocol\": " + jsonString(frame.protocol) + ", \"fields\": {";
+    const bool known = !IrDecode::isGeneric(frame.protocol) && frame.protocol != IrDecode::Protocol::Unknown;
+    QByteArray out = "{\"protocol\": " + jsonString(IrDecode::protocolName(frame.protocol)) + ", \"fields\": {";
     for (size_t i = 0; i < frame.fields.size(); ++i) {
         if (i)
             out += ", ";
@@ -39,7 +33,7 @@ QByteArray frameJson(const IrDecode::Frame &frame)
     out += ", \"hex_lsb\": " + jsonString(frame.hexLsb) + ", \"hex_msb\": " + jsonString(frame.hexMsb);
     if (!frame.timings.isEmpty())
         out += ", \"timings\": " + jsonString(frame.timings);
-    if (frame.protocol == QLatin1String("Unknown"))
+    if (frame.protocol == IrDecode::Protocol::Unknown)
         out += ", \"pulses\": " + QByteArray::number(frame.pulseCount);
     return out + '}';
 }

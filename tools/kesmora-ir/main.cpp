@@ -37,14 +37,21 @@ void printUsage(FILE *out)
 
 } // namespace
 
+const Subcommand *subcommandNamed(const char *name)
+{
+    for (const Subcommand &command : Subcommands) {
+        if (qstrcmp(command.name, name) == 0)
+            return &command;
+    }
+    return nullptr;
+}
+
 int usageError(const char *subcommand, const QString &message)
 {
     std::fprintf(stderr, "kesmora-ir: %s\n", message.toLocal8Bit().constData());
-    for (const Subcommand &command : Subcommands) {
-        if (qstrcmp(command.name, subcommand) == 0)
-            std::fprintf(stderr, "usage: kesmora-ir %s\n", command.usage);
-    }
-    if (!subcommand)
+    if (const Subcommand *command = subcommand ? subcommandNamed(subcommand) : nullptr)
+        std::fprintf(stderr, "usage: kesmora-ir %s\n", command->usage);
+    else
         printUsage(stderr);
     return ExitUsage;
 }

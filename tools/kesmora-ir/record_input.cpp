@@ -1,28 +1,12 @@
 #include "record_input.h"
 
-#include "ir_decode.h"
-
 #include <QFile>
 
-#include <cmath>
 #include <cstdio>
 
 namespace KesmoraIr {
 
 namespace {
-
-// A unit outside this range is a typing error, not a receiver.
-constexpr double SmallestUnitUs = 0.01;
-constexpr double LargestUnitUs = 100000;
-
-std::optional<double> unitFrom(const QString &text)
-{
-    bool ok = false;
-    const double unit = text.toDouble(&ok);
-    if (!ok || !std::isfinite(unit) || unit < SmallestUnitUs || unit > LargestUnitUs)
-        return std::nullopt;
-    return unit;
-}
 
 bool isBlank(const QByteArray &line)
 {
@@ -35,49 +19,10 @@ bool isBlank(const QByteArray &line)
 
 } // namespace
 
-std::optional<Options> parseOptions(const QStringList &arguments, bool acceptJson, QString *error)
-{
-    Options options;
-    options.unitUs = IrDecode::DefaultUnitUs;
-    bool onlyFiles = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (onlyFiles || argument == QLatin1String("-") || !argument.startsWith(QLatin1Char('-'))) {
-            options.inputs << argument;
-        } else if (argument == QLatin1String("--")) {
-            onlyFiles = true;
-        } else if (argument == QLatin1String("--json") && acceptJson) {
-            options.json = true;
-        } else if (argument == QLatin1String("--unit") || argument.startsWith(QLatin1String("--unit="))) {
-            QString value;
-            if (argument.contains(QLatin1Char('=')))
-                value = argument.section(QLatin1Char('='), 1);
-            else if (i + 1 < arguments.size())
-                value = arguments[++i];
-            else {
-                *error = QStringLiteral("--unit needs a value in µs");
-                return std::nullopt;
-            }
-            const std::optional<double> unit = unitFrom(value);
-            if (!unit) {
-                *error = QStringLiteral("'%1' is not a unit in µs (a number above 0)").arg(value);
-                return std::nullopt;
-            }
-            options.unitUs = *unit;
-        } else {
-            *error = QStringLiteral("unknown option '%1'").arg(argument);
-            return std::nullopt;
-        }
-    }
-    if (options.inputs.isEmpty())
-        options.inputs << QStringLiteral("-");
-    return options;
-}
-
 bool forEachRecord(const QStringList &inputs, const std::function<void(const InputRecord &)> &handle)
 {
     bool allRead = true;
-    for (const QString &input : inputs) {
+    for (const QString &input : inputs.isEmpty() ? QStringList{QStringLiteral("-")} : inputs) {
         QFile file;
         const bool standardInput = input == QLatin1String("-");
         const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly)

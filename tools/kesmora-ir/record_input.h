@@ -5,21 +5,9 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
-// Options and input shared by the subcommands: records one per line from files or stdin.
+// Input shared by the subcommands: records one per line from files or stdin.
 namespace KesmoraIr {
-
-struct Options {
-    double unitUs = 0;
-    bool json = false;
-    // Files to read in order; "-" is standard input. Empty means standard input.
-    QStringList inputs;
-};
-
-// Reads [--unit US] [--json] [--] [FILE|-]...; --json only when acceptJson. On a usage
-// error returns nothing and sets error.
-std::optional<Options> parseOptions(const QStringList &arguments, bool acceptJson, QString *error);
 
 struct InputRecord {
     // The file as named on the command line, "<stdin>" for standard input.
@@ -30,8 +18,9 @@ struct InputRecord {
     QByteArray record;
 };
 
-// Calls handle for each non-blank line of the inputs in order. An input that cannot be
-// read is reported on stderr; returns false when that happened.
+// Calls handle for each non-blank line of the inputs in order ("-" or no input at all is
+// standard input). An input that cannot be read is reported on stderr; returns false
+// when that happened.
 bool forEachRecord(const QStringList &inputs, const std::function<void(const InputRecord &)> &handle);
 
 // "FILE:LINE: reason" on stderr.

@@ -1,91 +1,17 @@
-#include "convert_command.h"
+#include "file_conversion.h"
 
 #include "ir_formats.h"
 #include "signal_conversion.h"
 
 #include <QFile>
 
-#include <cmath>
-
 namespace IrFormats {
 
-namespace {
-
-struct Options {
-    Format format = Format::Raw;
-    ConversionSettings settings;
-    QString baseName;
-    bool strict = false;
-    QStringList files;
-};
-
-CommandOutcome usageError(const QString &why)
+CommandOutcome convertFiles(const ConvertRequest &options, const std::function<QByteArray()> &readStandardInput)
 {
-    return {{}, "kesmora-ir: " + why.toUtf8() + '\n' + convertUsage(), 2};
-}
-
-std::optional<double> positiveValue(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && value > 0 && std::isfinite(value) ? std::optional(value) : std::nullopt;
-}
-
-} // namespace
-
-QByteArray convertUsage()
-{
-    QByteArrayList names;
-    for (Format format : allFormats())
-        names += formatName(format).toLatin1();
-    return "usage: kesmora-ir convert --to FORMAT [--unit US] [--carrier HZ] [--gap MS] [--name BASE] "
-           "[--strict] [FILE|-]...\n"
-           "FORMAT: " + names.join(", ") + "\n";
-}
-
-CommandOutcome runConvert(const QStringList &arguments, const std::function<QByteArray()> &readStandardInput)
-{
-    Options options;
-    bool formatGiven = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        const bool takesValue = argument == QLatin1String("--to") || argument == QLatin1String("--unit") ||
-                                argument == QLatin1String("--carrier") || argument == QLatin1String("--gap") ||
-                                argument == QLatin1String("--name");
-        if (takesValue && i + 1 >= arguments.size())
-            return usageError(argument + QLatin1String(" needs a value"));
-        const QString value = takesValue ? arguments[++i] : QString();
-        if (argument == QLatin1String("--to")) {
-            const auto format = formatFromName(value);
-            if (!format)
-                return usageError(QStringLiteral("no format named '%1'").arg(value));
-            options.format = *format;
-            formatGiven = true;
-        } else if (argument == QLatin1String("--unit") || argument == QLatin1String("--carrier") ||
-                   argument == QLatin1String("--gap")) {
-            const auto number = positiveValue(value);
-            if (!number)
-                return usageError(argument + QLatin1String(" needs a number above 0"));
-            if (argument == QLatin1String("--unit"))
-                options.settings.unitUs = *number;
-            else if (argument == QLatin1String("--carrier"))
-                options.settings.carrierHz = int(std::lround(*number));
-            else
-                options.settings.defaultGapUs = *number * 1000;
-        } else if (argument == QLatin1String("--name")) {
-            options.baseName = value;
-        } else if (argument == QLatin1String("--strict")) {
-            options.strict = true;
-        } else if (argument.startsWith(QLatin1String("--"))) {
-            return usageError(QStringLiteral("unknown option '%1'").arg(argument));
-        } else {
-            options.files += argument;
-        }
-    }
-    if (!formatGiven)
-        return usageError(QStringLiteral("--to FORMAT is needed"));
-    if (options.files.isEmpty())
-        options.files += QStringLiteral("-");
+    QStringList files = options.files;
+    if (files.isEmpty())
+        files += QStringLiteral("-");
 
     CommandOutcome outcome;
     std::vector<ExportSignal> exportList;
@@ -93,7 +19,7 @@ CommandOutcome runConvert(const QStringList &arguments, const std::function<QByt
     // Each signal left out, named where it stands; the others are still written.
     QByteArrayList skipped;
     int number = 0;
-    for (const QString &file : options.files) {
+    for (const QString &file : files) {
         QByteArray content;
         const QByteArray shownName = file == QLatin1String("-") ? QByteArray("-") : QFile::encodeName(file);
         if (file == QLatin1String("-")) {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ir_formats.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <optional>
+
+// The options of every subcommand, defined once: the same option has the same spelling,
+// range and message wherever it is taken.
+namespace KesmoraIr {
+
+enum class Option { Unit, Json, To, Carrier, Gap, Name, Strict };
+
+struct CommandLine {
+    double unitUs = 0;
+    bool json = false;
+    std::optional<IrFormats::Format> format;
+    // 0 when not given.
+    int carrierHz = 0;
+    std::optional<double> gapMs;
+    QString baseName;
+    bool strict = false;
+    // The arguments that are no option, in order; "-" is standard input.
+    QStringList inputs;
+};
+
+// What parsing ended with: a command line to run, or the exit status when there is none
+// (0 after --help printed the usage on stdout, 2 after a usage error on stderr).
+struct ParsedCommandLine {
+    std::optional<CommandLine> commandLine;
+    int exitStatus = 0;
+};
+
+// Parses the arguments after the subcommand's name; options outside `accepted` are
+// unknown to it. --help/-h and "--" (everything after it is an input) are always taken.
+ParsedCommandLine parseCommandLine(const char *subcommand, std::initializer_list<Option> accepted,
+                                   const QStringList &arguments);
+
+} // namespace KesmoraIr
