@@ -14,10 +14,8 @@
 #include <csignal>
 #include <cstring>
 
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
