@@ -101,11 +101,3 @@ private:
     int m_slave = -1;
     QString m_path;
 };
-
-// CPU time this process has used, to tell a busy loop from waiting.
-inline double processCpuSeconds()
-{
-    timespec now;
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}

@@ -128,8 +128,7 @@ void TestCapture::recordsSentWhileDisconnectedAreNotListed()
     QVERIFY(receiver.write("s 6 e"));
     QTRY_COMPARE(list()->count(), 4);
     QCOMPARE(m_window->recordAt(3), QByteArray(" 6 "));
-    QTest::qWait(50);
-    QCOMPARE(list()->count(), 4);
+    QCOMPARE(sentinelRow(receiver), 4);
     QVERIFY(m_dialogs->boxes.isEmpty());
 }
 
@@ -159,8 +158,7 @@ void TestCapture::portChangeWhileConnectedMovesTheLink()
     QVERIFY(second.write("s 2 e"));
     QTRY_COMPARE(list()->count(), 3);
     QCOMPARE(m_window->recordAt(2), QByteArray(" 2 "));
-    QTest::qWait(50);
-    QCOMPARE(list()->count(), 3);
+    QCOMPARE(sentinelRow(second), 3);
     QVERIFY(m_dialogs->boxes.isEmpty());
 }
 
@@ -248,8 +246,7 @@ void TestCapture::connectOpensWhatTheChooserShows()
     QVERIFY(second.write("s 2 e"));
     QTRY_COMPARE(list()->count(), 3);
     QCOMPARE(m_window->recordAt(2), QByteArray(" 2 "));
-    QTest::qWait(50);
-    QCOMPARE(list()->count(), 3);
+    QCOMPARE(sentinelRow(second), 3);
     QVERIFY(m_dialogs->boxes.isEmpty());
 }
 
@@ -268,7 +265,8 @@ void TestCapture::failedMoveLeavesLinkClosedUntilDisconnect()
     // disconnects and the window finds it closed.
     QVERIFY(showsOpen());
     QVERIFY(receiver.write("s 1 e"));
-    QTest::qWait(100);
+    QVERIFY(receiver.waitUntilQueued(5));
+    QVERIFY(eventLoopCaughtUp());
     QCOMPARE(list()->count(), 2);
     control<QPushButton>("ButtonDisconectCOM")->click();
     QVERIFY(showsClosed());
@@ -286,9 +284,7 @@ void TestCapture::deviceLostMidRecordIsReportedOnceAndCompletedLater()
     QTRY_VERIFY(showsClosed());
     // Qt repeats a lost device's read error for as long as the port stays open: the
     // window must close it once and stop, not spin.
-    const double cpuBefore = processCpuSeconds();
-    QTest::qWait(300);
-    QVERIFY2(processCpuSeconds() - cpuBefore < 0.15, "busy loop after the device was lost");
+    QVERIFY2(cpuSecondsWhileRunning(300) < 0.15, "busy loop after the device was lost");
     QCOMPARE(m_dialogs->boxes.size(), 1);
     QCOMPARE(m_dialogs->boxes.constFirst().caption, QStringLiteral("Kesmora"));
     QVERIFY2(m_dialogs->boxes.constFirst().text.contains(unplugged->path()),
@@ -301,8 +297,7 @@ void TestCapture::deviceLostMidRecordIsReportedOnceAndCompletedLater()
     QVERIFY(pluggedAgain.write(" 32767 e"));
     QTRY_COMPARE(list()->count(), 3);
     QCOMPARE(m_window->recordAt(2), QByteArray(" 32769 5 32767 "));
-    QTest::qWait(50);
-    QCOMPARE(list()->count(), 3);
+    QCOMPARE(sentinelRow(pluggedAgain), 3);
 }
 
 void TestCapture::lineLongerThanTheOthersScrollsToItsEnd()

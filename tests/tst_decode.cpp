@@ -1,5 +1,6 @@
 #include "ir_decode.h"
 #include "pulse_record.h"
+#include "test_support.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -674,16 +675,15 @@ void TestDecode::lircSendsWhatTheDecodersRead()
             expected.push_back(fields);
         }
         conf += " end codes\nend remote\n";
-        QFile confFile(dir.filePath(QStringLiteral("test.conf")));
-        QVERIFY(confFile.open(QIODevice::WriteOnly) && confFile.write(conf) == conf.size());
-        confFile.close();
+        const QString confFile = dir.filePath(QStringLiteral("test.conf"));
+        QVERIFY(writeFile(confFile, conf));
 
         QProcess process;
         process.setWorkingDirectory(dir.path());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.path());
         process.setProcessEnvironment(environment);
-        process.start(irsimsend, {confFile.fileName()});
+        process.start(irsimsend, {confFile});
         QVERIFY(process.waitForFinished(30000) && process.exitCode() == 0);
         QFile sent(dir.filePath(QStringLiteral("simsend.out")));
         QVERIFY(sent.open(QIODevice::ReadOnly));

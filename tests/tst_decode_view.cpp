@@ -17,8 +17,11 @@ class TestDecodeView : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(temporarySettingsPlace); }
-    void init() { QVERIFY(openWindow()); }
+    void init()
+    {
+        QVERIFY(settingsReset());
+        QVERIFY(openWindow());
+    }
     void cleanup() { closeWindowAndReceiver(); }
 
     void actualSizeShowsTheImageExactly();
@@ -206,7 +209,6 @@ void TestDecodeView::unitPersistsAcrossWindows()
     QVERIFY(openWindow());
     QCOMPARE(unitEditor()->value(), 24.5);
     QVERIFY(information()->lines(QStringLiteral("record")).constLast().endsWith(QStringLiteral("unit 24.50 µs")));
-    unitEditor()->setValue(23.2);
 }
 
 void TestDecodeView::calibrateSetsTheUnit()
@@ -226,7 +228,6 @@ void TestDecodeView::calibrateSetsTheUnit()
     QCOMPARE(unitEditor()->value(), unit);
     QCOMPARE(information()->lines(QStringLiteral("calibrate")),
              QStringList{QStringLiteral("Calibrate: the record decodes as no known protocol")});
-    unitEditor()->setValue(23.2);
 }
 
 void TestDecodeView::badRecordIsReportedOnceAndInTheInformationArea()

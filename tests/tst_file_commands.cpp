@@ -27,18 +27,6 @@ namespace {
 const QByteArray sample1 = PulseRecord::sampleRecord1();
 const QByteArray sample2 = PulseRecord::sampleRecord2();
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 // A record of count values, marks and spaces of about 500 µs, as the receiver sends it.
 QByteArray longRecord(int count)
 {

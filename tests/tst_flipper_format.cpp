@@ -4,6 +4,7 @@
 #include "ir_formats.h"
 #include "record_files.h"
 #include "signal_conversion.h"
+#include "test_support.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -64,14 +65,6 @@ std::vector<IrDecode::Frame> framesOf(const ImportedSignal &signal)
 {
     const auto train = trainOfImported(signal, IrDecode::DefaultUnitUs);
     return train ? IrDecode::decodeTrain(*train) : std::vector<IrDecode::Frame>();
-}
-
-QString writtenText(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return QStringLiteral("cannot write ") + path;
-    return {};
 }
 
 } // namespace
@@ -278,7 +271,7 @@ void TestFlipperFormat::tooLongForARecordLineIsNamed()
     const QString path = folder.filePath(QStringLiteral("long.ir"));
     const QByteArray file = Header + rawSignal("Good", "9000 4500 560") + rawSignal("Slow", "9000 10000000 560") +
                             rawSignal("Long mark", "800000 4500 560");
-    QCOMPARE(writtenText(path, file), QString());
+    QVERIFY2(writeFile(path, file), qPrintable(path));
 
     const OpenedRecords opened = openRecordFiles({path}, IrDecode::DefaultUnitUs);
     QVERIFY(!opened.failure);

@@ -3,6 +3,7 @@
 #include "export_signals.h"
 #include "ir_formats.h"
 #include "signal_conversion.h"
+#include "test_support.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -616,11 +617,8 @@ void TestFormats::convertReadsFiles()
     QTemporaryDir folder;
     const QString flipper = folder.filePath(QStringLiteral("remote.ir"));
     const QString missing = folder.filePath(QStringLiteral("missing.ir"));
-    QFile file(flipper);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Filetype: IR signals file\nVersion: 1\n#\nname: Power\ntype: raw\nfrequency: 40000\n"
-               "duty_cycle: 0.33\ndata: 2400 600 1200\n");
-    file.close();
+    QVERIFY(writeFile(flipper, "Filetype: IR signals file\nVersion: 1\n#\nname: Power\ntype: raw\nfrequency: 40000\n"
+                               "duty_cycle: 0.33\ndata: 2400 600 1200\n"));
 
     // Several files in one output, each signal keeping its name and carrier.
     CommandOutcome outcome = convertFiles(conversionTo(Format::GlobalCache, {flipper, flipper}), [] { return QByteArray(); });

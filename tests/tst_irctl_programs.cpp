@@ -6,6 +6,7 @@
 #include "export_signals.h"
 #include "ir_formats.h"
 #include "kernel_scancodes.h"
+#include "test_support.h"
 
 #include <QFile>
 #include <QProcess>
@@ -102,10 +103,7 @@ QString TestIrCtlPrograms::program(const QString &name)
 QString TestIrCtlPrograms::write(const QString &name, const QByteArray &content)
 {
     const QString path = m_dir.filePath(QString::number(++m_files) + QLatin1Char('-') + name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return {};
-    return path;
+    return writeFile(path, content) ? path : QString();
 }
 
 Run TestIrCtlPrograms::run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)

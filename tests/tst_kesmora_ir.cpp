@@ -1,5 +1,6 @@
 #include "ac_frames.h"
 #include "pulse_record.h"
+#include "test_support.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,10 +67,7 @@ void TestKesmoraIr::init()
 QString TestKesmoraIr::write(const char *name, const QByteArray &content)
 {
     const QString path = m_dir.filePath(QLatin1String(name));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return {};
-    return path;
+    return writeFile(path, content) ? path : QString();
 }
 
 void TestKesmoraIr::decodesSamplesAsJson()

@@ -5,6 +5,7 @@
 #include "pseudo_terminal.h"
 #include "receiver_links.h"
 #include "serial_link.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +16,9 @@
 #include <linux/lirc.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -99,42 +98,6 @@ struct FedReader {
         ends[1] = -1;
     }
 };
-
-// Runs open in a child process as the user nobody, which may not read what root made
-// unreadable; as an ordinary user it runs here.
-QString asUnprivileged(const std::function<QString()> &open)
-{
-    if (::geteuid() != 0)
-        return open();
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        QByteArray answer = "could not drop privileges";
-        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
-            answer = open().toUtf8();
-        const ssize_t written = ::write(pipeEnds[1], answer.constData(), size_t(answer.size()));
-        ::_exit(written == answer.size() ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    QByteArray answer;
-    char chunk[512];
-    ssize_t n;
-    while ((n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0)
-        answer.append(chunk, n);
-    ::close(pipeEnds[0]);
-    ::waitpid(child, nullptr, 0);
-    return QString::fromUtf8(answer);
-}
-
-bool writeFile(const QString &path, const QByteArray &contents = {})
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-}
 
 } // namespace
 
@@ -254,9 +217,7 @@ void TestLirc::closedWriterEndsOnceWithoutSpinning()
     QVERIFY(!fed.reader->isReading());
 
     // A descriptor at its end stays readable: the reader must not wake up for it again.
-    const double cpuBefore = processCpuSeconds();
-    QTest::qWait(300);
-    QVERIFY2(processCpuSeconds() - cpuBefore < 0.15, "busy loop after the end");
+    QVERIFY2(cpuSecondsWhileRunning(300) < 0.15, "busy loop after the end");
     QCOMPARE(fed.endings.size(), 1);
 }
 
@@ -364,7 +325,7 @@ void TestLirc::permissionDeniedNamesTheGroup()
     QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
     const QString group = QString::fromLocal8Bit(::getgrgid(info.st_gid)->gr_name);
 
-    const QString error = asUnprivileged([&] {
+    const QString error = answerWithoutRoot([&] {
         LircLink link;
         link.setPortName(path);
         return link.setConnected(true).value_or(QString());
@@ -405,7 +366,7 @@ void TestLirc::lostDeviceIsReportedOnceAndCanBeReopened()
     QCOMPARE(losses.at(0),
              QStringLiteral("Lost the connection to /dev/lirc7: the device is gone (unplugged or "
                             "removed). The link is closed; connect again once the receiver is back."));
-    QTest::qWait(100);
+    QVERIFY(eventLoopCaughtUp());
     QCOMPARE(losses.size(), 2);
 }
 

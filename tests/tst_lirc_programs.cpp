@@ -5,6 +5,7 @@
 #include "ir_decode.h"
 #include "export_signals.h"
 #include "ir_formats.h"
+#include "test_support.h"
 
 #include <QFile>
 #include <QProcess>
@@ -49,11 +50,6 @@ Run run(const QString &program, const QStringList &arguments, const QString &fol
     return result;
 }
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 // The durations of "pulse N" and "space N" lines.
 std::vector<double> pulseLines(const QByteArray &text)

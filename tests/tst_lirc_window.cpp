@@ -100,9 +100,7 @@ void TestLircWindow::captureBecomesSelectedDrawnLine()
     ::close(m_kernel);
     m_kernel = -1;
     QTRY_VERIFY(showsClosed());
-    const double cpuBefore = processCpuSeconds();
-    QTest::qWait(300);
-    QVERIFY2(processCpuSeconds() - cpuBefore < 0.15, "busy loop after the device was lost");
+    QVERIFY2(cpuSecondsWhileRunning(300) < 0.15, "busy loop after the device was lost");
     QCOMPARE(m_dialogs->boxes.size(), 1);
     QCOMPARE(m_dialogs->boxes.constFirst().caption, QStringLiteral("Kesmora"));
     QVERIFY2(m_dialogs->boxes.constFirst().text.contains(QStringLiteral("/dev/lirc0")),
@@ -129,13 +127,9 @@ void TestLircWindow::chooserListsKernelDevicesAndAppliesTheirPath()
     const QString dev = root.filePath(QStringLiteral("dev"));
     const QString rc = root.filePath(QStringLiteral("rc/rc0"));
     QVERIFY(QDir().mkpath(dev) && QDir().mkpath(rc + QStringLiteral("/lirc0")));
-    const auto write = [](const QString &path, const QByteArray &contents) {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-    };
-    QVERIFY(write(dev + QStringLiteral("/lirc0"), {}));
-    QVERIFY(write(rc + QStringLiteral("/protocols"), "[nec] rc-5\n"));
-    QVERIFY(write(rc + QStringLiteral("/uevent"), "DRV_NAME=gpio_ir_recv\n"));
+    QVERIFY(writeFile(dev + QStringLiteral("/lirc0"), {}));
+    QVERIFY(writeFile(rc + QStringLiteral("/protocols"), "[nec] rc-5\n"));
+    QVERIFY(writeFile(rc + QStringLiteral("/uevent"), "DRV_NAME=gpio_ir_recv\n"));
 
     auto *chooser = control<PortChooser>("ComComboBox1");
     chooser->setKernelDeviceRoots(dev, root.filePath(QStringLiteral("rc")));

@@ -125,8 +125,8 @@ void TestMainWindow::restoringFromMinimisedKeepsFocus()
     QTRY_VERIFY(m_window->isMinimized());
     // A window manager iconifies the window, which takes its activation away; offscreen
     // there is none.
-    if (!QTest::qWaitFor([&] { return !m_window->isActiveWindow(); }, 1000))
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isActiveWindow(), 1000);
     m_window->showNormal();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));

@@ -177,7 +177,7 @@ void TestMessageBoxes::oneErrorReportBoxAtATime()
     QCOMPARE(dialogs->boxes[1].text,
              QStringLiteral("3 further records could not be drawn. The last error: 'z' is not a valid "
                             "integer value."));
-    QTest::qWait(50);
+    QCOMPARE(sentinelRow(receiver), 7);
     QCOMPARE(dialogs->boxes.size(), 2);
 
     // Once the boxes are closed, the next error has a box of its own again.

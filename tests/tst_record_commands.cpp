@@ -1,4 +1,5 @@
 #include "record_commands.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,10 +14,8 @@
 #include <csignal>
 #include <cstring>
 
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -39,20 +38,6 @@ QByteArray everyByteButE()
     return bytes;
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -69,7 +54,7 @@ QMap<QString, QByteArray> snapshot(const QString &dir)
         const QString path = it.next();
         const QFileInfo info(path);
         entries.insert(QDir(dir).relativeFilePath(path),
-                       info.isDir() ? QByteArray("<folder>") : contents(path));
+                       info.isDir() ? QByteArray("<folder>") : readFile(path));
     }
     return entries;
 }
@@ -81,57 +66,28 @@ struct ChildSave {
     QString error;
 };
 
-constexpr uid_t Nobody = 65534;
-
 // Saves in a forked child, so that a file size limit (sizeLimit >= 0, cutting the write
 // short with EFBIG as SIGXFSZ is ignored) or dropped privileges (asNobody, when running
-// as root) touch nothing else in the test. The child reports the error message through
-// a pipe and its exit code: 0 saved, 1 failed.
+// as root) touch nothing else in the test. The child reports the error message and its
+// exit code: 0 saved, 1 failed.
 ChildSave saveInChild(const QString &target, const QByteArray &record, int sizeLimit, bool asNobody)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
+    const ChildOutcome child = runInChild(
+        [&](QByteArray &report) {
+            if (sizeLimit >= 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{rlim_t(sizeLimit), rlim_t(sizeLimit)};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    return 2;
+            }
+            const std::optional<QString> error = RecordCommands::saveRecord(target, record);
+            report = error ? error->toUtf8() : QByteArray();
+            return error ? 1 : 0;
+        },
+        asNobody);
+    if (child.exitCode != 0 && child.exitCode != 1)
         return {};
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return {};
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (asNobody && ::geteuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
-            ::_exit(2);
-        if (sizeLimit >= 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{rlim_t(sizeLimit), rlim_t(sizeLimit)};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                ::_exit(2);
-        }
-        const std::optional<QString> error = RecordCommands::saveRecord(target, record);
-        const QByteArray report = error ? error->toUtf8() : QByteArray();
-        for (qsizetype sent = 0; sent < report.size();) {
-            const ssize_t n = ::write(fds[1], report.constData() + sent, report.size() - sent);
-            if (n <= 0)
-                ::_exit(3);
-            sent += n;
-        }
-        ::_exit(error ? 1 : 0);
-    }
-
-    ::close(fds[1]);
-    QByteArray report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        report.append(buffer, n);
-    }
-    ::close(fds[0]);
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        return {};
-    return {true, WEXITSTATUS(status) == 0, QString::fromUtf8(report)};
+    return {true, child.exitCode == 0, QString::fromUtf8(child.report)};
 }
 
 // The file's identity: a save that replaces the file gives a new one, one in place keeps it.
@@ -223,7 +179,7 @@ void TestRecordCommands::saveWritesExactBytes()
     const std::optional<QString> error = RecordCommands::saveRecord(target, record);
     QVERIFY2(!error, qPrintable(error.value_or(QString())));
 
-    const QByteArray saved = contents(target);
+    const QByteArray saved = readFile(target);
     QCOMPARE(saved.size(), expectedSize);
     QCOMPARE(saved, record);
     QCOMPARE(QFileInfo(target).permissions(), expectedPermissions);
@@ -360,7 +316,7 @@ void TestRecordCommands::saveAsUserWithoutRoot()
 
     if (outcome == QLatin1String("replaced") || outcome == QLatin1String("in place")) {
         QVERIFY2(result.saved, qPrintable(result.error));
-        QCOMPARE(contents(target), sampleRecord1);
+        QCOMPARE(readFile(target), sampleRecord1);
         // Nothing but the file itself: no temporary file left beside it.
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("Knopka.txt")});
@@ -378,7 +334,7 @@ void TestRecordCommands::saveAsUserWithoutRoot()
     } else {
         // The old content is gone: the message must not let the user think it kept.
         QVERIFY2(result.error.contains(QStringLiteral("written in place")), qPrintable(result.error));
-        QCOMPARE(contents(target), sampleRecord1.left(sizeLimit));
+        QCOMPARE(readFile(target), sampleRecord1.left(sizeLimit));
     }
 }
 

@@ -30,18 +30,9 @@ QMap<QString, QByteArray> snapshot(const QString &path)
     QMap<QString, QByteArray> entries;
     const QDir dir(path);
     for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        QFile file(entry.filePath());
-        entries.insert(entry.fileName(),
-                       entry.isDir() ? QByteArray("<folder>")
-                                     : (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>")));
+        entries.insert(entry.fileName(), entry.isDir() ? QByteArray("<folder>") : readFile(entry.filePath()));
     }
     return entries;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pseudo_terminal.h"
 #include "serial_link.h"
+#include "test_support.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -13,7 +14,6 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -99,40 +99,17 @@ QString groupOf(const QString &path)
     return entry ? QString::fromLocal8Bit(entry->gr_name) : QString();
 }
 
-// Opens path as a user who may not read it; returns the link's answer.
+// Opens path as a user who may not read it; returns the link's answer. Root reads
+// everything, so as root the link opens it as nobody.
 QString openWithoutPermission(PseudoTerminal &pty)
 {
-    if (::geteuid() != 0) {
+    if (::geteuid() != 0)
         ::fchmod(pty.slave(), 0);
+    return answerWithoutRoot([&] {
         SerialLink link;
         link.setPortName(pty.path());
         return link.setConnected(true).value_or(QString());
-    }
-    // Root reads everything: try it as nobody in a child process.
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        QByteArray answer = "could not drop privileges";
-        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            SerialLink link;
-            link.setPortName(pty.path());
-            answer = link.setConnected(true).value_or(QString()).toUtf8();
-        }
-        const ssize_t written = ::write(pipeEnds[1], answer.constData(), size_t(answer.size()));
-        ::_exit(written == answer.size() ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    QByteArray answer;
-    char chunk[512];
-    ssize_t n;
-    while ((n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0)
-        answer.append(chunk, n);
-    ::close(pipeEnds[0]);
-    ::waitpid(child, nullptr, 0);
-    return QString::fromUtf8(answer);
+    });
 }
 
 } // namespace
@@ -195,7 +172,8 @@ void TestSerialLink::openCloseAndExclusive()
     QCOMPARE(link.Read(area, sizeof area), qint64(-1));
     QVERIFY2(link.errorString().contains(pty.path()), qPrintable(link.errorString()));
     QVERIFY(pty.write("late"));
-    QTest::qWait(100);
+    QVERIFY(pty.waitUntilQueued(4));
+    QVERIFY(eventLoopCaughtUp());
     QCOMPARE(receiver.bytes, QByteArray("s 1 es 2 e"));
     QCOMPARE(receiver.shortReads, 0);
 }
@@ -245,8 +223,7 @@ void TestSerialLink::openFailures()
     if (name == QStringLiteral("plain-file")) {
         QVERIFY(dir.isValid());
         name = dir.filePath(name);
-        QFile file(name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(writeFile(name));
     }
 
     SerialLink link;
@@ -258,7 +235,7 @@ void TestSerialLink::openFailures()
         QVERIFY2(error->contains(part), qPrintable(*error));
     QCOMPARE(link.errorString(), *error);
     QVERIFY(!link.Connected());
-    QTest::qWait(20);
+    QVERIFY(eventLoopCaughtUp());
     QCOMPARE(lost.count(), 0);
 }
 
@@ -322,8 +299,10 @@ void TestSerialLink::portChangeMovesTheLink()
     QVERIFY(first.write("old"));
     QVERIFY(second.write("new"));
     QTRY_COMPARE(receiver.bytes, QByteArray("new"));
-    QTest::qWait(100);
-    QCOMPARE(receiver.bytes, QByteArray("new"));
+    // A sentinel after the input: once it is read, nothing sent before it is still coming.
+    QVERIFY(second.write("#"));
+    QTRY_VERIFY(receiver.bytes.endsWith('#'));
+    QCOMPARE(receiver.bytes, QByteArray("new#"));
 }
 
 void TestSerialLink::connectionStartsFromACleanLine()
@@ -351,8 +330,9 @@ void TestSerialLink::connectionStartsFromACleanLine()
     QCOMPARE(link.setConnected(true), std::nullopt);
     QVERIFY(pty.write("fresh"));
     QTRY_COMPARE(receiver.bytes, QByteArray("fresh"));
-    QTest::qWait(50);
-    QCOMPARE(receiver.bytes, QByteArray("fresh"));
+    QVERIFY(pty.write("#"));
+    QTRY_VERIFY(receiver.bytes.endsWith('#'));
+    QCOMPARE(receiver.bytes, QByteArray("fresh#"));
 }
 
 void TestSerialLink::sameDeviceNameKeepsTheLinkOpen()

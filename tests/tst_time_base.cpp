@@ -14,8 +14,7 @@ class TestTimeBase : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(temporarySettingsPlace);
-        storedFile()->clear();
+        QVERIFY(settingsReset());
     }
 
     void startsAtTheDefault();

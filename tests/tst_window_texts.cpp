@@ -59,7 +59,7 @@ class TestWindowTexts : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(temporarySettingsPlace); }
+    void init() { QVERIFY(settingsReset()); }
     void cleanup() { closeWindowAndReceiver(); }
 
     void longHexIsShortened_data();

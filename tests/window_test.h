@@ -4,6 +4,7 @@
 #include "temporary_settings.h"
 #include "main_window.h"
 #include "pseudo_terminal.h"
+#include "test_support.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -92,6 +93,20 @@ protected:
             return false;
         return QTest::qWaitFor([&] { return list()->count() == before + 1; })
                && m_window->recordAt(before) == record;
+    }
+    // A record no test sends otherwise, sent after the input under test: once it is
+    // listed, the window has read everything receiver sent before it. Returns its row,
+    // -1 if it is never listed.
+    int sentinelRow(PseudoTerminal &receiver)
+    {
+        const QByteArray sentinel = " 32769 4242 32767 ";
+        if (!receiver.write("s" + sentinel + "e"))
+            return -1;
+        const auto listedLast = [&] {
+            const int last = list()->count() - 1;
+            return last >= 0 && m_window->recordAt(last) == sentinel;
+        };
+        return QTest::qWaitFor(listedLast) ? list()->count() - 1 : -1;
     }
     // The window closes the port before the receiver's side goes away.
     void closeWindowAndReceiver()
