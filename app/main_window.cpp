@@ -8,6 +8,7 @@
 #include "mode2_capture.h"
 #include "outer_minimum_size.h"
 #include "port_chooser.h"
+#include "port_commands.h"
 #include "pulse_record.h"
 #include "receiver_links.h"
 #include "record_line_delegate.h"
@@ -157,6 +158,7 @@ void TForm1::buildControls()
     ComPort1 = named(new SerialLink(this), "ComPort1");
     m_receiverLinks = new ReceiverLinks(ComPort1, this);
     ComComboBox1->showPort(ComPort1->portName());
+    m_ports = new PortCommands(*m_receiverLinks, *ComComboBox1, *ButtonConnect, *ButtonDisconectCOM, *ListBoxIRImpulsLegth);
 
     m_listCommands = new ListCommands(*this, *m_dialogs, *m_records, *ListBoxIRImpulsLegth, *m_selection,
                                       m_decoding->timeBase());
@@ -175,9 +177,8 @@ void TForm1::bindHandlers()
     bind(ButtonDeleteLine, &QPushButton::clicked, [this](bool) { ButtonDeleteLineClick(); });
     bind(ButtonSaveSelectedLine, &QPushButton::clicked, [this](bool) { ButtonSaveSelectedLineClick(); });
     bind(ButtonCloseProgram, &QPushButton::clicked, [this](bool) { ButtonCloseProgramClick(); });
-    bind(ComComboBox1, &PortChooser::portChosen, [this](const QString &name) { choosePort(name); });
+    bind(ComComboBox1, &PortChooser::portChosen, [this](const QString &name) { ComComboBox1Change(name); });
     bind(ComPort1, &SerialLink::RxChar, [this](qint64 count) { ComPort1RxChar(count); });
-    bind(m_receiverLinks, &ReceiverLinks::deviceLost, [this](const QString &message) { linkLost(message); });
     bind(m_receiverLinks, &ReceiverLinks::captured, [this](const Mode2Capture &capture) { addKernelCapture(capture); });
     bind(m_receiverLinks, &ReceiverLinks::carrierMeasured, [this](int hz) {
         if (const int row = m_records->keepLateCarrier(hz); row >= 0 && row == m_selection->selectedRow())
@@ -189,6 +190,7 @@ void TForm1::bindHandlers()
     bind(m_listCommands, &ListCommands::emptied, [this] { blankWaveform(); });
     connect(m_listCommands, &ListCommands::failed, this, &TForm1::defaultErrorReport);
     connect(m_decoding, &DecodingControls::failed, this, &TForm1::defaultErrorReport);
+    connect(m_ports, &PortCommands::failed, this, &TForm1::defaultErrorReport);
     ListBoxIRImpulsLegth->installEventFilter(this);
 }
 
@@ -287,55 +289,9 @@ void TForm1::ButtonDeleteLineClick() { m_listCommands->deleteSelected(); }
 void TForm1::ButtonClearListBoxClick() { m_listCommands->clear(); }
 void TForm1::ButtonSaveSelectedLineClick() { m_listCommands->saveSelected(); }
 void TForm1::ButtonCloseProgramClick() { close(); }
-
-// ---- the serial link -----------------------------------------------------------------
-
-void TForm1::showLinkOpen(bool open)
-{
-    ButtonConnect->setEnabled(!open);
-    ButtonDisconectCOM->setEnabled(open);
-}
-
-void TForm1::ButtonConnectClick()
-{
-    // Connect opens what the chooser shows, even a name typed without Enter.
-    if (const auto error = m_receiverLinks->setPortName(ComComboBox1->shownPort()))
-        return defaultErrorReport(*error);
-    if (const auto error = m_receiverLinks->setConnected(true))
-        return defaultErrorReport(*error);
-    if (m_receiverLinks->Connected())
-        showLinkOpen(true);
-    focusList();
-}
-
-void TForm1::ButtonDisconectCOMClick()
-{
-    if (const auto error = m_receiverLinks->setConnected(false))
-        return defaultErrorReport(*error);
-    if (!m_receiverLinks->Connected())
-        showLinkOpen(false);
-    focusList();
-}
-
-void TForm1::choosePort(const QString &name)
-{
-    if (const auto error = m_receiverLinks->setPortName(name))
-        return defaultErrorReport(*error);
-    ComComboBox1Change();
-}
-
-void TForm1::ComComboBox1Change()
-{
-    focusList();
-}
-
-// Closing a lost link keeps what was received: a record cut short is completed by
-// whatever arrives after the user connects again.
-void TForm1::linkLost(const QString &message)
-{
-    showLinkOpen(false);
-    defaultErrorReport(message);
-}
+void TForm1::ButtonConnectClick() { m_ports->connectShown(); }
+void TForm1::ButtonDisconectCOMClick() { m_ports->disconnect(); }
+void TForm1::ComComboBox1Change(const QString &name) { m_ports->choose(name); }
 
 // ---- receiving and framing --------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 class DecodingControls;
 class ListCommands;
 class PortChooser;
+class PortCommands;
 class QFileDialog;
 class QFrame;
 class QListView;
@@ -77,10 +78,7 @@ private:
 
     void ButtonConnectClick();
     void ButtonDisconectCOMClick();
-    void ComComboBox1Change();
-    void choosePort(const QString &name);
-    void linkLost(const QString &message);
-    void showLinkOpen(bool open);
+    void ComComboBox1Change(const QString &name);
 
     void ComPort1RxChar(qint64 count);
     void scheduleFraming();
@@ -120,6 +118,7 @@ private:
     SerialLink *ComPort1 = nullptr;
     // Opens ComPort1 or the kernel IR link, whichever the chosen name names.
     ReceiverLinks *m_receiverLinks = nullptr;
+    PortCommands *m_ports = nullptr;
     QFileDialog *SaveDialog1 = nullptr;
     RecordListModel *m_records = nullptr;
     RecordSelection *m_selection = nullptr;
