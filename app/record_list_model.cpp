@@ -46,7 +46,6 @@ void RecordListModel::append(const QByteArrayList &records)
         return;
     const int first = rowCount();
     beginInsertRows(QModelIndex(), first, first + int(records.size()) - 1);
-    m_lines.reserve(m_lines.size() + size_t(records.size()));
     for (const QByteArray &record : records)
         m_lines.push_back({record, QString::fromLatin1(record), {}, 0, false});
     endInsertRows();
