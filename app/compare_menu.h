@@ -13,7 +13,4 @@ public:
     QAction *clearReference = nullptr;
     QAction *showReencoded = nullptr;
     QAction *nextDifferentCode = nullptr;
-
-private:
-    QAction *addCommand(const QString &text, const QKeySequence &key);
 };

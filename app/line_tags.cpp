@@ -1,5 +1,6 @@
 #include "line_tags.h"
 
+#include "record_list_model.h"
 #include "time_base.h"
 
 #include <QAbstractItemModel>
@@ -24,8 +25,7 @@ LineTags::LineTags(QAbstractItemModel &lines, TimeBase &timeBase, QObject *paren
 
 CodeTag::Tag LineTags::tagOfRow(int row) const
 {
-    // A line shows each byte of its record as one Latin-1 character.
-    const QByteArray record = m_lines.index(row, 0).data().toString().toLatin1();
+    const QByteArray record = m_lines.index(row, 0).data(RecordListModel::RecordBytesRole).toByteArray();
     return CodeTag::tagOfRecord(record, m_timeBase.unitUs());
 }
 

@@ -49,12 +49,22 @@ QMenu *MainMenu::menuBefore(const QString &title, QMenu *before)
     return menu;
 }
 
+QAction *MainMenu::makeAction(QObject *parent, const QString &text, const QList<QKeySequence> &keys,
+                             const char *objectName)
+{
+    auto *action = new QAction(text, parent);
+    if (objectName)
+        action->setObjectName(QString::fromLatin1(objectName));
+    QList<QKeySequence> shortcuts = keys;
+    shortcuts.removeAll(QKeySequence());
+    action->setShortcuts(shortcuts);
+    action->setShortcutContext(Qt::WindowShortcut);
+    return action;
+}
+
 QAction *MainMenu::addCommand(QMenu *menu, const QString &text, const QList<QKeySequence> &keys)
 {
-    QAction *action = menu->addAction(text);
-    action->setShortcuts(keys);
-    // The bar sits inside the window, not as its own top level: the keys work wherever
-    // the window has focus.
-    action->setShortcutContext(Qt::WindowShortcut);
+    QAction *action = makeAction(menu, text, keys);
+    menu->addAction(action);
     return action;
 }

@@ -18,6 +18,14 @@ public:
     // that title.
     QMenu *menuBefore(const QString &title, QMenu *before);
 
+    // Every command of the window is made here: its keys work wherever the focus is in
+    // the window, as the bar sits inside it rather than as a top level of its own. An
+    // empty key sequence gives a command without keys.
+    static QAction *makeAction(QObject *parent, const QString &text, const QList<QKeySequence> &keys,
+                               const char *objectName = nullptr);
+    // The same, appended to menu.
+    static QAction *addCommand(QMenu *menu, const QString &text, const QList<QKeySequence> &keys);
+
     QAction *zoomIn = nullptr;
     QAction *zoomOut = nullptr;
     QAction *fit = nullptr;
@@ -32,8 +40,6 @@ protected:
     void actionEvent(QActionEvent *event) override;
 
 private:
-    QAction *addCommand(QMenu *menu, const QString &text, const QList<QKeySequence> &keys);
-
     QMenu *m_view = nullptr;
     QMenu *m_decode = nullptr;
 };

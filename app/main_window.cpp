@@ -1,54 +1,40 @@
 #include "main_window.h"
 
-#include "compare_menu.h"
-#include "file_commands.h"
+#include "decoding_controls.h"
+#include "guarded.h"
 #include "information_area.h"
-#include "ir_decode.h"
-#include "line_tags.h"
+#include "list_commands.h"
 #include "main_menu.h"
 #include "mode2_capture.h"
 #include "outer_minimum_size.h"
 #include "port_chooser.h"
+#include "port_commands.h"
 #include "pulse_record.h"
 #include "receiver_links.h"
-#include "record_commands.h"
-#include "receiver_measurements.h"
-#include "record_insight.h"
 #include "record_line_delegate.h"
-#include "reference_comparison.h"
+#include "record_list_model.h"
+#include "record_selection.h"
 #include "serial_link.h"
 #include "time_base.h"
 #include "time_unit_editor.h"
-#include "user_dialogs.h"
 #include "waveform_view.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QAction>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QListWidget>
-#include <QMenuBar>
+#include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <utility>
 
 namespace {
-
-// Records are 8-bit text; the list shows each byte as one Latin-1 character and keeps
-// the bytes themselves beside it, so nothing is lost to a round trip through UTF-16.
-constexpr int RecordBytesRole = Qt::UserRole;
 
 QFont windowFont()
 {
@@ -58,23 +44,17 @@ QFont windowFont()
     return font;
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const char *text, QRect place)
+template <typename Widget> Widget *named(Widget *widget, const char *name)
 {
-    auto *button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
-    return button;
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
 }
 
-// Where the save dialog opens: the program's own folder, as the receiver's users keep
-// their codes beside the program; an installed program's folder is not writable, so
-// then the home folder.
-QString initialSaveFolder()
+QPushButton *makeButton(QWidget *parent, const char *name, const char *text, QRect place)
 {
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    if (QFileInfo(programFolder).isWritable())
-        return programFolder;
-    return QDir::homePath();
+    auto *button = named(new QPushButton(QString::fromLatin1(text), parent), name);
+    button->setGeometry(place);
+    return button;
 }
 
 // The error's message, with a full stop added when its last character sorts after ".".
@@ -108,7 +88,6 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs, QWidget *parent)
 
     buildControls();
     bindHandlers();
-    addFileMenu();
     setTabOrder();
     FormCreate();
 }
@@ -133,30 +112,26 @@ void TForm1::buildControls()
     auto *windowLayout = new QVBoxLayout(this);
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->setSpacing(0);
-
-    PanelMain = new QFrame(this);
-    PanelMain->setObjectName(QStringLiteral("PanelMain"));
+    PanelMain = named(new QFrame(this), "PanelMain");
     auto *mainLayout = new QVBoxLayout(PanelMain);
     mainLayout->setContentsMargins(0, 0, 0, 0);
 
-    Splitter1 = new QSplitter(Qt::Vertical, PanelMain);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1 = named(new QSplitter(Qt::Vertical, PanelMain), "Splitter1");
     Splitter1->setHandleWidth(9);
     Splitter1->setOpaqueResize(false);
     Splitter1->setChildrenCollapsible(false);
-
-    ScrollBox1 = new QScrollArea(Splitter1);
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1 = named(new QScrollArea(Splitter1), "ScrollBox1");
     ScrollBox1->horizontalScrollBar()->setTracking(true);
-    ImageSygnal = new WaveformView(m_waveform, *ScrollBox1);
-    ImageSygnal->setObjectName(QStringLiteral("ImageSygnal"));
+    ImageSygnal = named(new WaveformView(m_waveform, *ScrollBox1), "ImageSygnal");
 
-    ListBoxIRImpulsLegth = new QListWidget(Splitter1);
-    ListBoxIRImpulsLegth->setObjectName(QStringLiteral("ListBoxIRImpulsLegth"));
+    ListBoxIRImpulsLegth = named(new QListView(Splitter1), "ListBoxIRImpulsLegth");
+    m_records = new RecordListModel(ListBoxIRImpulsLegth);
+    ListBoxIRImpulsLegth->setModel(m_records);
     ListBoxIRImpulsLegth->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBoxIRImpulsLegth->setUniformItemSizes(true);
     ListBoxIRImpulsLegth->setItemDelegate(new RecordLineDelegate(ListBoxIRImpulsLegth));
-    addRecordLines({PulseRecord::sampleRecord1(), PulseRecord::sampleRecord2()});
+    m_selection = new RecordSelection(*ListBoxIRImpulsLegth);
+    m_records->append({PulseRecord::sampleRecord1(), PulseRecord::sampleRecord2()});
 
     Splitter1->addWidget(ScrollBox1);
     Splitter1->addWidget(ListBoxIRImpulsLegth);
@@ -165,175 +140,72 @@ void TForm1::buildControls()
     mainLayout->addWidget(Splitter1);
     windowLayout->addWidget(PanelMain, 1);
 
-    PanelKnopki = new QFrame(this);
-    PanelKnopki->setObjectName(QStringLiteral("PanelKnopki"));
+    PanelKnopki = named(new QFrame(this), "PanelKnopki");
     PanelKnopki->setFixedHeight(135);
     windowLayout->addWidget(PanelKnopki);
-
-    ComComboBox1 = new PortChooser(PanelKnopki);
-    ComComboBox1->setObjectName(QStringLiteral("ComComboBox1"));
+    ComComboBox1 = named(new PortChooser(PanelKnopki), "ComComboBox1");
     ComComboBox1->setGeometry(90, 21, 167, 22);
     ButtonConnect = makeButton(PanelKnopki, "ButtonConnect", "Connect to COM port", {90, 49, 167, 25});
-    ButtonDisconectCOM =
-        makeButton(PanelKnopki, "ButtonDisconectCOM", "Disconect form COM port", {90, 80, 167, 25});
+    ButtonDisconectCOM = makeButton(PanelKnopki, "ButtonDisconectCOM", "Disconect form COM port", {90, 80, 167, 25});
     ButtonDisconectCOM->setEnabled(false);
     ButtonClearListBox = makeButton(PanelKnopki, "ButtonClearListBox", "Clear ListBox", {434, 24, 135, 25});
-    ButtonDeleteLine =
-        makeButton(PanelKnopki, "ButtonDeleteLine", "Delete selected line", {434, 56, 135, 25});
-    ButtonSaveSelectedLine =
-        makeButton(PanelKnopki, "ButtonSaveSelectedLine", "Save selected line", {434, 87, 135, 25});
+    ButtonDeleteLine = makeButton(PanelKnopki, "ButtonDeleteLine", "Delete selected line", {434, 56, 135, 25});
+    ButtonSaveSelectedLine = makeButton(PanelKnopki, "ButtonSaveSelectedLine", "Save selected line", {434, 87, 135, 25});
     ButtonCloseProgram = makeButton(PanelKnopki, "ButtonCloseProgram", "Close program", {634, 54, 135, 25});
+    m_decoding = new DecodingControls(*PanelKnopki, *ImageSygnal, *m_records, *ListBoxIRImpulsLegth, *m_selection,
+                                      *m_dialogs);
 
-    buildDecodingControls();
-
-    ComPort1 = new SerialLink(this);
-    ComPort1->setObjectName(QStringLiteral("ComPort1"));
+    ComPort1 = named(new SerialLink(this), "ComPort1");
     m_receiverLinks = new ReceiverLinks(ComPort1, this);
     ComComboBox1->showPort(ComPort1->portName());
+    m_ports = new PortCommands(*m_receiverLinks, *ComComboBox1, *ButtonConnect, *ButtonDisconectCOM, *ListBoxIRImpulsLegth);
 
-    SaveDialog1 = new QFileDialog(this, QStringLiteral("Save file"));
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    // Qt's own dialog, so the suffix, filters and overwrite question behave the same on
-    // every desktop.
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    // Shows the file types as "Text files (.txt)" and "All files (*)".
-    SaveDialog1->setOption(QFileDialog::HideNameFilterDetails);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilters(
-        {QStringLiteral("Text files (.txt) (*.txt)"), QStringLiteral("All files (*) (*)")});
-    SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
-    SaveDialog1->setSizeGripEnabled(true);
-}
-
-void TForm1::buildDecodingControls()
-{
-    // The menu bar takes the strip along the panel's top edge that the buttons leave
-    // free, so the panels keep their sizes and the window its minimum size.
-    m_menu = new MainMenu(PanelKnopki);
-    m_compareMenu = new CompareMenu(m_menu);
-    m_menu->addMenu(m_compareMenu);
-    m_menu->setGeometry(0, 0, m_menu->sizeHint().width(), 20);
-
-    m_timeBase = new TimeBase(this);
-    m_unitEditor = new TimeUnitEditor(*m_timeBase, PanelKnopki);
-    m_unitEditor->setObjectName(QStringLiteral("TimeUnitEditor"));
-    m_information = new InformationArea(PanelKnopki);
-    m_information->setObjectName(QStringLiteral("InformationArea"));
-    m_measurements = std::make_unique<ReceiverMeasurements>(*ListBoxIRImpulsLegth, *m_information);
-    // Right of "Close program" to the panel's right edge, growing with the window.
-    auto *informationColumn = new QVBoxLayout(PanelKnopki);
-    informationColumn->setContentsMargins(778, 4, 6, 4);
-    informationColumn->setSpacing(3);
-    informationColumn->addWidget(m_unitEditor, 0, Qt::AlignLeft);
-    informationColumn->addWidget(m_information, 1);
-
-    m_insight = new RecordInsight(*m_timeBase, *m_information, *ImageSygnal, this);
-    m_lineTags = new LineTags(*ListBoxIRImpulsLegth->model(), *m_timeBase, this);
-    static_cast<RecordLineDelegate *>(ListBoxIRImpulsLegth->itemDelegate())->setTags(m_lineTags);
-    m_comparison = new ReferenceComparison(*ListBoxIRImpulsLegth, *m_timeBase, *m_information, *ImageSygnal,
-                                           *m_insight, *m_lineTags, this);
-}
-
-void TForm1::bindMenu()
-{
-    const auto bind = [this](QAction *action, auto handler) {
-        connect(action, &QAction::triggered, this, [this, handler] { guarded(handler); });
-    };
-    bind(m_menu->zoomIn, [this] { ImageSygnal->zoomIn(); });
-    bind(m_menu->zoomOut, [this] { ImageSygnal->zoomOut(); });
-    bind(m_menu->fit, [this] { ImageSygnal->fit(); });
-    bind(m_menu->actualSize, [this] { ImageSygnal->actualSize(); });
-    bind(m_menu->showOverlay, [this] { ImageSygnal->setOverlayVisible(m_menu->showOverlay->isChecked()); });
-    bind(m_menu->calibrate, [this] { m_insight->calibrate(); });
-    bind(m_compareMenu->setReference, [this] {
-        if (!m_comparison->setReferenceToSelected())
-            m_dialogs->beep();
-    });
-    bind(m_compareMenu->clearReference, [this] { m_comparison->clearReference(); });
-    bind(m_compareMenu->showReencoded, [this] { m_comparison->setShowReencoded(m_compareMenu->showReencoded->isChecked()); });
-    bind(m_compareMenu->nextDifferentCode, [this] {
-        const int next = m_lineTags->nextChange(selectedRow());
-        if (next < 0)
-            return m_dialogs->beep();
-        ListBoxIRImpulsLegth->setCurrentRow(next);
-    });
-    bind(m_menu->setTimeUnit, [this] {
-        m_unitEditor->setFocus(Qt::ShortcutFocusReason);
-        m_unitEditor->selectAll();
-    });
+    m_listCommands = new ListCommands(*this, *m_dialogs, *m_records, *ListBoxIRImpulsLegth, *m_selection,
+                                      m_decoding->timeBase());
+    SaveDialog1 = m_listCommands->saveDialog();
+    m_listCommands->fillFileMenu(m_decoding->menu()->menuBefore(QStringLiteral("&File"), m_decoding->menu()->viewMenu()));
 }
 
 void TForm1::bindHandlers()
 {
-    const auto bind = [this](QPushButton *button, void (TForm1::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                [this, handler] { guarded([&] { (this->*handler)(); }); });
+    const auto bind = [this](auto *sender, auto signal, auto handler) {
+        connect(sender, signal, this, [this, handler](auto... arguments) { guarded([&] { handler(arguments...); }); });
     };
-    bind(ButtonConnect, &TForm1::ButtonConnectClick);
-    bind(ButtonDisconectCOM, &TForm1::ButtonDisconectCOMClick);
-    bind(ButtonClearListBox, &TForm1::ButtonClearListBoxClick);
-    bind(ButtonDeleteLine, &TForm1::ButtonDeleteLineClick);
-    bind(ButtonSaveSelectedLine, &TForm1::ButtonSaveSelectedLineClick);
-    bind(ButtonCloseProgram, &TForm1::ButtonCloseProgramClick);
-
-    connect(ComComboBox1, &PortChooser::portChosen, this,
-            [this](const QString &name) { guarded([&] { choosePort(name); }); });
-    connect(ComPort1, &SerialLink::RxChar, this,
-            [this](qint64 count) { guarded([&] { ComPort1RxChar(count); }); });
-    connect(m_receiverLinks, &ReceiverLinks::deviceLost, this,
-            [this](const QString &message) { guarded([&] { linkLost(message); }); });
-    connect(m_receiverLinks, &ReceiverLinks::captured, this,
-            [this](const Mode2Capture &capture) { guarded([&] { addKernelCapture(capture); }); });
-    connect(m_receiverLinks, &ReceiverLinks::carrierMeasured, this,
-            [this](int hz) { guarded([&] { m_measurements->keepLateCarrier(hz, selectedRow()); }); });
-    connect(ListBoxIRImpulsLegth, &QListWidget::itemSelectionChanged, this,
-            [this] { guarded([&] { ListBoxIRImpulsLegthClick(); }); });
+    bind(ButtonConnect, &QPushButton::clicked, [this](bool) { ButtonConnectClick(); });
+    bind(ButtonDisconectCOM, &QPushButton::clicked, [this](bool) { ButtonDisconectCOMClick(); });
+    bind(ButtonClearListBox, &QPushButton::clicked, [this](bool) { ButtonClearListBoxClick(); });
+    bind(ButtonDeleteLine, &QPushButton::clicked, [this](bool) { ButtonDeleteLineClick(); });
+    bind(ButtonSaveSelectedLine, &QPushButton::clicked, [this](bool) { ButtonSaveSelectedLineClick(); });
+    bind(ButtonCloseProgram, &QPushButton::clicked, [this](bool) { ButtonCloseProgramClick(); });
+    bind(ComComboBox1, &PortChooser::portChosen, [this](const QString &name) { ComComboBox1Change(name); });
+    bind(ComPort1, &SerialLink::RxChar, [this](qint64 count) { ComPort1RxChar(count); });
+    bind(m_receiverLinks, &ReceiverLinks::captured, [this](const Mode2Capture &capture) { addKernelCapture(capture); });
+    bind(m_receiverLinks, &ReceiverLinks::carrierMeasured, [this](int hz) {
+        if (const int row = m_records->keepLateCarrier(hz); row >= 0 && row == m_selection->selectedRow())
+            m_decoding->showMeasurements(row);
+    });
+    bind(m_selection, &RecordSelection::chosen, [this] { ListBoxIRImpulsLegthClick(); });
+    bind(m_listCommands, &ListCommands::recordsAppended, [this](const QByteArray &newest) { showNewRecord(newest); });
+    bind(m_listCommands, &ListCommands::rowSelectedAfterDelete, [this](int row) { showRow(row); });
+    bind(m_listCommands, &ListCommands::emptied, [this] { blankWaveform(); });
+    connect(m_listCommands, &ListCommands::failed, this, &TForm1::defaultErrorReport);
+    connect(m_decoding, &DecodingControls::failed, this, &TForm1::defaultErrorReport);
+    connect(m_ports, &PortCommands::failed, this, &TForm1::defaultErrorReport);
     ListBoxIRImpulsLegth->installEventFilter(this);
-    bindMenu();
-}
-
-void TForm1::addFileMenu()
-{
-    FileCommands::RecordList list;
-    list.allRecords = [this] {
-        QList<QByteArray> records;
-        for (int row = 0; row < ListBoxIRImpulsLegth->count(); ++row)
-            records += recordAt(row);
-        return records;
-    };
-    list.measuredCarriers = [this] { return m_measurements->carriers(); };
-    list.selectedRow = [this] { return selectedRow(); };
-    list.appendAndShowLast = [this](const QList<QByteArray> &records) {
-        addRecordLines(records);
-        showNewRecord(records.constLast());
-    };
-    list.focus = [this] { focusList(); };
-    m_fileCommands = new FileCommands(
-        this, *m_dialogs, list, [this] { return m_timeBase->unitUs(); },
-        [this](const std::function<void()> &handler) { guarded(handler); });
-    m_fileCommands->fillMenu(m_menu->menuBefore(QStringLiteral("&File"), m_menu->viewMenu()));
 }
 
 void TForm1::setTabOrder()
 {
-    const QWidget *order[] = {ListBoxIRImpulsLegth,   ScrollBox1,         ComComboBox1,
-                              ButtonConnect,          ButtonClearListBox, ButtonDisconectCOM,
-                              ButtonSaveSelectedLine, ButtonDeleteLine,   ButtonCloseProgram,
-                              m_unitEditor,           m_information};
+    QWidget *const order[] = {ListBoxIRImpulsLegth, ScrollBox1, ComComboBox1, ButtonConnect, ButtonClearListBox,
+                              ButtonDisconectCOM, ButtonSaveSelectedLine, ButtonDeleteLine, ButtonCloseProgram,
+                              m_decoding->unitEditor(), m_decoding->information()};
     for (size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 template <typename Handler> void TForm1::guarded(Handler &&handler)
 {
-    try {
-        handler();
-    } catch (const std::exception &error) {
-        defaultErrorReport(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        defaultErrorReport(QStringLiteral("Unknown error"));
-    }
+    runGuarded(handler, [this](const QString &message) { defaultErrorReport(message); });
 }
 
 void TForm1::defaultErrorReport(const QString &message)
@@ -344,7 +216,7 @@ void TForm1::defaultErrorReport(const QString &message)
 void TForm1::FormCreate()
 {
     blankWaveform();
-    selectRow(0);
+    m_selection->select(0);
     CurrentRecord = recordAt(0);
     Odrysowac();
 }
@@ -357,14 +229,13 @@ void TForm1::showEvent(QShowEvent *event)
         focusList();
 }
 
-// ---- drawing ---------------------------------------------------------------------
+// ---- drawing and the record list ----------------------------------------------------
 
 bool TForm1::Odrysowac()
 {
     const auto error = m_waveform.Odrysowac(CurrentRecord);
     ImageSygnal->update();
-    m_insight->show(CurrentRecord, error);
-    m_measurements->show(selectedRow());
+    m_decoding->show(CurrentRecord, error, m_selection->selectedRow());
     if (error)
         m_errorReports.reportDrawingFailure(defaultErrorReportText(*error));
     return !error;
@@ -374,28 +245,12 @@ void TForm1::blankWaveform()
 {
     m_waveform.blank();
     ImageSygnal->update();
-    m_insight->clear();
-    m_measurements->show(-1);
+    m_decoding->clear();
 }
-
-// ---- the record list ---------------------------------------------------------------
 
 QByteArray TForm1::recordAt(int row) const
 {
-    const QListWidgetItem *line = ListBoxIRImpulsLegth->item(row);
-    return line ? line->data(RecordBytesRole).toByteArray() : QByteArray();
-}
-
-void TForm1::selectRow(int row)
-{
-    const QSignalBlocker blocker(ListBoxIRImpulsLegth);
-    ListBoxIRImpulsLegth->setCurrentRow(row);
-}
-
-int TForm1::selectedRow() const
-{
-    const auto selected = ListBoxIRImpulsLegth->selectionModel()->selectedRows();
-    return selected.isEmpty() ? -1 : selected.constFirst().row();
+    return m_records->recordAt(row);
 }
 
 void TForm1::focusList()
@@ -403,27 +258,20 @@ void TForm1::focusList()
     ListBoxIRImpulsLegth->setFocus();
 }
 
-void TForm1::addRecordLines(const QByteArrayList &records)
+// The line selected after a deletion.
+void TForm1::showRow(int row)
 {
-    QStringList texts;
-    texts.reserve(records.size());
-    for (const QByteArray &record : records)
-        texts << QString::fromLatin1(record);
-    const int first = ListBoxIRImpulsLegth->count();
-    // One insertion for all: the view, and an accessibility bridge if one listens, take
-    // each insertion as a whole, at a cost far above that of a line.
-    ListBoxIRImpulsLegth->insertItems(first, texts);
-    for (int i = 0; i < records.size(); ++i)
-        ListBoxIRImpulsLegth->item(first + i)->setData(RecordBytesRole, records.at(i));
+    CurrentRecord = recordAt(row);
+    if (Odrysowac())
+        focusList();
 }
 
 void TForm1::ListBoxIRImpulsLegthClick()
 {
-    const int row = selectedRow();
-    if (row < 0)
-        return;
-    CurrentRecord = recordAt(row);
-    Odrysowac();
+    if (const int row = m_selection->selectedRow(); row >= 0) {
+        CurrentRecord = recordAt(row);
+        Odrysowac();
+    }
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
@@ -436,124 +284,14 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::ListBoxIRImpulsLegthKeyDown()
-{
-    ButtonDeleteLineClick();
-}
-
-void TForm1::ButtonDeleteLineClick()
-{
-    if (ListBoxIRImpulsLegth->count() == 0) {
-        m_dialogs->beep();
-        return;
-    }
-    const int row = selectedRow();
-    if (row < 0) {
-        m_dialogs->message(QMessageBox::Critical, QStringLiteral("Error"),
-                           QStringLiteral("First select line to delete."));
-        return;
-    }
-    {
-        // The view would otherwise select a neighbour of the removed line itself and
-        // draw it, before the line chosen below.
-        const QSignalBlocker blocker(ListBoxIRImpulsLegth);
-        delete ListBoxIRImpulsLegth->takeItem(row);
-    }
-    const int next = RecordCommands::rowAfterDelete(row, ListBoxIRImpulsLegth->count());
-    if (next < 0) {
-        blankWaveform();
-        return;
-    }
-    selectRow(next);
-    CurrentRecord = recordAt(next);
-    if (!Odrysowac())
-        return;
-    focusList();
-}
-
-void TForm1::ButtonClearListBoxClick()
-{
-    {
-        const QSignalBlocker blocker(ListBoxIRImpulsLegth);
-        ListBoxIRImpulsLegth->clear();
-    }
-    blankWaveform();
-    focusList();
-}
-
-void TForm1::ButtonSaveSelectedLineClick()
-{
-    if (ListBoxIRImpulsLegth->count() == 0) {
-        m_dialogs->beep();
-    } else if (const int row = selectedRow(); row < 0) {
-        m_dialogs->message(QMessageBox::Critical, QStringLiteral("Error"),
-                           QStringLiteral("First select line to save."));
-    } else {
-        SaveDialog1->setDirectory(initialSaveFolder());
-        SaveDialog1->selectNameFilter(SaveDialog1->nameFilters().constFirst());
-        SaveDialog1->selectFile(QStringLiteral("Knopka"));
-        const QString path = m_dialogs->chooseSaveFile(*SaveDialog1);
-        if (!path.isEmpty()) {
-            if (const auto error = RecordCommands::saveRecord(path, recordAt(row)))
-                m_dialogs->message(QMessageBox::Critical, QStringLiteral("Error"), *error);
-        }
-    }
-    focusList();
-}
-
-void TForm1::ButtonCloseProgramClick()
-{
-    close();
-}
-
-// ---- the serial link -----------------------------------------------------------------
-
-void TForm1::showLinkOpen(bool open)
-{
-    ButtonConnect->setEnabled(!open);
-    ButtonDisconectCOM->setEnabled(open);
-}
-
-void TForm1::ButtonConnectClick()
-{
-    // Connect opens what the chooser shows, even a name typed without Enter.
-    if (const auto error = m_receiverLinks->setPortName(ComComboBox1->shownPort()))
-        return defaultErrorReport(*error);
-    if (const auto error = m_receiverLinks->setConnected(true))
-        return defaultErrorReport(*error);
-    if (m_receiverLinks->Connected())
-        showLinkOpen(true);
-    focusList();
-}
-
-void TForm1::ButtonDisconectCOMClick()
-{
-    if (const auto error = m_receiverLinks->setConnected(false))
-        return defaultErrorReport(*error);
-    if (!m_receiverLinks->Connected())
-        showLinkOpen(false);
-    focusList();
-}
-
-void TForm1::choosePort(const QString &name)
-{
-    if (const auto error = m_receiverLinks->setPortName(name))
-        return defaultErrorReport(*error);
-    ComComboBox1Change();
-}
-
-void TForm1::ComComboBox1Change()
-{
-    focusList();
-}
-
-// Closing a lost link keeps what was received: a record cut short is completed by
-// whatever arrives after the user connects again.
-void TForm1::linkLost(const QString &message)
-{
-    showLinkOpen(false);
-    defaultErrorReport(message);
-}
+void TForm1::ListBoxIRImpulsLegthKeyDown() { ButtonDeleteLineClick(); }
+void TForm1::ButtonDeleteLineClick() { m_listCommands->deleteSelected(); }
+void TForm1::ButtonClearListBoxClick() { m_listCommands->clear(); }
+void TForm1::ButtonSaveSelectedLineClick() { m_listCommands->saveSelected(); }
+void TForm1::ButtonCloseProgramClick() { close(); }
+void TForm1::ButtonConnectClick() { m_ports->connectShown(); }
+void TForm1::ButtonDisconectCOMClick() { m_ports->disconnect(); }
+void TForm1::ComComboBox1Change(const QString &name) { m_ports->choose(name); }
 
 // ---- receiving and framing --------------------------------------------------------------
 
@@ -607,7 +345,7 @@ void TForm1::ApplicationEvents1Idle()
     // A backlog is framed a slice per pass, so the window keeps answering during a burst.
     QByteArray newest;
     const qsizetype listed = m_framingSlicer.runSlice([&](const QByteArrayList &records) {
-        addRecordLines(records);
+        m_records->append(records);
         newest = records.constLast();
     });
     if (listed > 0)
@@ -618,7 +356,7 @@ void TForm1::ApplicationEvents1Idle()
 // over before anyone could see them.
 void TForm1::showNewRecord(const QByteArray &record)
 {
-    selectRow(ListBoxIRImpulsLegth->count() - 1);
+    m_selection->select(m_records->rowCount() - 1);
     ListBoxIRImpulsLegth->scrollToBottom();
     // A record never takes the focus from someone typing a port name.
     if (!ComComboBox1->isInUse())
@@ -633,18 +371,7 @@ void TForm1::showNewRecord(const QByteArray &record)
 // the way a framed serial record does, with what the device measured kept beside it.
 void TForm1::addKernelCapture(const Mode2Capture &capture)
 {
-    const QByteArray record = capture.record(m_timeBase->unitUs());
-    addRecordLines({record});
-    m_measurements->keep(ListBoxIRImpulsLegth->item(ListBoxIRImpulsLegth->count() - 1), capture);
+    const QByteArray record = capture.record(m_decoding->timeBase().unitUs());
+    m_records->appendCapture(record, capture.carrierHz, capture.overflow);
     showNewRecord(record);
-}
-
-int TForm1::carrierHzAt(int row) const
-{
-    return m_measurements->carrierHzAt(row);
-}
-
-bool TForm1::overflowAt(int row) const
-{
-    return m_measurements->overflowAt(row);
 }

@@ -12,28 +12,22 @@
 #include <array>
 #include <memory>
 
-class CompareMenu;
-class FileCommands;
-class ImageView;
-class InformationArea;
-class LineTags;
-class MainMenu;
+class DecodingControls;
+class ListCommands;
 class PortChooser;
+class PortCommands;
 class QFileDialog;
 class QFrame;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
-class RecordInsight;
-class ReferenceComparison;
 class ReceiverLinks;
+class RecordListModel;
+class RecordSelection;
 class SerialLink;
-class TimeBase;
-class TimeUnitEditor;
 class WaveformView;
 struct Mode2Capture;
-class ReceiverMeasurements;
 
 // The program's one window. It builds the controls and wires them to the layers
 // below: bytes from ComPort1 go to RecordFraming, framed records become list lines,
@@ -59,11 +53,9 @@ public:
 
     const Waveform &waveform() const { return m_waveform; }
     const RecordFraming &framing() const { return m_framing; }
+    // The list's lines: each record with what a receiver measured for it.
+    const RecordListModel &records() const { return *m_records; }
     QByteArray recordAt(int row) const;
-    // What a kernel IR receiver measured for a line: its carrier in Hz (0 when none was
-    // measured) and whether samples were lost around it.
-    int carrierHzAt(int row) const;
-    bool overflowAt(int row) const;
 
     // The text last chosen for display.
     QByteArray CurrentRecord;
@@ -74,35 +66,24 @@ protected:
 
 private:
     void buildControls();
-    // The menu bar, time unit and information area, beside the panel's buttons.
-    void buildDecodingControls();
     void bindHandlers();
-    // The File menu: opening IR files as lines and exporting lines.
-    void addFileMenu();
-    void bindMenu();
     void setTabOrder();
     void FormCreate();
 
     // Draws CurrentRecord; a failure is reported and false returned, ending the handler.
     bool Odrysowac();
     void blankWaveform();
-    // Selects row without running the user's selection handler.
-    void selectRow(int row);
-    int selectedRow() const;
+    void showRow(int row);
     void focusList();
 
     void ButtonConnectClick();
     void ButtonDisconectCOMClick();
-    void ComComboBox1Change();
-    void choosePort(const QString &name);
-    void linkLost(const QString &message);
-    void showLinkOpen(bool open);
+    void ComComboBox1Change(const QString &name);
 
     void ComPort1RxChar(qint64 count);
     void scheduleFraming();
     void ApplicationEvents1Idle();
     void showNewRecord(const QByteArray &record);
-    void addRecordLines(const QByteArrayList &records);
     void addKernelCapture(const Mode2Capture &capture);
 
     void ListBoxIRImpulsLegthClick();
@@ -125,7 +106,7 @@ private:
     QScrollArea *ScrollBox1 = nullptr;
     WaveformView *ImageSygnal = nullptr;
     QSplitter *Splitter1 = nullptr;
-    QListWidget *ListBoxIRImpulsLegth = nullptr;
+    QListView *ListBoxIRImpulsLegth = nullptr;
     QFrame *PanelKnopki = nullptr;
     PortChooser *ComComboBox1 = nullptr;
     QPushButton *ButtonConnect = nullptr;
@@ -137,17 +118,12 @@ private:
     SerialLink *ComPort1 = nullptr;
     // Opens ComPort1 or the kernel IR link, whichever the chosen name names.
     ReceiverLinks *m_receiverLinks = nullptr;
-    std::unique_ptr<ReceiverMeasurements> m_measurements;
+    PortCommands *m_ports = nullptr;
     QFileDialog *SaveDialog1 = nullptr;
-    FileCommands *m_fileCommands = nullptr;
-    MainMenu *m_menu = nullptr;
-    TimeBase *m_timeBase = nullptr;
-    TimeUnitEditor *m_unitEditor = nullptr;
-    InformationArea *m_information = nullptr;
-    RecordInsight *m_insight = nullptr;
-    LineTags *m_lineTags = nullptr;
-    ReferenceComparison *m_comparison = nullptr;
-    CompareMenu *m_compareMenu = nullptr;
+    RecordListModel *m_records = nullptr;
+    RecordSelection *m_selection = nullptr;
+    ListCommands *m_listCommands = nullptr;
+    DecodingControls *m_decoding = nullptr;
 
     // One read fills at most this much; a larger count is read in pieces.
     std::array<char, 1025> ReceiveArea{};

@@ -4,18 +4,20 @@
 #include "information_area.h"
 #include "line_tags.h"
 #include "record_compare.h"
-#include "record_insight.h"
+#include "shown_record.h"
 #include "record_readout.h"
 #include "time_base.h"
 #include "waveform_overlay.h"
 #include "waveform_view.h"
 
-#include <QListWidget>
+#include "record_list_model.h"
+
+#include <QAbstractItemView>
 
 namespace {
 
-const QString CompareSection = QStringLiteral("compare");
-const QString ReencodedSection = QStringLiteral("reencoded");
+const QString CompareSection = sectionName(InformationSection::Compare);
+const QString ReencodedSection = sectionName(InformationSection::Reencoded);
 
 // Start of each pulse in µs from the train's first, and the end of the last.
 std::vector<double> pulseStarts(const IrDecode::PulseTrain &train)
@@ -47,8 +49,8 @@ void addMarks(WaveformOverlay::Ghost &ghost, const std::vector<double> &alternat
 
 } // namespace
 
-ReferenceComparison::ReferenceComparison(QListWidget &list, TimeBase &timeBase, InformationArea &information,
-                                         WaveformView &view, RecordInsight &insight, LineTags &tags, QObject *parent)
+ReferenceComparison::ReferenceComparison(QAbstractItemView &list, TimeBase &timeBase, InformationArea &information,
+                                         WaveformView &view, ShownRecord &insight, LineTags &tags, QObject *parent)
     : QObject(parent)
     , m_list(list)
     , m_timeBase(timeBase)
@@ -57,7 +59,7 @@ ReferenceComparison::ReferenceComparison(QListWidget &list, TimeBase &timeBase, 
     , m_insight(insight)
     , m_tags(tags)
 {
-    connect(&m_insight, &RecordInsight::shown, this, &ReferenceComparison::refresh);
+    connect(&m_insight, &ShownRecord::shown, this, &ReferenceComparison::refresh);
     connect(&m_timeBase, &TimeBase::unitChanged, this, [this] {
         decodeReference();
         refresh();
@@ -75,8 +77,7 @@ bool ReferenceComparison::setReferenceToSelected()
     if (selected.isEmpty())
         return false;
     m_referenceLine = selected.constFirst();
-    // A line shows each byte of its record as one Latin-1 character.
-    m_reference = m_referenceLine.data().toString().toLatin1();
+    m_reference = m_referenceLine.data(RecordListModel::RecordBytesRole).toByteArray();
     decodeReference();
     refresh();
     return true;

@@ -10,8 +10,8 @@
 
 class InformationArea;
 class LineTags;
-class QListWidget;
-class RecordInsight;
+class QAbstractItemView;
+class ShownRecord;
 class TimeBase;
 class WaveformView;
 
@@ -24,8 +24,8 @@ class WaveformView;
 class ReferenceComparison : public QObject {
     Q_OBJECT
 public:
-    ReferenceComparison(QListWidget &list, TimeBase &timeBase, InformationArea &information,
-                        WaveformView &view, RecordInsight &insight, LineTags &tags, QObject *parent = nullptr);
+    ReferenceComparison(QAbstractItemView &list, TimeBase &timeBase, InformationArea &information,
+                        WaveformView &view, ShownRecord &insight, LineTags &tags, QObject *parent = nullptr);
 
     // Pins the selected line's record; false when no line is selected.
     bool setReferenceToSelected();
@@ -38,11 +38,11 @@ private:
     void decodeReference();
     void refresh();
 
-    QListWidget &m_list;
+    QAbstractItemView &m_list;
     TimeBase &m_timeBase;
     InformationArea &m_information;
     WaveformView &m_view;
-    RecordInsight &m_insight;
+    ShownRecord &m_insight;
     LineTags &m_tags;
     std::optional<QByteArray> m_reference;
     IrDecode::Decoding m_referenceDecoding;

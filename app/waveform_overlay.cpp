@@ -151,8 +151,8 @@ void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const Q
 }
 
 // The outline trace's rows, where ghosts are drawn.
-constexpr int OutlineMarkTop = 50;
-constexpr int OutlineBaseline = 100;
+using TraceGeometry::OutlineBaseline;
+using TraceGeometry::OutlineMarkTop;
 
 void paintGhost(QPainter &painter, const Ghost &ghost, const QColor &colour, const Mapper &map,
                 const QRect &exposed)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trace_geometry.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -21,11 +23,11 @@ struct Analysis;
 // between the traces.
 namespace WaveformOverlay {
 
-// Rows of the bands, within the waveform's 264-pixel height.
-constexpr int RulerBottom = 44;
-constexpr int LaneTop = 194;
-constexpr int MeasureTop = 104;
-constexpr int MeasureBottom = 136;
+// Rows of the bands, within the waveform's height.
+using TraceGeometry::LaneTop;
+using TraceGeometry::MeasureBottom;
+using TraceGeometry::MeasureTop;
+using TraceGeometry::RulerBottom;
 
 // What comparing lays over the outline trace, in waveform x (units). It is painted so
 // that it darkens only: the black traces stay exactly as drawn, and it shows beside and

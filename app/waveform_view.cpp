@@ -2,6 +2,7 @@
 
 #include "pulse_layout.h"
 #include "record_readout.h"
+#include "trace_geometry.h"
 #include "waveform.h"
 #include "waveform_overlay.h"
 
@@ -19,10 +20,10 @@
 namespace {
 
 // The waveform's fixed drawing rows.
-constexpr int MarkTop = 50;
-constexpr int OutlineBaseline = 100;
-constexpr int FilledBaseline = 190;
-constexpr int FilledTop = FilledBaseline - 50;
+constexpr int MarkTop = TraceGeometry::OutlineMarkTop;
+using TraceGeometry::FilledBaseline;
+using TraceGeometry::FilledTop;
+using TraceGeometry::OutlineBaseline;
 
 constexpr double ZoomStep = 2.0;
 constexpr double MaximumScale = 64.0;

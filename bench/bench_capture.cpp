@@ -30,7 +30,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -108,17 +108,17 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs)
 
 // Runs the loop until the list holds lines lines, or has stopped growing for three
 // seconds (records were lost), or two minutes have gone by.
-void waitForRecords(const QListWidget &list, int lines)
+void waitForRecords(const QListView &list, int lines)
 {
     int lastCount = -1;
     auto lastChange = Clock::now();
     runUntil(
         [&] {
-            if (list.count() != lastCount) {
-                lastCount = list.count();
+            if (list.model()->rowCount() != lastCount) {
+                lastCount = list.model()->rowCount();
                 lastChange = Clock::now();
             }
-            return list.count() >= lines || Clock::now() - lastChange > std::chrono::seconds(3);
+            return list.model()->rowCount() >= lines || Clock::now() - lastChange > std::chrono::seconds(3);
         },
         120'000);
 }
@@ -246,10 +246,10 @@ struct BurstResult {
 
 // Writes records empty records into the master in one blocking write (the kernel hands
 // the bytes on as fast as the window reads) and runs the loop until all are listed.
-BurstResult sendBurst(QListWidget &list, int master, int records)
+BurstResult sendBurst(QListView &list, int master, int records)
 {
     const QByteArray burst = QByteArray("se").repeated(records);
-    const int linesBefore = list.count();
+    const int linesBefore = list.model()->rowCount();
     LoopStallMeter meter;
     meter.start();
     const auto started = Clock::now();
@@ -263,13 +263,13 @@ BurstResult sendBurst(QListWidget &list, int master, int records)
     runFor(100);
     meter.stop();
     writer.join();
-    const int lost = written ? records - (list.count() - linesBefore) : records;
+    const int lost = written ? records - (list.model()->rowCount() - linesBefore) : records;
     return {meter.longestMs(), meter.longestCpuMs(), lost, seconds, meter.turns()};
 }
 
 // Several bursts into the same window; the machine may be busy with other work, so the
 // median of their longest stalls is the figure and each one is shown beside it.
-int measureBurst(TForm1 &form, QListWidget &list, int records, int bursts, bool accessible,
+int measureBurst(TForm1 &form, QListView &list, int records, int bursts, bool accessible,
                  const QuietDialogs &said)
 {
     if (accessible != QAccessible::isActive()) {
@@ -319,17 +319,17 @@ int measureBurst(TForm1 &form, QListWidget &list, int records, int bursts, bool 
     return 0;
 }
 
-int measurePaced(TForm1 &form, QListWidget &list, QProcess &simulator, int seconds)
+int measurePaced(TForm1 &form, QListView &list, QProcess &simulator, int seconds)
 {
     // Connecting dropped what the simulator queued before the click; let the line settle.
     runFor(1000);
-    const int linesBefore = list.count();
+    const int linesBefore = list.model()->rowCount();
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = Clock::now();
     runFor(seconds * 1000);
     const double cpu = cpuSeconds() - cpuBefore;
     const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-    const int lines = list.count() - linesBefore;
+    const int lines = list.model()->rowCount() - linesBefore;
     stopSimulator(simulator);
 
     if (lines <= 0) {
@@ -343,14 +343,14 @@ int measurePaced(TForm1 &form, QListWidget &list, QProcess &simulator, int secon
     return 0;
 }
 
-int measureRecords(TForm1 &form, QListWidget &list, QProcess &simulator, int records,
+int measureRecords(TForm1 &form, QListView &list, QProcess &simulator, int records,
                    int linesBefore, const QuietDialogs &said)
 {
     // When the last record became a line: the rate the window kept up with.
     Clock::time_point allListed{};
     QObject watching;
     QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, &watching, [&] {
-        if (allListed == Clock::time_point{} && list.count() - linesBefore >= records)
+        if (allListed == Clock::time_point{} && list.model()->rowCount() - linesBefore >= records)
             allListed = Clock::now();
     });
     // The simulator waits for this line, so no record is sent before the window connected
@@ -368,7 +368,7 @@ int measureRecords(TForm1 &form, QListWidget &list, QProcess &simulator, int rec
     waitForRecords(list, linesBefore + records);
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
 
-    const int lines = list.count() - linesBefore;
+    const int lines = list.model()->rowCount() - linesBefore;
     const QByteArray samples[] = {PulseRecord::sampleRecord1(), PulseRecord::sampleRecord2()};
     // A line that is neither sample was cut or joined wrongly, whatever the order.
     int altered = 0;
@@ -430,7 +430,7 @@ int main(int argc, char *argv[])
     QuietDialogs &said = *dialogs;
     TForm1 form(std::move(dialogs));
     form.showMaximized();
-    auto *list = form.findChild<QListWidget *>(QStringLiteral("ListBoxIRImpulsLegth"));
+    auto *list = form.findChild<QListView *>(QStringLiteral("ListBoxIRImpulsLegth"));
     if (!list) {
         std::fprintf(stderr, "bench_capture: the window has no record list\n");
         return 1;
@@ -450,7 +450,7 @@ int main(int argc, char *argv[])
         stopSimulator(simulator);
         return 1;
     }
-    const int linesBefore = list->count();
+    const int linesBefore = list->model()->rowCount();
     if (!connectWindow(form, path)) {
         stopSimulator(simulator);
         return 1;

@@ -6,7 +6,7 @@
 
 #include "information_area.h"
 #include "ir_decode.h"
-#include "record_insight.h"
+#include "shown_record.h"
 #include "time_base.h"
 #include "waveform.h"
 #include "waveform_view.h"
@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     layout->addWidget(frame, 3);
     layout->addWidget(information, 1);
     auto *view = new WaveformView(waveform, *frame);
-    RecordInsight insight(timeBase, *information, *view);
+    ShownRecord insight(timeBase, *information, *view);
     window.resize(1400, 600);
     window.show();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trace_geometry.h"
+
 #include <QByteArrayView>
 #include <QtGlobal>
 
@@ -12,8 +14,8 @@ namespace PulseLayout {
 
 // The first trace starts at x = 10 with a 10-unit lead-in; a complete record ends with
 // a 10-unit tail.
-constexpr qint64 TraceStart = 10;
-constexpr qint64 LeadWidth = 10;
+constexpr qint64 TraceStart = TraceGeometry::StartX;
+constexpr qint64 LeadWidth = TraceGeometry::LeadWidth;
 constexpr qint64 FirstPulseX = TraceStart + LeadWidth;
 
 struct Stretch {

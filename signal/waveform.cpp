@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr qint32 StartX = 10;
-constexpr qint32 LeadWidth = 10; // lead-in before the first pulse and tail after the last
-constexpr qint32 OutlineBaseline = 100;
-constexpr qint32 FilledBaseline = 190;
-constexpr qint32 MarkHeight = 50;
+constexpr qint32 StartX = TraceGeometry::StartX;
+constexpr qint32 LeadWidth = TraceGeometry::LeadWidth; // lead-in before the first pulse and tail after the last
+constexpr qint32 OutlineBaseline = TraceGeometry::OutlineBaseline;
+constexpr qint32 FilledBaseline = TraceGeometry::FilledBaseline;
+constexpr qint32 MarkHeight = TraceGeometry::MarkHeight;
 constexpr QRgb Ink = 0xff000000;
 
 QString overflowError()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pulse_record.h"
+#include "trace_geometry.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -15,8 +16,8 @@
 // black blocks above baseline 190). Needs no widget: the window only shows the image.
 class Waveform {
 public:
-    static constexpr int ImageWidth = 16000;
-    static constexpr int ImageHeight = 264;
+    static constexpr int ImageWidth = TraceGeometry::ImageWidth;
+    static constexpr int ImageHeight = TraceGeometry::ImageHeight;
 
     explicit Waveform(QColor background);
 

@@ -78,10 +78,10 @@ void TestCapture::recordArrivesSelectedAndDrawn()
     QVERIFY(showsOpen());
     QVERIFY(sendInPieces(receiver, sent, piece));
 
-    QTRY_COMPARE(list()->count(), 2 + lines.size());
+    QTRY_COMPARE(lineCount(), 2 + lines.size());
     for (int i = 0; i < lines.size(); ++i)
         QCOMPARE(m_window->recordAt(2 + i), lines.at(i));
-    QCOMPARE(selectedRow(), list()->count() - 1);
+    QCOMPARE(selectedRow(), lineCount() - 1);
     QCOMPARE(m_window->CurrentRecord, lines.constLast());
     QCOMPARE(QApplication::focusWidget(), list());
     QCOMPARE(m_window->waveform().image(), drawingOf(lines.constLast()));
@@ -103,7 +103,7 @@ void TestCapture::disconnectAndConnectAgain()
     control<QPushButton>("ButtonConnect")->click();
     QVERIFY(showsOpen());
     QVERIFY(receiver.write("s 32769 5 32767 e"));
-    QTRY_COMPARE(list()->count(), 3);
+    QTRY_COMPARE(lineCount(), 3);
     QCOMPARE(m_window->recordAt(2), QByteArray(" 32769 5 32767 "));
     QVERIFY(m_dialogs->boxes.isEmpty());
 }
@@ -117,7 +117,7 @@ void TestCapture::recordsSentWhileDisconnectedAreNotListed()
     control<QPushButton>("ButtonConnect")->click();
     QVERIFY(showsOpen());
     QVERIFY(receiver.write("s 3 e"));
-    QTRY_COMPARE(list()->count(), 3);
+    QTRY_COMPARE(lineCount(), 3);
     QCOMPARE(m_window->recordAt(2), QByteArray(" 3 "));
 
     control<QPushButton>("ButtonDisconectCOM")->click();
@@ -126,7 +126,7 @@ void TestCapture::recordsSentWhileDisconnectedAreNotListed()
     control<QPushButton>("ButtonConnect")->click();
     QVERIFY(showsOpen());
     QVERIFY(receiver.write("s 6 e"));
-    QTRY_COMPARE(list()->count(), 4);
+    QTRY_COMPARE(lineCount(), 4);
     QCOMPARE(m_window->recordAt(3), QByteArray(" 6 "));
     QCOMPARE(sentinelRow(receiver), 4);
     QVERIFY(m_dialogs->boxes.isEmpty());
@@ -156,7 +156,7 @@ void TestCapture::portChangeWhileConnectedMovesTheLink()
     QVERIFY(showsOpen());
     QVERIFY(first.write("s 1 e"));
     QVERIFY(second.write("s 2 e"));
-    QTRY_COMPARE(list()->count(), 3);
+    QTRY_COMPARE(lineCount(), 3);
     QCOMPARE(m_window->recordAt(2), QByteArray(" 2 "));
     QCOMPARE(sentinelRow(second), 3);
     QVERIFY(m_dialogs->boxes.isEmpty());
@@ -176,7 +176,7 @@ void TestCapture::halfTypedPathNeitherMovesTheLinkNorLosesTheFocus()
     edit->selectAll();
     QTest::keyClicks(edit, halfTyped);
     QVERIFY(receiver.write("s 32769 7 32767 e"));
-    QTRY_COMPARE(list()->count(), 3);
+    QTRY_COMPARE(lineCount(), 3);
     QCOMPARE(selectedRow(), 2);
     QCOMPARE(m_window->CurrentRecord, QByteArray(" 32769 7 32767 "));
     QCOMPARE(m_window->waveform().image(), drawingOf(" 32769 7 32767 "));
@@ -191,7 +191,7 @@ void TestCapture::halfTypedPathNeitherMovesTheLinkNorLosesTheFocus()
     elsewhere.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
     QVERIFY(receiver.write("s 8 e"));
-    QTRY_COMPARE(list()->count(), 4);
+    QTRY_COMPARE(lineCount(), 4);
     QCOMPARE(m_window->focusWidget(), chooser);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -201,7 +201,7 @@ void TestCapture::halfTypedPathNeitherMovesTheLinkNorLosesTheFocus()
     // The focus moves on to another control in the window.
     control<QPushButton>("ButtonClearListBox")->setFocus(Qt::TabFocusReason);
     QVERIFY(receiver.write("s 9 e"));
-    QTRY_COMPARE(list()->count(), 5);
+    QTRY_COMPARE(lineCount(), 5);
     QCOMPARE(m_window->recordAt(4), QByteArray(" 9 "));
     QCOMPARE(QApplication::focusWidget(), list());
     QVERIFY(showsOpen());
@@ -215,7 +215,7 @@ void TestCapture::halfTypedPathNeitherMovesTheLinkNorLosesTheFocus()
     control<QPushButton>("ButtonClearListBox")->setFocus(Qt::TabFocusReason);
     QVERIFY(other.write("s 3 e"));
     QVERIFY(receiver.write("s 4 e"));
-    QTRY_COMPARE(list()->count(), 6);
+    QTRY_COMPARE(lineCount(), 6);
     QCOMPARE(m_window->recordAt(5), QByteArray(" 4 "));
 
     // Enter on the finished path does move the link.
@@ -224,7 +224,7 @@ void TestCapture::halfTypedPathNeitherMovesTheLinkNorLosesTheFocus()
     QCOMPARE(QApplication::focusWidget(), list());
     QVERIFY(receiver.write("s 1 e"));
     QVERIFY(other.write("s 2 e"));
-    QTRY_COMPARE(list()->count(), 7);
+    QTRY_COMPARE(lineCount(), 7);
     QCOMPARE(m_window->recordAt(6), QByteArray(" 2 "));
     QVERIFY(m_dialogs->boxes.isEmpty());
 }
@@ -244,7 +244,7 @@ void TestCapture::connectOpensWhatTheChooserShows()
     QVERIFY(showsOpen());
     QVERIFY(first.write("s 1 e"));
     QVERIFY(second.write("s 2 e"));
-    QTRY_COMPARE(list()->count(), 3);
+    QTRY_COMPARE(lineCount(), 3);
     QCOMPARE(m_window->recordAt(2), QByteArray(" 2 "));
     QCOMPARE(sentinelRow(second), 3);
     QVERIFY(m_dialogs->boxes.isEmpty());
@@ -267,7 +267,7 @@ void TestCapture::failedMoveLeavesLinkClosedUntilDisconnect()
     QVERIFY(receiver.write("s 1 e"));
     QVERIFY(receiver.waitUntilQueued(5));
     QVERIFY(eventLoopCaughtUp());
-    QCOMPARE(list()->count(), 2);
+    QCOMPARE(lineCount(), 2);
     control<QPushButton>("ButtonDisconectCOM")->click();
     QVERIFY(showsClosed());
     QCOMPARE(m_dialogs->boxes.size(), 1);
@@ -289,13 +289,13 @@ void TestCapture::deviceLostMidRecordIsReportedOnceAndCompletedLater()
     QCOMPARE(m_dialogs->boxes.constFirst().caption, QStringLiteral("Kesmora"));
     QVERIFY2(m_dialogs->boxes.constFirst().text.contains(unplugged->path()),
              qPrintable(m_dialogs->boxes.constFirst().text));
-    QCOMPARE(list()->count(), 2);
+    QCOMPARE(lineCount(), 2);
 
     PseudoTerminal pluggedAgain;
     connectTo(pluggedAgain);
     QVERIFY(showsOpen());
     QVERIFY(pluggedAgain.write(" 32767 e"));
-    QTRY_COMPARE(list()->count(), 3);
+    QTRY_COMPARE(lineCount(), 3);
     QCOMPARE(m_window->recordAt(2), QByteArray(" 32769 5 32767 "));
     QCOMPARE(sentinelRow(pluggedAgain), 3);
 }
@@ -310,7 +310,7 @@ void TestCapture::lineLongerThanTheOthersScrollsToItsEnd()
         record += " 33268 600 32868 1600";
     record += " 32767 ";
     QVERIFY(receiver.write("s" + record + "e s 1 e"));
-    QTRY_COMPARE(list()->count(), 4);
+    QTRY_COMPARE(lineCount(), 4);
 
     QScrollBar *bar = list()->horizontalScrollBar();
     // The line's decoding tag sits at the view's right edge: scrolled to the end, the
@@ -349,10 +349,10 @@ void TestCapture::noiseWithoutStartHoldsNoMemory()
     const qint64 before = residentKiB();
     for (int sent = 0; sent < 16 * 1024 * 1024; sent += noise.size())
         QVERIFY(receiver.write(noise));
-    QCOMPARE(list()->count(), 2);
+    QCOMPARE(lineCount(), 2);
     // A record after the noise shows that all of it has been through framing.
     QVERIFY(receiver.write("s 9 e"));
-    QTRY_COMPARE(list()->count(), 3);
+    QTRY_COMPARE(lineCount(), 3);
     QCOMPARE(m_window->recordAt(2), QByteArray(" 9 "));
     const qint64 grown = residentKiB() - before;
     QVERIFY2(grown < 4 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
@@ -369,13 +369,13 @@ void TestCapture::hugeRecordIsFramedOnceAndKeptExactly()
         record += " 32868 100";
     record += " 32767 ";
     QVERIFY(receiver.write("s" + record + "e s 1 e"));
-    QTRY_COMPARE_WITH_TIMEOUT(list()->count(), 4, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(lineCount(), 4, 20000);
     QCOMPARE(m_window->recordAt(2), record);
     QCOMPARE(m_window->recordAt(3), QByteArray(" 1 "));
     QVERIFY(m_dialogs->boxes.isEmpty());
 
     m_window->CurrentRecord.clear();
-    list()->setCurrentRow(2);
+    setCurrentRow(2);
     QCOMPARE(m_window->CurrentRecord, record);
     QCOMPARE(m_window->waveform().image(), drawingOf(record));
 }
@@ -397,10 +397,10 @@ void TestCapture::burstIsListedWholeAndInOrder()
     burst += "s" + sent.constLast() + "e";
 
     QVERIFY(receiver.write(burst));
-    QTRY_COMPARE_WITH_TIMEOUT(list()->count(), 2 + int(sent.size()), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(lineCount(), 2 + int(sent.size()), 60000);
     for (int i = 0; i < sent.size(); ++i)
         QCOMPARE(m_window->recordAt(2 + i), sent.at(i));
-    QCOMPARE(selectedRow(), list()->count() - 1);
+    QCOMPARE(selectedRow(), lineCount() - 1);
     QCOMPARE(m_window->CurrentRecord, sent.constLast());
     QCOMPARE(m_window->waveform().image(), drawingOf(sent.constLast()));
     QCOMPARE(QApplication::focusWidget(), list());

@@ -27,10 +27,10 @@ private:
     // Sends one record and waits until the window lists it.
     bool capture(const QByteArray &record)
     {
-        const int before = list()->count();
+        const int before = lineCount();
         if (!m_receiver->write("s" + record + "e"))
             return false;
-        return QTest::qWaitFor([&] { return list()->count() == before + 1; }, 10000);
+        return QTest::qWaitFor([&] { return lineCount() == before + 1; }, 10000);
     }
     QStringList compareLines() const { return control<InformationArea>("InformationArea")->lines("compare"); }
     LineTags *tags() const { return m_window->findChild<LineTags *>(); }
@@ -93,7 +93,7 @@ void TestCompareView::referenceOutlivesOtherLinesButNotItsOwn()
     QVERIFY(capture(acRecord(flipped(AcBits22, {3}))));
     // Deleting another line, then clearing the list, keeps the reference.
     control<QPushButton>("ButtonDeleteLine")->click();
-    QCOMPARE(list()->count(), 3);
+    QCOMPARE(lineCount(), 3);
     QCOMPARE(compareLines().value(0), QStringLiteral("Reference: PD 48b A0A020DF\u2026"));
     control<QPushButton>("ButtonClearListBox")->click();
     QCOMPARE(compareLines(), QStringList({"Reference: PD 48b A0A020DF\u2026"}));
@@ -109,7 +109,7 @@ void TestCompareView::referenceOutlivesOtherLinesButNotItsOwn()
     press(Qt::CTRL | Qt::Key_R);
     QCOMPARE(compareLines().size(), 2);
     press(Qt::Key_Delete);
-    QCOMPARE(list()->count(), 1);
+    QCOMPARE(lineCount(), 1);
     QVERIFY(compareLines().isEmpty());
 
     // Nothing selected: nothing to pin.
@@ -125,7 +125,7 @@ void TestCompareView::nextDifferentCodeSkipsRepeats()
     // Lines: the two samples, then a a b b a, each a little off in timing as captures are.
     for (const QByteArray &record : {a, acRecord(AcBits22, 1.05), b, acRecord(flipped(AcBits22, {0}), 0.97), a})
         QVERIFY(capture(record));
-    list()->setCurrentRow(2);
+    setCurrentRow(2);
     for (const int expected : {4, 6}) {
         press(Qt::Key_F3);
         QCOMPARE(selectedRow(), expected);
@@ -144,7 +144,7 @@ void TestCompareView::reencodedSignalIsLaidOverADecodedRecord()
     QVERIFY(bar && bar->rect().contains(bar->actionGeometry(compare->menuAction())));
 
     auto *view = control<WaveformView>("ImageSygnal");
-    list()->setCurrentRow(0);
+    setCurrentRow(0);
     const QImage plain = view->grab(QRect(0, 0, 1200, 110)).toImage();
     press(Qt::CTRL | Qt::SHIFT | Qt::Key_I);
     QVERIFY(view->grab(QRect(0, 0, 1200, 110)).toImage() != plain);

@@ -191,11 +191,11 @@ void TestDecodeView::zoomAndScrollSurviveSelection()
     menu()->zoomIn->trigger();
     menu()->zoomIn->trigger();
     frame()->horizontalScrollBar()->setValue(700);
-    list()->setCurrentRow(1);
+    setCurrentRow(1);
     QCOMPARE(m_window->CurrentRecord, PulseRecord::sampleRecord2());
     QCOMPARE(view()->pixelsPerUnit(), 4.0);
     QCOMPARE(frame()->horizontalScrollBar()->value(), 700);
-    list()->setCurrentRow(0);
+    setCurrentRow(0);
     QCOMPARE(frame()->horizontalScrollBar()->value(), 700);
 }
 

@@ -1,7 +1,7 @@
 #include "ir_decode.h"
 #include "ir_formats.h"
 #include "pulse_record.h"
-#include "file_commands.h"
+#include "list_commands.h"
 #include "window_test.h"
 
 #include <QAction>
@@ -81,7 +81,7 @@ void TestFileCommands::cleanup()
 QList<QByteArray> TestFileCommands::lines() const
 {
     QList<QByteArray> result;
-    for (int row = 0; row < list()->count(); ++row)
+    for (int row = 0; row < lineCount(); ++row)
         result.append(m_window->recordAt(row));
     return result;
 }
@@ -128,7 +128,7 @@ void TestFileCommands::brokenFileAddsNothing()
     if (!content.isEmpty())
         QVERIFY(writeFile(broken, content));
     m_dialogs->openAnswer = {path("good.mode2"), broken};
-    list()->setCurrentRow(1);
+    setCurrentRow(1);
     const QImage before = m_window->waveform().image();
 
     QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
@@ -185,7 +185,7 @@ void TestFileCommands::exportSelectedWarnsAndStillWrites()
 {
     m_dialogs->openAnswer.clear();
     QVERIFY(writeFile(path("long.txt"), longRecord(1210)));
-    m_window->findChild<FileCommands *>()->openFiles({path("long.txt")});
+    m_window->findChild<ListCommands *>()->openFiles({path("long.txt")});
     QCOMPARE(selectedRow(), 2);
 
     QStringList shown;
@@ -248,7 +248,7 @@ void TestFileCommands::exportNeedsALine()
     QCOMPARE(m_dialogs->exportDialogsShown, 0);
 
     // A cancelled export dialog writes nothing and asks for no file.
-    list()->setCurrentRow(0);
+    setCurrentRow(0);
     QTest::keyClick(m_window.get(), Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(m_dialogs->exportDialogsShown, 1);
     QCOMPARE(m_dialogs->saveDialogsShown, 0);
@@ -266,7 +266,7 @@ void TestFileCommands::failedExportKeepsTheOldFile()
     const QByteArray old(20000, 'o');
     QVERIFY(writeFile(path("ac.ir"), old));
     QVERIFY(writeFile(path("long.txt"), longRecord(1210)));
-    m_window->findChild<FileCommands *>()->openFiles({path("long.txt")});
+    m_window->findChild<ListCommands *>()->openFiles({path("long.txt")});
     m_dialogs->exportAnswer = [](ExportDialog &dialog) {
         dialog.setFormat(IrFormats::Format::Flipper);
         return true;

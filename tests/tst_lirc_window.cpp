@@ -1,6 +1,7 @@
 #include "information_area.h"
 #include "lirc_link.h"
 #include "port_chooser.h"
+#include "record_list_model.h"
 #include "window_test.h"
 
 #include <QDir>
@@ -63,16 +64,16 @@ void TestLircWindow::captureBecomesSelectedDrawnLine()
     QVERIFY(send(words({LIRC_MODE2_SPACE | 500000, LIRC_MODE2_PULSE | 9000, LIRC_MODE2_SPACE | 4500,
                         LIRC_MODE2_PULSE | 560, LIRC_MODE2_FREQUENCY | 38000, LIRC_MODE2_SPACE | 30000,
                         LIRC_MODE2_TIMEOUT | 125000})));
-    QTRY_COMPARE(list()->count(), 3);
+    QTRY_COMPARE(lineCount(), 3);
     QCOMPARE(m_window->recordAt(2), expected);
-    QCOMPARE(list()->item(2)->text(), QString::fromLatin1(expected));
+    QCOMPARE(lineText(2), QString::fromLatin1(expected));
     QCOMPARE(selectedRow(), 2);
     QCOMPARE(m_window->CurrentRecord, expected);
     QCOMPARE(QApplication::focusWidget(), list());
     QCOMPARE(m_window->waveform().image(), drawingOf(expected));
-    QCOMPARE(m_window->carrierHzAt(2), 38000);
-    QVERIFY(!m_window->overflowAt(2));
-    QCOMPARE(m_window->carrierHzAt(0), 0);
+    QCOMPARE(m_window->records().carrierHzAt(2), 38000);
+    QVERIFY(!m_window->records().overflowAt(2));
+    QCOMPARE(m_window->records().carrierHzAt(0), 0);
     const auto measured = [this] {
         return control<InformationArea>("InformationArea")->lines(QStringLiteral("receiver"));
     };
@@ -81,20 +82,20 @@ void TestLircWindow::captureBecomesSelectedDrawnLine()
     // A carrier told after the signal goes to its line; an overflow marks the line.
     QVERIFY(send(words({LIRC_MODE2_PULSE | 2320, LIRC_MODE2_TIMEOUT, LIRC_MODE2_FREQUENCY | 36000,
                         LIRC_MODE2_PULSE | 232, LIRC_MODE2_SPACE | 464, LIRC_MODE2_OVERFLOW})));
-    QTRY_COMPARE(list()->count(), 5);
-    QTRY_COMPARE(m_window->carrierHzAt(3), 36000);
+    QTRY_COMPARE(lineCount(), 5);
+    QTRY_COMPARE(m_window->records().carrierHzAt(3), 36000);
     QCOMPARE(m_window->recordAt(3), QByteArray(" 32868 32767 "));
     QCOMPARE(m_window->recordAt(4), QByteArray(" 32778 32767 "));
-    QVERIFY(m_window->overflowAt(4));
-    QCOMPARE(m_window->carrierHzAt(4), 0);
+    QVERIFY(m_window->records().overflowAt(4));
+    QCOMPARE(m_window->records().carrierHzAt(4), 0);
     QCOMPARE(selectedRow(), 4);
     QVERIFY(m_dialogs->boxes.isEmpty());
     QCOMPARE(measured(), QStringList{QStringLiteral(
                              "Receiver overflow: samples were lost; the capture is kept as received")});
     // A line the receiver measured nothing for shows nothing of the kind.
-    list()->setCurrentRow(0);
+    setCurrentRow(0);
     QVERIFY(measured().isEmpty());
-    list()->setCurrentRow(4);
+    setCurrentRow(4);
 
     // The device goes away: said once, Connect enabled again, no spinning.
     ::close(m_kernel);
@@ -105,7 +106,7 @@ void TestLircWindow::captureBecomesSelectedDrawnLine()
     QCOMPARE(m_dialogs->boxes.constFirst().caption, QStringLiteral("Kesmora"));
     QVERIFY2(m_dialogs->boxes.constFirst().text.contains(QStringLiteral("/dev/lirc0")),
              qPrintable(m_dialogs->boxes.constFirst().text));
-    QCOMPARE(list()->count(), 5);
+    QCOMPARE(lineCount(), 5);
 }
 
 void TestLircWindow::missingKernelDeviceIsReportedByTheKernelLink()

@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QProcess>
 #include <QScreen>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -65,9 +65,9 @@ void TestMainWindow::controlsAtStart()
     auto *splitter = control<QSplitter>("Splitter1");
     QCOMPARE(splitter->orientation(), Qt::Vertical);
     QCOMPARE(splitter->widget(0), control<QScrollArea>("ScrollBox1"));
-    QCOMPARE(splitter->widget(1), control<QListWidget>("ListBoxIRImpulsLegth"));
+    QCOMPARE(splitter->widget(1), control<QListView>("ListBoxIRImpulsLegth"));
     QCOMPARE(control<QWidget>("ImageSygnal")->size(), QSize(16000, 264));
-    QCOMPARE(control<QListWidget>("ListBoxIRImpulsLegth")->selectionMode(),
+    QCOMPARE(control<QListView>("ListBoxIRImpulsLegth")->selectionMode(),
              QAbstractItemView::SingleSelection);
     QVERIFY(control<QObject>("ComPort1"));
     QVERIFY(control<QObject>("SaveDialog1"));
@@ -91,12 +91,12 @@ void TestMainWindow::tabOrder()
 
 void TestMainWindow::sampleRecordsListedAndFirstDrawn()
 {
-    auto *list = control<QListWidget>("ListBoxIRImpulsLegth");
-    QCOMPARE(list->count(), 2);
+    auto *list = control<QListView>("ListBoxIRImpulsLegth");
+    QCOMPARE(list->model()->rowCount(), 2);
     QCOMPARE(m_window->recordAt(0), PulseRecord::sampleRecord1());
     QCOMPARE(m_window->recordAt(1), PulseRecord::sampleRecord2());
-    QCOMPARE(list->selectedItems().size(), 1);
-    QCOMPARE(list->row(list->selectedItems().constFirst()), 0);
+    QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(list->selectionModel()->selectedRows().constFirst().row(), 0);
     QCOMPARE(m_window->CurrentRecord, PulseRecord::sampleRecord1());
 
     Waveform expected(m_window->palette().color(QPalette::Window));

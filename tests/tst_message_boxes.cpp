@@ -128,7 +128,7 @@ void TestMessageBoxes::recordWithMarkupReportedAsText()
     QVERIFY(showsOpen());
 
     QVERIFY(receiver.write("s <b>12</b><br>&amp; e"));
-    QTRY_COMPARE(list()->count(), 3);
+    QTRY_COMPARE(lineCount(), 3);
     QTRY_COMPARE(closer.seen.size(), 1);
     const SeenBox &box = closer.seen.constFirst();
     const QString expected = QStringLiteral("'<b>12</b><br>&amp;' is not a valid integer value.");
@@ -154,9 +154,9 @@ void TestMessageBoxes::oneErrorReportBoxAtATime()
     bool listedWhileOpen = true;
     dialogs->whileFirstBoxOpen = [&] {
         for (const char *sent : {"s 1 x e", "s 32769 5 32767 e", "s 3 y e\r\n", "s z e"}) {
-            const int listed = list()->count();
+            const int listed = lineCount();
             QVERIFY(receiver.write(sent));
-            listedWhileOpen = listedWhileOpen && QTest::qWaitFor([&] { return list()->count() == listed + 1; }, 5000);
+            listedWhileOpen = listedWhileOpen && QTest::qWaitFor([&] { return lineCount() == listed + 1; }, 5000);
         }
     };
     QVERIFY(receiver.write("s 32769 bad e"));

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -94,7 +93,7 @@ QImage TestRecordList::blankImage() const
 QList<QByteArray> TestRecordList::lines() const
 {
     QList<QByteArray> result;
-    for (int row = 0; row < list()->count(); ++row)
+    for (int row = 0; row < lineCount(); ++row)
         result.append(m_window->recordAt(row));
     return result;
 }
@@ -113,7 +112,7 @@ bool TestRecordList::prepare(const QList<QByteArray> &wanted, int selected)
     if (selected < 0)
         list()->clearSelection();
     else
-        list()->setCurrentRow(selected);
+        setCurrentRow(selected);
     return lines() == wanted && selectedRow() == selected;
 }
 
@@ -188,7 +187,7 @@ void TestRecordList::listCommands()
     QCOMPARE(lines(), after);
     QCOMPARE(selectedRow(), selectedAfter);
     for (int row = 0; row < after.size(); ++row)
-        QCOMPARE(list()->item(row)->text(), QString::fromLatin1(after[row]));
+        QCOMPARE(lineText(row), QString::fromLatin1(after[row]));
     if (drawn >= 0) {
         QCOMPARE(m_window->CurrentRecord, after[drawn]);
         QCOMPARE(m_window->waveform().image(), drawingOf(after[drawn]));
@@ -223,7 +222,7 @@ void TestRecordList::deleteKeyWithAnyModifiers_data()
 void TestRecordList::deleteKeyWithAnyModifiers()
 {
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    list()->setCurrentRow(1);
+    setCurrentRow(1);
 
     QTest::keyClick(list(), Qt::Key_Delete, modifiers);
 
@@ -264,7 +263,7 @@ void TestRecordList::arrowKeysDrawEachLinePassed()
 void TestRecordList::mouseSelectionDrawsAndDeselectingDrawsNothing()
 {
     QWidget *rows = list()->viewport();
-    const QPoint second = list()->visualItemRect(list()->item(1)).center();
+    const QPoint second = list()->visualRect(list()->model()->index(1, 0)).center();
 
     QTest::mouseClick(rows, Qt::LeftButton, {}, second);
     QCOMPARE(selectedRow(), 1);
@@ -307,7 +306,7 @@ void TestRecordList::redrawFailureReportedOncePerChange()
 
     // Deleting the line above it selects the line above that: the broken line, never
     // selected, must not be drawn or reported on the way.
-    list()->setCurrentRow(1);
+    setCurrentRow(1);
     forgetDialogs();
     control<QPushButton>("ButtonDeleteLine")->click();
     QCOMPARE(lines(), QList<QByteArray>({sample1, broken}));
@@ -324,7 +323,7 @@ void TestRecordList::commandsLeaveFramingAlone()
     QTRY_COMPARE(m_window->framing().ReceivedText().toByteArray(), QByteArray(" 32868 5"));
     QVERIFY(m_window->framing().StartFound());
 
-    list()->setCurrentRow(0);
+    setCurrentRow(0);
     control<QPushButton>("ButtonDeleteLine")->click();
     QTest::keyClick(list(), Qt::Key_Delete);
     QCOMPARE(lines(), QList<QByteArray>{captured});
@@ -348,13 +347,13 @@ void TestRecordList::linesKeepTheirBytes()
             record.append(char(b));
     }
     QVERIFY(capture(record));
-    QCOMPARE(list()->item(2)->text(), QString::fromLatin1(record));
+    QCOMPARE(lineText(2), QString::fromLatin1(record));
     QCOMPARE(m_window->CurrentRecord, record);
     QCOMPARE(m_window->waveform().image(), drawingOf(record));
 
     // Drawn again from the list's bytes after another line was shown.
-    list()->setCurrentRow(0);
-    list()->setCurrentRow(2);
+    setCurrentRow(0);
+    setCurrentRow(2);
     QCOMPARE(m_window->CurrentRecord, record);
     QCOMPARE(m_window->waveform().image(), drawingOf(record));
 
@@ -408,7 +407,7 @@ void TestRecordList::save()
     QMap<QString, QByteArray> expected = snapshot(dir.path());
     if (!savedAs.isEmpty())
         expected.insert(savedAs, contents);
-    list()->setCurrentRow(row);
+    setCurrentRow(row);
     forgetDialogs();
     m_dialogs->saveAnswer = answer.isEmpty() ? QString() : dir.filePath(answer);
 

@@ -8,7 +8,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QtTest>
 
@@ -35,12 +35,20 @@ protected:
             qFatal("no control %s", name);
         return found;
     }
-    QListWidget *list() const { return control<QListWidget>("ListBoxIRImpulsLegth"); }
+    QListView *list() const { return control<QListView>("ListBoxIRImpulsLegth"); }
+    int lineCount() const { return list()->model()->rowCount(); }
+    // A line's text as the list shows it.
+    QString lineText(int row) const { return list()->model()->index(row, 0).data().toString(); }
+    // Makes row the current and only selected line, as a click on it would.
+    void setCurrentRow(int row) const
+    {
+        list()->selectionModel()->setCurrentIndex(list()->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    }
     // The selected row, -1 for none.
     int selectedRow() const
     {
-        const auto selected = list()->selectedItems();
-        return selected.size() == 1 ? list()->row(selected.constFirst()) : -1;
+        const auto selected = list()->selectionModel()->selectedRows();
+        return selected.size() == 1 ? selected.constFirst().row() : -1;
     }
     QColor background() const { return m_window->waveform().background(); }
     // The image as the renderer draws record on its own.
@@ -88,10 +96,10 @@ protected:
             if (!showsOpen())
                 return false;
         }
-        const int before = list()->count();
+        const int before = lineCount();
         if (!m_receiver->write("s" + record + "e"))
             return false;
-        return QTest::qWaitFor([&] { return list()->count() == before + 1; })
+        return QTest::qWaitFor([&] { return lineCount() == before + 1; })
                && m_window->recordAt(before) == record;
     }
     // A record no test sends otherwise, sent after the input under test: once it is
@@ -103,10 +111,10 @@ protected:
         if (!receiver.write("s" + sentinel + "e"))
             return -1;
         const auto listedLast = [&] {
-            const int last = list()->count() - 1;
+            const int last = lineCount() - 1;
             return last >= 0 && m_window->recordAt(last) == sentinel;
         };
-        return QTest::qWaitFor(listedLast) ? list()->count() - 1 : -1;
+        return QTest::qWaitFor(listedLast) ? lineCount() - 1 : -1;
     }
     // The window closes the port before the receiver's side goes away.
     void closeWindowAndReceiver()

@@ -1,4 +1,4 @@
-#include "record_insight.h"
+#include "shown_record.h"
 
 #include "information_area.h"
 #include "record_readout.h"
@@ -7,14 +7,35 @@
 
 namespace {
 
-const QString RecordSection = QStringLiteral("record");
-const QString PointerSection = QStringLiteral("pointer");
-const QString MeasureSection = QStringLiteral("measure");
-const QString CalibrateSection = QStringLiteral("calibrate");
+const QString RecordSection = sectionName(InformationSection::Record);
+const QString PointerSection = sectionName(InformationSection::Pointer);
+const QString MeasureSection = sectionName(InformationSection::Measure);
+const QString CalibrateSection = sectionName(InformationSection::Calibrate);
 
 } // namespace
 
-RecordInsight::RecordInsight(TimeBase &timeBase, InformationArea &information, WaveformView &view,
+QString sectionName(InformationSection section)
+{
+    switch (section) {
+    case InformationSection::Record:
+        return QStringLiteral("record");
+    case InformationSection::Compare:
+        return QStringLiteral("compare");
+    case InformationSection::Reencoded:
+        return QStringLiteral("reencoded");
+    case InformationSection::Receiver:
+        return QStringLiteral("receiver");
+    case InformationSection::Pointer:
+        return QStringLiteral("pointer");
+    case InformationSection::Measure:
+        return QStringLiteral("measure");
+    case InformationSection::Calibrate:
+        return QStringLiteral("calibrate");
+    }
+    return {};
+}
+
+ShownRecord::ShownRecord(TimeBase &timeBase, InformationArea &information, WaveformView &view,
                              QObject *parent)
     : QObject(parent), m_timeBase(timeBase), m_information(information), m_view(view)
 {
@@ -23,15 +44,15 @@ RecordInsight::RecordInsight(TimeBase &timeBase, InformationArea &information, W
             analyse();
         showMeasurement();
     });
-    connect(&m_view, &WaveformView::pointerMoved, this, &RecordInsight::showPointer);
+    connect(&m_view, &WaveformView::pointerMoved, this, &ShownRecord::showPointer);
     connect(&m_view, &WaveformView::pointerLeft, this, [this] { m_information.clearSection(PointerSection); });
-    connect(&m_view, &WaveformView::measured, this, &RecordInsight::showMeasurement);
-    connect(&m_view, &WaveformView::measurementCleared, this, &RecordInsight::showMeasurement);
+    connect(&m_view, &WaveformView::measured, this, &ShownRecord::showMeasurement);
+    connect(&m_view, &WaveformView::measurementCleared, this, &ShownRecord::showMeasurement);
 }
 
-RecordInsight::~RecordInsight() = default;
+ShownRecord::~ShownRecord() = default;
 
-void RecordInsight::show(const QByteArray &record, const std::optional<QString> &drawingError)
+void ShownRecord::show(const QByteArray &record, const std::optional<QString> &drawingError)
 {
     if (m_analysis && m_analysis->record == record && m_analysis->unitUs == m_timeBase.unitUs()
         && m_analysis->error == drawingError)
@@ -44,7 +65,7 @@ void RecordInsight::show(const QByteArray &record, const std::optional<QString> 
     emit shown();
 }
 
-void RecordInsight::analyse()
+void ShownRecord::analyse()
 {
     const QByteArray record = m_analysis->record;
     const std::optional<QString> error = m_analysis->error;
@@ -52,7 +73,7 @@ void RecordInsight::analyse()
     show(record, error);
 }
 
-void RecordInsight::clear()
+void ShownRecord::clear()
 {
     m_analysis.reset();
     m_information.clearSection(RecordSection);
@@ -62,7 +83,7 @@ void RecordInsight::clear()
     emit shown();
 }
 
-void RecordInsight::calibrate()
+void ShownRecord::calibrate()
 {
     if (!m_analysis) {
         m_information.setLine(CalibrateSection, QStringLiteral("Calibrate: no record shown"));
@@ -79,7 +100,7 @@ void RecordInsight::calibrate()
                                              .arg(QString::number(m_timeBase.unitUs(), 'f', 2)));
 }
 
-void RecordInsight::showPointer(double x)
+void ShownRecord::showPointer(double x)
 {
     if (!m_analysis)
         return;
@@ -90,7 +111,7 @@ void RecordInsight::showPointer(double x)
         m_information.setLine(PointerSection, text);
 }
 
-void RecordInsight::showMeasurement()
+void ShownRecord::showMeasurement()
 {
     const auto measurement = m_view.measurement();
     if (!measurement)

@@ -8,6 +8,15 @@
 #include <optional>
 
 class InformationArea;
+
+// The information area's sections, in the order they first come when a record is shown:
+// what it decodes as, the comparison with a reference and the re-encoded signal (redone
+// as each record is shown), what a receiver measured, then what the user points at,
+// measures or calibrates.
+enum class InformationSection { Record, Compare, Reencoded, Receiver, Pointer, Measure, Calibrate };
+// The section's name in the information area.
+QString sectionName(InformationSection section);
+
 class TimeBase;
 class WaveformView;
 namespace RecordReadout {
@@ -18,12 +27,12 @@ struct Analysis;
 // the information area and on the waveform's overlay, the pulse under the pointer, a
 // measured interval, and calibration of the time unit. A record is decoded once when it
 // is shown (and again only when the unit changes), never while painting.
-class RecordInsight : public QObject {
+class ShownRecord : public QObject {
     Q_OBJECT
 public:
-    RecordInsight(TimeBase &timeBase, InformationArea &information, WaveformView &view,
+    ShownRecord(TimeBase &timeBase, InformationArea &information, WaveformView &view,
                   QObject *parent = nullptr);
-    ~RecordInsight() override;
+    ~ShownRecord() override;
 
     // The record just drawn, with the drawing's error if it could not be drawn whole.
     void show(const QByteArray &record, const std::optional<QString> &drawingError);

@@ -1,0 +1,60 @@
+#include "port_commands.h"
+
+#include "port_chooser.h"
+#include "receiver_links.h"
+
+#include <QPushButton>
+
+PortCommands::PortCommands(ReceiverLinks &links, PortChooser &chooser, QPushButton &connectButton,
+                           QPushButton &disconnectButton, QWidget &list)
+    : QObject(&links)
+    , m_links(links)
+    , m_chooser(chooser)
+    , m_connectButton(connectButton)
+    , m_disconnectButton(disconnectButton)
+    , m_list(list)
+{
+    connect(&m_links, &ReceiverLinks::deviceLost, this, &PortCommands::lost);
+}
+
+void PortCommands::showOpen(bool open)
+{
+    m_connectButton.setEnabled(!open);
+    m_disconnectButton.setEnabled(open);
+}
+
+void PortCommands::connectShown()
+{
+    // Connect opens what the chooser shows, even a name typed without Enter.
+    if (const auto error = m_links.setPortName(m_chooser.shownPort()))
+        return emit failed(*error);
+    if (const auto error = m_links.setConnected(true))
+        return emit failed(*error);
+    if (m_links.Connected())
+        showOpen(true);
+    m_list.setFocus();
+}
+
+void PortCommands::disconnect()
+{
+    if (const auto error = m_links.setConnected(false))
+        return emit failed(*error);
+    if (!m_links.Connected())
+        showOpen(false);
+    m_list.setFocus();
+}
+
+void PortCommands::choose(const QString &name)
+{
+    if (const auto error = m_links.setPortName(name))
+        return emit failed(*error);
+    m_list.setFocus();
+}
+
+// Closing a lost link keeps what was received: a record cut short is completed by
+// whatever arrives after the user connects again.
+void PortCommands::lost(const QString &message)
+{
+    showOpen(false);
+    emit failed(message);
+}
