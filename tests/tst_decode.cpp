@@ -1,5 +1,6 @@
 #include "ir_decode.h"
 #include "pulse_record.h"
+#include "record_text.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,6 +12,7 @@
 #include <random>
 
 using namespace IrDecode;
+using PulseRecord::recordFromDurations;
 
 namespace {
 
