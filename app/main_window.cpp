@@ -1,12 +1,12 @@
 #include "main_window.h"
 
+#include "capture_pump.h"
 #include "compare_menu.h"
 #include "file_commands.h"
 #include "information_area.h"
 #include "ir_decode.h"
 #include "line_tags.h"
 #include "main_menu.h"
-#include "mode2_capture.h"
 #include "outer_minimum_size.h"
 #include "port_chooser.h"
 #include "pulse_record.h"
@@ -95,7 +95,6 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs, QWidget *parent)
         m_dialogs->message(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle), text);
     })
     , m_waveform(palette().color(QPalette::Window))
-    , m_framingSlicer(m_framing)
 {
     if (!m_dialogs)
         m_dialogs = std::make_unique<ScreenDialogs>(this);
@@ -189,6 +188,13 @@ void TForm1::buildControls()
     ComPort1 = new SerialLink(this);
     ComPort1->setObjectName(QStringLiteral("ComPort1"));
     m_receiverLinks = new ReceiverLinks(ComPort1, this);
+    CapturePump::Hooks pumpHooks;
+    pumpHooks.run = [this](const std::function<void()> &handler) { guarded(handler); };
+    pumpHooks.unitUs = [this] { return m_timeBase->unitUs(); };
+    // An error report's box lets framing go on inside it, so that records keep being
+    // listed behind the box and their drawing failures are counted.
+    pumpHooks.nestedFramingAllowed = [this] { return m_errorReports.boxOpen(); };
+    m_pump = new CapturePump(*ComPort1, *m_receiverLinks, std::move(pumpHooks), this);
     ComComboBox1->showPort(ComPort1->portName());
 
     SaveDialog1 = new QFileDialog(this, QStringLiteral("Save file"));
@@ -279,12 +285,18 @@ void TForm1::bindHandlers()
 
     connect(ComComboBox1, &PortChooser::portChosen, this,
             [this](const QString &name) { guarded([&] { choosePort(name); }); });
-    connect(ComPort1, &SerialLink::RxChar, this,
-            [this](qint64 count) { guarded([&] { ComPort1RxChar(count); }); });
     connect(m_receiverLinks, &ReceiverLinks::deviceLost, this,
             [this](const QString &message) { guarded([&] { linkLost(message); }); });
-    connect(m_receiverLinks, &ReceiverLinks::captured, this,
-            [this](const Mode2Capture &capture) { guarded([&] { addKernelCapture(capture); }); });
+    connect(m_pump, &CapturePump::recordsArrived, this,
+            [this](const ArrivedRecords &arrived) { guarded([&] { listArrivedRecords(arrived); }); });
+    connect(m_pump, &CapturePump::readFailed, this,
+            [this](const QString &message) { guarded([&] { defaultErrorReport(message); }); });
+    connect(m_pump, &CapturePump::shortRead, this, [this] {
+        guarded([this] {
+            m_dialogs->message(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
+                               QStringLiteral("Zly odczyt z COM porta"));
+        });
+    });
     connect(m_receiverLinks, &ReceiverLinks::carrierMeasured, this,
             [this](int hz) { guarded([&] { m_measurements->keepLateCarrier(hz, selectedRow()); }); });
     connect(ListBoxIRImpulsLegth, &QListWidget::itemSelectionChanged, this,
@@ -557,61 +569,15 @@ void TForm1::linkLost(const QString &message)
 
 // ---- receiving and framing --------------------------------------------------------------
 
-void TForm1::ComPort1RxChar(qint64 count)
+// Records from either receiver are listed the same way; a kernel capture's carrier and
+// overflow are kept beside its line.
+void TForm1::listArrivedRecords(const ArrivedRecords &arrived)
 {
-    Receiving = true;
-    const auto stopReceiving = qScopeGuard([this] {
-        Receiving = false;
-        scheduleFraming();
-    });
-    while (count > 0) {
-        const qint64 wanted = std::min<qint64>(count, qint64(ReceiveArea.size()));
-        const qint64 read = ComPort1->Read(ReceiveArea.data(), wanted);
-        if (read < 0)
-            return defaultErrorReport(ComPort1->errorString());
-        // Keep the bytes before warning: the warning's modal loop may deliver more input.
-        m_framing.append(QByteArrayView(ReceiveArea.data(), read));
-        if (read != wanted) {
-            m_dialogs->message(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
-                               QStringLiteral("Zly odczyt z COM porta"));
-            return;
-        }
-        count -= read;
-    }
-}
-
-// Qt has no idle event: framing runs from a queued call once the received bytes are in.
-void TForm1::scheduleFraming()
-{
-    if (m_framingScheduled || !m_framing.hasWork())
-        return;
-    m_framingScheduled = true;
-    QMetaObject::invokeMethod(
-        this, [this] { guarded([this] { ApplicationEvents1Idle(); }); }, Qt::QueuedConnection);
-}
-
-void TForm1::ApplicationEvents1Idle()
-{
-    m_framingScheduled = false;
-    // A modal box opened by a step below runs its own loop; the outer pass schedules
-    // the next slice once it closes. Only an error report's box lets framing go on
-    // inside it, so that records keep being listed behind the box and their drawing
-    // failures are counted.
-    if (Receiving || (m_framingRunning && !m_errorReports.boxOpen()))
-        return;
-    const bool outerRunning = std::exchange(m_framingRunning, true);
-    const auto done = qScopeGuard([this, outerRunning] {
-        m_framingRunning = outerRunning;
-        scheduleFraming();
-    });
-    // A backlog is framed a slice per pass, so the window keeps answering during a burst.
-    QByteArray newest;
-    const qsizetype listed = m_framingSlicer.runSlice([&](const QByteArrayList &records) {
-        addRecordLines(records);
-        newest = records.constLast();
-    });
-    if (listed > 0)
-        showNewRecord(newest);
+    addRecordLines(arrived.records);
+    if (arrived.capture)
+        m_measurements->keep(ListBoxIRImpulsLegth->item(ListBoxIRImpulsLegth->count() - 1), *arrived.capture);
+    if (arrived.showNewest)
+        showNewRecord(arrived.records.constLast());
 }
 
 // Only the newest record of a slice is selected and drawn: the others would be drawn
@@ -627,17 +593,12 @@ void TForm1::showNewRecord(const QByteArray &record)
     Odrysowac();
 }
 
-// ---- kernel IR receivers ------------------------------------------------------------------
-
-// A signal from a kernel IR receiver arrives whole, already framed: it becomes a line
-// the way a framed serial record does, with what the device measured kept beside it.
-void TForm1::addKernelCapture(const Mode2Capture &capture)
+const RecordFraming &TForm1::framing() const
 {
-    const QByteArray record = capture.record(m_timeBase->unitUs());
-    addRecordLines({record});
-    m_measurements->keep(ListBoxIRImpulsLegth->item(ListBoxIRImpulsLegth->count() - 1), capture);
-    showNewRecord(record);
+    return m_pump->framing();
 }
+
+// ---- kernel IR receivers ------------------------------------------------------------------
 
 int TForm1::carrierHzAt(int row) const
 {

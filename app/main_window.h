@@ -2,16 +2,16 @@
 
 #include "error_report_queue.h"
 #include "framing.h"
-#include "framing_slicer.h"
 #include "user_dialogs.h"
 #include "waveform.h"
 
 #include <QByteArray>
 #include <QWidget>
 
-#include <array>
 #include <memory>
 
+struct ArrivedRecords;
+class CapturePump;
 class CompareMenu;
 class FileCommands;
 class ImageView;
@@ -32,11 +32,10 @@ class SerialLink;
 class TimeBase;
 class TimeUnitEditor;
 class WaveformView;
-struct Mode2Capture;
 class ReceiverMeasurements;
 
 // The program's one window. It builds the controls and wires them to the layers
-// below: bytes from ComPort1 go to RecordFraming, framed records become list lines,
+// below: bytes from ComPort1 go through the capture pump, its records become list lines,
 // and the selected line is drawn by Waveform into the image ImageSygnal shows.
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -58,7 +57,7 @@ public:
     void defaultErrorReport(const QString &message);
 
     const Waveform &waveform() const { return m_waveform; }
-    const RecordFraming &framing() const { return m_framing; }
+    const RecordFraming &framing() const;
     QByteArray recordAt(int row) const;
     // What a kernel IR receiver measured for a line: its carrier in Hz (0 when none was
     // measured) and whether samples were lost around it.
@@ -98,12 +97,9 @@ private:
     void linkLost(const QString &message);
     void showLinkOpen(bool open);
 
-    void ComPort1RxChar(qint64 count);
-    void scheduleFraming();
-    void ApplicationEvents1Idle();
+    void listArrivedRecords(const ArrivedRecords &arrived);
     void showNewRecord(const QByteArray &record);
     void addRecordLines(const QByteArrayList &records);
-    void addKernelCapture(const Mode2Capture &capture);
 
     void ListBoxIRImpulsLegthClick();
     void ListBoxIRImpulsLegthKeyDown();
@@ -118,8 +114,6 @@ private:
     std::unique_ptr<UserDialogs> m_dialogs;
     ErrorReportQueue m_errorReports;
     Waveform m_waveform;
-    RecordFraming m_framing;
-    FramingSlicer m_framingSlicer;
 
     QFrame *PanelMain = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
@@ -137,6 +131,8 @@ private:
     SerialLink *ComPort1 = nullptr;
     // Opens ComPort1 or the kernel IR link, whichever the chosen name names.
     ReceiverLinks *m_receiverLinks = nullptr;
+    // Turns what either link receives into records.
+    CapturePump *m_pump = nullptr;
     std::unique_ptr<ReceiverMeasurements> m_measurements;
     QFileDialog *SaveDialog1 = nullptr;
     FileCommands *m_fileCommands = nullptr;
@@ -149,11 +145,5 @@ private:
     ReferenceComparison *m_comparison = nullptr;
     CompareMenu *m_compareMenu = nullptr;
 
-    // One read fills at most this much; a larger count is read in pieces.
-    std::array<char, 1025> ReceiveArea{};
-    // Set while ComPort1RxChar runs, so framing never sees half-appended input.
-    bool Receiving = false;
-    bool m_framingScheduled = false;
-    bool m_framingRunning = false;
     bool m_shownBefore = false;
 };
