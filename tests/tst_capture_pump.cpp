@@ -201,7 +201,11 @@ void TestCapturePump::passInsideAnotherPassesBoxRunsOnlyWhenAllowed()
         // The first record opens a box; the next arrives while it is open.
         ++rig.nesting;
         QVERIFY(rig.receiver.write("s 2 e"));
-        runNestedLoop(300, [&rig] { return rig.arrivals.size() > 1; });
+        // Until the record is listed, or its bytes are in and a pass had its turn.
+        runNestedLoop(5000, [&rig] {
+            return rig.arrivals.size() > 1 || rig.pump->framing().ReceivedText().contains("2");
+        });
+        QTest::qWait(50);
         --rig.nesting;
     };
     QVERIFY(rig.receiver.write("s 1 e"));
@@ -226,18 +230,22 @@ void TestCapturePump::shortReadKeepsTheBytesAndFramesNothingWhileWarning()
     QTRY_COMPARE(rig.receiver.queued(), 0);
 
     QByteArray heldWhenWarned;
+    QByteArray heldWhenClosed;
     int arrivalsDuringWarning = -1;
     QObject::connect(rig.pump.get(), &CapturePump::shortRead, rig.pump.get(), [&] {
         heldWhenWarned = rig.pump->framing().ReceivedText().toByteArray();
         // The warning's loop delivers more input; none of it is framed before it closes.
         quiet.unblock();
         QVERIFY(rig.receiver.write("e s 2 e"));
-        QTest::qWait(100);
+        runNestedLoop(5000, [&rig] { return rig.pump->framing().ReceivedText().endsWith("2 e"); });
+        QTest::qWait(50);
+        heldWhenClosed = rig.pump->framing().ReceivedText().toByteArray();
         arrivalsDuringWarning = int(rig.arrivals.size());
     });
     rig.pump->ComPort1RxChar(10);
 
     QCOMPARE(heldWhenWarned, QByteArray("s 1 "));
+    QCOMPARE(heldWhenClosed, QByteArray("s 1 e s 2 e"));
     QCOMPARE(arrivalsDuringWarning, 0);
     QTRY_COMPARE(rig.arrivedRecords(), (QByteArrayList{" 1 ", " 2 "}));
     QVERIFY(rig.failures.isEmpty());
