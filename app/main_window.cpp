@@ -1,11 +1,11 @@
 #include "main_window.h"
 
+#include "capture_pump.h"
 #include "decoding_controls.h"
 #include "guarded.h"
 #include "information_area.h"
 #include "list_commands.h"
 #include "main_menu.h"
-#include "mode2_capture.h"
 #include "outer_minimum_size.h"
 #include "port_chooser.h"
 #include "port_commands.h"
@@ -24,7 +24,6 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -75,7 +74,6 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs, QWidget *parent)
         m_dialogs->message(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle), text);
     })
     , m_waveform(palette().color(QPalette::Window))
-    , m_framingSlicer(m_framing)
 {
     if (!m_dialogs)
         m_dialogs = std::make_unique<ScreenDialogs>(this);
@@ -157,6 +155,13 @@ void TForm1::buildControls()
 
     ComPort1 = named(new SerialLink(this), "ComPort1");
     m_receiverLinks = new ReceiverLinks(ComPort1, this);
+    CapturePump::Hooks pumpHooks;
+    pumpHooks.run = [this](const std::function<void()> &handler) { guarded(handler); };
+    pumpHooks.unitUs = [this] { return m_decoding->timeBase().unitUs(); };
+    // An error report's box lets framing go on inside it, so that records keep being
+    // listed behind the box and their drawing failures are counted.
+    pumpHooks.nestedFramingAllowed = [this] { return m_errorReports.boxOpen(); };
+    m_pump = new CapturePump(*ComPort1, *m_receiverLinks, std::move(pumpHooks), this);
     ComComboBox1->showPort(ComPort1->portName());
     m_ports = new PortCommands(*m_receiverLinks, *ComComboBox1, *ButtonConnect, *ButtonDisconectCOM, *ListBoxIRImpulsLegth);
 
@@ -178,8 +183,12 @@ void TForm1::bindHandlers()
     bind(ButtonSaveSelectedLine, &QPushButton::clicked, [this](bool) { ButtonSaveSelectedLineClick(); });
     bind(ButtonCloseProgram, &QPushButton::clicked, [this](bool) { ButtonCloseProgramClick(); });
     bind(ComComboBox1, &PortChooser::portChosen, [this](const QString &name) { ComComboBox1Change(name); });
-    bind(ComPort1, &SerialLink::RxChar, [this](qint64 count) { ComPort1RxChar(count); });
-    bind(m_receiverLinks, &ReceiverLinks::captured, [this](const Mode2Capture &capture) { addKernelCapture(capture); });
+    bind(m_pump, &CapturePump::recordsArrived, [this](const ArrivedRecords &arrived) { listArrivedRecords(arrived); });
+    connect(m_pump, &CapturePump::readFailed, this, &TForm1::defaultErrorReport);
+    bind(m_pump, &CapturePump::shortRead, [this] {
+        m_dialogs->message(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
+                           QStringLiteral("Zly odczyt z COM porta"));
+    });
     bind(m_receiverLinks, &ReceiverLinks::carrierMeasured, [this](int hz) {
         if (const int row = m_records->keepLateCarrier(hz); row >= 0 && row == m_selection->selectedRow())
             m_decoding->showMeasurements(row);
@@ -293,63 +302,18 @@ void TForm1::ButtonConnectClick() { m_ports->connectShown(); }
 void TForm1::ButtonDisconectCOMClick() { m_ports->disconnect(); }
 void TForm1::ComComboBox1Change(const QString &name) { m_ports->choose(name); }
 
-// ---- receiving and framing --------------------------------------------------------------
+// ---- receiving ---------------------------------------------------------------------------
 
-void TForm1::ComPort1RxChar(qint64 count)
+// Records from either receiver are listed the same way; a kernel capture's carrier and
+// overflow are kept beside its line.
+void TForm1::listArrivedRecords(const ArrivedRecords &arrived)
 {
-    Receiving = true;
-    const auto stopReceiving = qScopeGuard([this] {
-        Receiving = false;
-        scheduleFraming();
-    });
-    while (count > 0) {
-        const qint64 wanted = std::min<qint64>(count, qint64(ReceiveArea.size()));
-        const qint64 read = ComPort1->Read(ReceiveArea.data(), wanted);
-        if (read < 0)
-            return defaultErrorReport(ComPort1->errorString());
-        // Keep the bytes before warning: the warning's modal loop may deliver more input.
-        m_framing.append(QByteArrayView(ReceiveArea.data(), read));
-        if (read != wanted) {
-            m_dialogs->message(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
-                               QStringLiteral("Zly odczyt z COM porta"));
-            return;
-        }
-        count -= read;
-    }
-}
-
-// Qt has no idle event: framing runs from a queued call once the received bytes are in.
-void TForm1::scheduleFraming()
-{
-    if (m_framingScheduled || !m_framing.hasWork())
-        return;
-    m_framingScheduled = true;
-    QMetaObject::invokeMethod(
-        this, [this] { guarded([this] { ApplicationEvents1Idle(); }); }, Qt::QueuedConnection);
-}
-
-void TForm1::ApplicationEvents1Idle()
-{
-    m_framingScheduled = false;
-    // A modal box opened by a step below runs its own loop; the outer pass schedules
-    // the next slice once it closes. Only an error report's box lets framing go on
-    // inside it, so that records keep being listed behind the box and their drawing
-    // failures are counted.
-    if (Receiving || (m_framingRunning && !m_errorReports.boxOpen()))
-        return;
-    const bool outerRunning = std::exchange(m_framingRunning, true);
-    const auto done = qScopeGuard([this, outerRunning] {
-        m_framingRunning = outerRunning;
-        scheduleFraming();
-    });
-    // A backlog is framed a slice per pass, so the window keeps answering during a burst.
-    QByteArray newest;
-    const qsizetype listed = m_framingSlicer.runSlice([&](const QByteArrayList &records) {
-        m_records->append(records);
-        newest = records.constLast();
-    });
-    if (listed > 0)
-        showNewRecord(newest);
+    if (arrived.capture)
+        m_records->appendCapture(arrived.records.constFirst(), arrived.capture->carrierHz, arrived.capture->overflow);
+    else
+        m_records->append(arrived.records);
+    if (arrived.showNewest)
+        showNewRecord(arrived.records.constLast());
 }
 
 // Only the newest record of a slice is selected and drawn: the others would be drawn
@@ -365,13 +329,7 @@ void TForm1::showNewRecord(const QByteArray &record)
     Odrysowac();
 }
 
-// ---- kernel IR receivers ------------------------------------------------------------------
-
-// A signal from a kernel IR receiver arrives whole, already framed: it becomes a line
-// the way a framed serial record does, with what the device measured kept beside it.
-void TForm1::addKernelCapture(const Mode2Capture &capture)
+const RecordFraming &TForm1::framing() const
 {
-    const QByteArray record = capture.record(m_decoding->timeBase().unitUs());
-    m_records->appendCapture(record, capture.carrierHz, capture.overflow);
-    showNewRecord(record);
+    return m_pump->framing();
 }

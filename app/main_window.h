@@ -2,18 +2,18 @@
 
 #include "error_report_queue.h"
 #include "framing.h"
-#include "framing_slicer.h"
 #include "user_dialogs.h"
 #include "waveform.h"
 
 #include <QByteArray>
 #include <QWidget>
 
-#include <array>
 #include <memory>
 
 class DecodingControls;
 class ListCommands;
+struct ArrivedRecords;
+class CapturePump;
 class PortChooser;
 class PortCommands;
 class QFileDialog;
@@ -27,10 +27,9 @@ class RecordListModel;
 class RecordSelection;
 class SerialLink;
 class WaveformView;
-struct Mode2Capture;
 
 // The program's one window. It builds the controls and wires them to the layers
-// below: bytes from ComPort1 go to RecordFraming, framed records become list lines,
+// below: bytes from ComPort1 go through the capture pump, its records become list lines,
 // and the selected line is drawn by Waveform into the image ImageSygnal shows.
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -52,7 +51,7 @@ public:
     void defaultErrorReport(const QString &message);
 
     const Waveform &waveform() const { return m_waveform; }
-    const RecordFraming &framing() const { return m_framing; }
+    const RecordFraming &framing() const;
     // The list's lines: each record with what a receiver measured for it.
     const RecordListModel &records() const { return *m_records; }
     QByteArray recordAt(int row) const;
@@ -80,11 +79,8 @@ private:
     void ButtonDisconectCOMClick();
     void ComComboBox1Change(const QString &name);
 
-    void ComPort1RxChar(qint64 count);
-    void scheduleFraming();
-    void ApplicationEvents1Idle();
+    void listArrivedRecords(const ArrivedRecords &arrived);
     void showNewRecord(const QByteArray &record);
-    void addKernelCapture(const Mode2Capture &capture);
 
     void ListBoxIRImpulsLegthClick();
     void ListBoxIRImpulsLegthKeyDown();
@@ -99,8 +95,6 @@ private:
     std::unique_ptr<UserDialogs> m_dialogs;
     ErrorReportQueue m_errorReports;
     Waveform m_waveform;
-    RecordFraming m_framing;
-    FramingSlicer m_framingSlicer;
 
     QFrame *PanelMain = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
@@ -119,17 +113,13 @@ private:
     // Opens ComPort1 or the kernel IR link, whichever the chosen name names.
     ReceiverLinks *m_receiverLinks = nullptr;
     PortCommands *m_ports = nullptr;
+    // Turns what either link receives into records.
+    CapturePump *m_pump = nullptr;
     QFileDialog *SaveDialog1 = nullptr;
     RecordListModel *m_records = nullptr;
     RecordSelection *m_selection = nullptr;
     ListCommands *m_listCommands = nullptr;
     DecodingControls *m_decoding = nullptr;
 
-    // One read fills at most this much; a larger count is read in pieces.
-    std::array<char, 1025> ReceiveArea{};
-    // Set while ComPort1RxChar runs, so framing never sees half-appended input.
-    bool Receiving = false;
-    bool m_framingScheduled = false;
-    bool m_framingRunning = false;
     bool m_shownBefore = false;
 };

@@ -5,6 +5,7 @@
 
 #include "ir_decode.h"
 #include "pulse_record.h"
+#include "record_text.h"
 
 #include <QByteArray>
 
@@ -31,7 +32,7 @@ QByteArray airConditionerRecord(std::mt19937 &random)
         durations.push_back((random() % 2 ? 1300 : 430) * jitter(random));
     }
     durations.push_back(450);
-    return IrDecode::recordFromDurations(durations, UnitUs);
+    return PulseRecord::recordFromDurations(durations, UnitUs);
 }
 
 std::vector<QByteArray> mixedRecords()
@@ -59,7 +60,7 @@ std::vector<QByteArray> mixedRecords()
         std::vector<double> signal = IrDecode::encode(protocol, fields);
         const std::vector<double> repeat = IrDecode::encodeRepeat(protocol, fields);
         signal.insert(signal.end(), repeat.begin(), repeat.end());
-        records.push_back(IrDecode::recordFromDurations(signal, UnitUs));
+        records.push_back(PulseRecord::recordFromDurations(signal, UnitUs));
     }
     records.push_back(airConditionerRecord(random));
     return records;

@@ -6,6 +6,7 @@
 
 #include "information_area.h"
 #include "ir_decode.h"
+#include "record_text.h"
 #include "shown_record.h"
 #include "time_base.h"
 #include "waveform.h"
@@ -35,7 +36,7 @@ QByteArray longPulseDistanceRecord(double unitUs)
     for (int i = 0; i < PayloadBits; ++i)
         signal.insert(signal.end(), {500, i % 3 == 0 ? 1500.0 : 500.0});
     signal.insert(signal.end(), {500, 30000});
-    return IrDecode::recordFromDurations(signal, unitUs);
+    return PulseRecord::recordFromDurations(signal, unitUs);
 }
 
 } // namespace

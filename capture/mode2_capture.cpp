@@ -1,8 +1,8 @@
 #include "mode2_capture.h"
 
-#include "ir_decode.h"
+#include "record_text.h"
 
 QByteArray Mode2Capture::record(double unitUs) const
 {
-    return IrDecode::recordFromDurations(durationsUs, unitUs, true);
+    return PulseRecord::recordFromDurations(durationsUs, unitUs, true);
 }

@@ -49,13 +49,6 @@ PulseTrain trainFromRecord(QByteArrayView record, double unitUs);
 // give them.
 PulseTrain trainFromDurations(const std::vector<double> &alternatingUs);
 
-// The receiver's record text for durations in microseconds that alternate from a mark:
-// " N N ... 32767 ", each width rounded to whole units at unitUs (at least 1), marks
-// with 32768 added; with endOfSignal the text ends with the end-of-signal value. Widths
-// are capped at what the receiver can send: 32767 units for a mark, 32766 for a space.
-QByteArray recordFromDurations(const std::vector<double> &alternatingUs, double unitUs,
-                               bool endOfSignal = true);
-
 // A labelled stretch of a frame, for the decoding lane: one bit, or one field.
 struct Span {
     double startUs = 0;

@@ -1,5 +1,7 @@
 #include "signal_conversion.h"
 
+#include "record_text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -192,7 +194,7 @@ std::optional<QByteArray> recordOfImported(const ImportedSignal &signal, double 
     const std::optional<PulseTrain> train = trainOfImported(signal, unitUs);
     if (!train || !recordLineProblem(signal, unitUs).isEmpty())
         return std::nullopt;
-    return IrDecode::recordFromDurations(recordDurations(*train), unitUs, true);
+    return PulseRecord::recordFromDurations(recordDurations(*train), unitUs, true);
 }
 
 QString recordLineProblem(const ImportedSignal &signal, double unitUs)

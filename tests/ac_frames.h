@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ir_decode.h"
+#include "record_text.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +24,7 @@ inline std::vector<double> acFrame(const QString &bits, double scale = 1.0)
 
 inline QByteArray acRecord(const QString &bits, double scale = 1.0)
 {
-    return IrDecode::recordFromDurations(acFrame(bits, scale), IrDecode::DefaultUnitUs);
+    return PulseRecord::recordFromDurations(acFrame(bits, scale), IrDecode::DefaultUnitUs);
 }
 
 // 48 bits as a remote might send 22 °C, cool, fan auto.

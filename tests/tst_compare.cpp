@@ -8,6 +8,7 @@
 #include <set>
 
 using namespace IrDecode;
+using PulseRecord::recordFromDurations;
 using Fields = std::vector<std::pair<QString, quint64>>;
 
 namespace {

@@ -1,5 +1,6 @@
 #include "ir_decode.h"
 #include "pulse_record.h"
+#include "record_text.h"
 #include "test_support.h"
 
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <random>
 
 using namespace IrDecode;
+using PulseRecord::recordFromDurations;
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "ir_decode.h"
 #include "export_signals.h"
 #include "ir_formats.h"
+#include "record_text.h"
 #include "signal_conversion.h"
 #include "test_support.h"
 
@@ -529,7 +530,7 @@ void TestFormats::recordsBecomeSignalsWithGapAndCarrier()
     // before both.
     const std::vector<double> nec = IrDecode::encode(QStringLiteral("NEC"), {{"D", 4}, {"S", 0xFB}, {"F", 8}});
     QVERIFY(!nec.empty());
-    const QByteArray necRecord = IrDecode::recordFromDurations(nec, 20);
+    const QByteArray necRecord = PulseRecord::recordFromDurations(nec, 20);
     settings.carrierHz = 0;
     QCOMPARE(exportSignalFromRecord(necRecord, QString(), settings).carrierHz, 38000);
     QCOMPARE(exportSignalFromRecord(necRecord, QString(), settings, 36700).carrierHz, 36700);

@@ -2,6 +2,7 @@
 #include "ir_decode.h"
 #include "pulse_record.h"
 #include "record_readout.h"
+#include "record_text.h"
 #include "temporary_settings.h"
 #include "waveform_overlay.h"
 #include "waveform_view.h"
@@ -38,7 +39,7 @@ QByteArray longPulseDistanceRecord()
         signal.insert(signal.end(), {500, one ? 1500.0 : 500.0});
     }
     signal.insert(signal.end(), {500, 30000});
-    return IrDecode::recordFromDurations(signal, IrDecode::DefaultUnitUs);
+    return PulseRecord::recordFromDurations(signal, IrDecode::DefaultUnitUs);
 }
 
 // Where each change of a document began, as its contentsChange signals say.

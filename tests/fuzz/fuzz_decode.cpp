@@ -4,6 +4,7 @@
 // fields its encoder accepts and that survive encoding and decoding again.
 
 #include "ir_decode.h"
+#include "record_text.h"
 
 #include <QByteArray>
 #include <QString>
@@ -74,7 +75,7 @@ void checkReencoding(const IrDecode::Frame &frame)
     if (frame.repeat || frame.protocol == IrDecode::Protocol::NecRepeat)
         return;
     const std::vector<IrDecode::Frame> again
-        = IrDecode::decodeRecord(IrDecode::recordFromDurations(signal, 1), 1).frames;
+        = IrDecode::decodeRecord(PulseRecord::recordFromDurations(signal, 1), 1).frames;
     if (again.empty() || again.front().protocol != frame.protocol || again.front().fields != frame.fields)
         fail("a decoded " + IrDecode::protocolName(frame.protocol).toUtf8() + " frame does not survive encoding and decoding");
 }

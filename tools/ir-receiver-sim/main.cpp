@@ -1,9 +1,9 @@
 // ir-receiver-sim: a stand-in for the IR receiver on a pseudo-terminal, for trying the
 // capture without hardware.
 
-#include "device_link.h"
 #include "options.h"
-#include "pseudo_terminal.h"
+#include "port_symlink.h"
+#include "simulator_terminal.h"
 #include "stop_signals.h"
 
 #include <QCoreApplication>
@@ -43,9 +43,9 @@ bool sleepUntil(Clock::time_point deadline)
 // Sends frames in pieces of random size, paced like the serial line unless told not to.
 class Sender {
 public:
-    Sender(PseudoTerminal &terminal, bool paced) : m_terminal(terminal), m_paced(paced) {}
+    Sender(SimulatorTerminal &terminal, bool paced) : m_terminal(terminal), m_paced(paced) {}
 
-    PseudoTerminal::Write send(QByteArrayView frame)
+    SimulatorTerminal::Write send(QByteArrayView frame)
     {
         m_wire = std::max(m_wire, Clock::now());
         while (!frame.isEmpty()) {
@@ -55,27 +55,27 @@ public:
                 // A piece is handed on once its last byte has crossed the wire.
                 m_wire += std::chrono::nanoseconds(size * 1'000'000'000 / BytesPerSecond);
                 if (!sleepUntil(m_wire))
-                    return PseudoTerminal::Write::Stopped;
+                    return SimulatorTerminal::Write::Stopped;
             }
             const auto written = m_terminal.writeAll(frame.first(size));
-            if (written != PseudoTerminal::Write::Done)
+            if (written != SimulatorTerminal::Write::Done)
                 return written;
             frame = frame.sliced(size);
             // Time spent waiting for a reader is not made up for with a burst.
             m_wire = std::max(m_wire, Clock::now());
         }
-        return PseudoTerminal::Write::Done;
+        return SimulatorTerminal::Write::Done;
     }
 
 private:
-    PseudoTerminal &m_terminal;
+    SimulatorTerminal &m_terminal;
     bool m_paced;
     QRandomGenerator m_random{QRandomGenerator::global()->generate()};
     Clock::time_point m_wire;
 };
 
 // Waits until the reader has taken every byte, or has taken nothing for a while.
-void waitUntilRead(const PseudoTerminal &terminal)
+void waitUntilRead(const SimulatorTerminal &terminal)
 {
     int lastUnread = terminal.unread();
     auto progress = Clock::now();
@@ -129,12 +129,12 @@ int main(int argc, char *argv[])
     if (!options)
         return 2;
 
-    PseudoTerminal terminal;
+    SimulatorTerminal terminal;
     if (const auto error = terminal.open()) {
         std::fprintf(stderr, "ir-receiver-sim: %s\n", qPrintable(*error));
         return 1;
     }
-    DeviceLink link;
+    PortSymlink link;
     if (!options->linkPath.isEmpty()) {
         if (const auto error = link.create(options->linkPath, terminal.slavePath())) {
             std::fprintf(stderr, "ir-receiver-sim: %s\n", qPrintable(*error));
@@ -155,11 +155,11 @@ int main(int argc, char *argv[])
         if (options->lineEnds)
             frame += "\r\n";
         switch (sender.send(frame)) {
-        case PseudoTerminal::Write::Done:
+        case SimulatorTerminal::Write::Done:
             break;
-        case PseudoTerminal::Write::Stopped:
+        case SimulatorTerminal::Write::Stopped:
             return 0;
-        case PseudoTerminal::Write::Failed:
+        case SimulatorTerminal::Write::Failed:
             std::fprintf(stderr, "ir-receiver-sim: %s\n", qPrintable(terminal.errorString()));
             return 1;
         }

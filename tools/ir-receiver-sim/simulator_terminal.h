@@ -9,12 +9,12 @@
 // A pseudo-terminal whose slave stands in for the receiver's serial device. The
 // simulator keeps the slave open itself, so the master never sees EIO while no reader
 // has it open and written bytes wait in the slave's input until someone reads them.
-class PseudoTerminal {
+class SimulatorTerminal {
 public:
-    PseudoTerminal() = default;
-    ~PseudoTerminal();
-    PseudoTerminal(const PseudoTerminal &) = delete;
-    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+    SimulatorTerminal() = default;
+    ~SimulatorTerminal();
+    SimulatorTerminal(const SimulatorTerminal &) = delete;
+    SimulatorTerminal &operator=(const SimulatorTerminal &) = delete;
 
     std::optional<QString> open();
     QByteArray slavePath() const { return m_slavePath; }

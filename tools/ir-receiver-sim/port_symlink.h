@@ -7,12 +7,12 @@
 
 // A symbolic link with a steady name (say /tmp/ttyIR) to the pseudo-terminal, whose own
 // name changes from run to run. It is removed again when this object goes.
-class DeviceLink {
+class PortSymlink {
 public:
-    DeviceLink() = default;
-    ~DeviceLink();
-    DeviceLink(const DeviceLink &) = delete;
-    DeviceLink &operator=(const DeviceLink &) = delete;
+    PortSymlink() = default;
+    ~PortSymlink();
+    PortSymlink(const PortSymlink &) = delete;
+    PortSymlink &operator=(const PortSymlink &) = delete;
 
     // Makes path point to target. An existing symbolic link there is replaced; any
     // other file is left alone and reported.

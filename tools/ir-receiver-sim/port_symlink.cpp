@@ -1,4 +1,4 @@
-#include "device_link.h"
+#include "port_symlink.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@ QString failure(const QByteArray &path, const char *reason)
 
 } // namespace
 
-DeviceLink::~DeviceLink()
+PortSymlink::~PortSymlink()
 {
     if (m_path.isEmpty())
         return;
@@ -27,7 +27,7 @@ DeviceLink::~DeviceLink()
         unlink(m_path.constData());
 }
 
-std::optional<QString> DeviceLink::create(const QByteArray &path, const QByteArray &target)
+std::optional<QString> PortSymlink::create(const QByteArray &path, const QByteArray &target)
 {
     struct stat status;
     if (lstat(path.constData(), &status) == 0) {

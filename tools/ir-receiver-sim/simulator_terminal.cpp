@@ -1,4 +1,4 @@
-#include "pseudo_terminal.h"
+#include "simulator_terminal.h"
 
 #include "stop_signals.h"
 
@@ -36,7 +36,7 @@ bool makeRaw(int fd)
 
 } // namespace
 
-PseudoTerminal::~PseudoTerminal()
+SimulatorTerminal::~SimulatorTerminal()
 {
     if (m_slave >= 0)
         ::close(m_slave);
@@ -44,7 +44,7 @@ PseudoTerminal::~PseudoTerminal()
         ::close(m_master);
 }
 
-std::optional<QString> PseudoTerminal::open()
+std::optional<QString> SimulatorTerminal::open()
 {
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0)
@@ -66,7 +66,7 @@ std::optional<QString> PseudoTerminal::open()
     return std::nullopt;
 }
 
-PseudoTerminal::Write PseudoTerminal::writeAll(QByteArrayView bytes)
+SimulatorTerminal::Write SimulatorTerminal::writeAll(QByteArrayView bytes)
 {
     while (!bytes.isEmpty()) {
         const ssize_t written = ::write(m_master, bytes.data(), size_t(bytes.size()));
@@ -95,7 +95,7 @@ PseudoTerminal::Write PseudoTerminal::writeAll(QByteArrayView bytes)
     return Write::Done;
 }
 
-int PseudoTerminal::unread() const
+int SimulatorTerminal::unread() const
 {
     int count = 0;
     return ioctl(m_slave, TIOCINQ, &count) == 0 ? count : -1;
