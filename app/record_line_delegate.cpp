@@ -6,14 +6,39 @@
 #include <QListView>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QTextLayout>
 
 namespace {
 
 // Lines longer than this are kept whole but shown only this far: laying out the text
 // of an 8 MiB record would stall the window.
 constexpr int ShownCharacters = 1 << 16;
-// Laid-out prefixes grow in steps this long, so scrolling reuses them.
-constexpr int PrefixStep = 4096;
+// No glyph is narrower than a pixel, so a line is measured no further than this many
+// characters past the view's right edge, rounded up to steps this long.
+constexpr int MeasuredStep = 4096;
+
+// How many leading characters of text can put ink left of x: every glyph that starts
+// left of x plus the ink a glyph may reach left of its start. Every visible line is
+// painted again when a record arrives, and a record line runs far past the view's edge:
+// drawing only these characters spares most of the glyphs, and the ones drawn sit where
+// the whole line puts them.
+int charactersLeftOf(const QString &text, const QFont &font, int x)
+{
+    const int reach = x + std::max(0, -QFontMetrics(font).minLeftBearing()) + 1;
+    const QString measured = text.left((reach / MeasuredStep + 1) * MeasuredStep);
+    QTextLayout layout(measured, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid() || line.naturalTextWidth() <= reach)
+        return int(measured.size());
+    // The character under reach and the one after it, whose shaping may touch the one before.
+    const int under = line.xToCursor(reach, QTextLine::CursorOnCharacter);
+    return std::min(int(measured.size()), under + 2);
+}
 
 int textMargin(const QWidget *widget)
 {
@@ -58,11 +83,9 @@ void RecordLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
-    // No glyph is narrower than a pixel, so only the characters up to the right edge of
-    // the view can show.
-    const int visibleWidth = m_list->viewport()->width() - item.rect.left();
-    const int prefix = (std::max(visibleWidth, 0) / PrefixStep + 1) * PrefixStep;
-    const QString text = item.text.left(std::min(prefix, ShownCharacters));
+    // Only the characters up to the right edge of the view can show.
+    const int visibleWidth = std::max(m_list->viewport()->width() - item.rect.left(), 0);
+    const QString text = item.text.left(ShownCharacters);
     item.text.clear();
     const QWidget *widget = item.widget;
     const QStyle *style = widget ? widget->style() : QApplication::style();
@@ -72,9 +95,9 @@ void RecordLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (text.isEmpty())
         return;
 
-    const QStaticText &layout = layoutOf(text, item.font);
     const int margin = textMargin(widget);
     const QRect area = item.rect.adjusted(margin, 0, -margin, 0);
+    const QStaticText &layout = layoutOf(text, item.font, visibleWidth - margin);
     const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (item.state & QStyle::State_Active) ? QPalette::Normal
                                                                              : QPalette::Inactive;
@@ -119,9 +142,8 @@ void RecordLineDelegate::paintTag(QPainter *painter, const QStyleOptionViewItem 
     const QString text = same ? QStringLiteral("= ") + tag->text : tag->text;
     QFont font = item.font;
     font.setBold(same);
-    const QFontMetrics metrics(font);
     const int margin = textMargin(item.widget);
-    const int width = metrics.horizontalAdvance(text) + 2 * margin;
+    const int width = tagWidth(text, font) + 2 * margin;
     const int right = m_list->viewport()->width();
     const QRect box(right - width, item.rect.top(), width, item.rect.height());
     const bool selected = item.state & QStyle::State_Selected;
@@ -133,13 +155,32 @@ void RecordLineDelegate::paintTag(QPainter *painter, const QStyleOptionViewItem 
     painter->restore();
 }
 
-const QStaticText &RecordLineDelegate::layoutOf(const QString &text, const QFont &font) const
+const QStaticText &RecordLineDelegate::layoutOf(const QString &text, const QFont &font,
+                                                int visibleWidth) const
 {
-    if (const QStaticText *cached = m_layouts.object(text))
-        return *cached;
-    auto *layout = new QStaticText(text);
-    layout->setTextFormat(Qt::PlainText);
-    layout->prepare(QTransform(), font);
-    m_layouts.insert(text, layout);
-    return *layout;
+    if (const LineLayout *cached = m_layouts.object(text); cached && cached->visibleWidth == visibleWidth)
+        return cached->layout;
+    auto *entry = new LineLayout{QStaticText(text.left(charactersLeftOf(text, font, visibleWidth))),
+                                 visibleWidth};
+    entry->layout.setTextFormat(Qt::PlainText);
+    entry->layout.prepare(QTransform(), font);
+    m_layouts.insert(text, entry);
+    return entry->layout;
+}
+
+int RecordLineDelegate::tagWidth(const QString &text, const QFont &font) const
+{
+    TagWidths &widths = m_tagWidths[font.bold() ? 1 : 0];
+    if (font != widths.font) {
+        widths.font = font;
+        widths.byText.clear();
+    }
+    if (const auto known = widths.byText.constFind(text); known != widths.byText.constEnd())
+        return *known;
+    // Generic tags carry their bits, so a long capture may bring many.
+    if (widths.byText.size() >= 4096)
+        widths.byText.clear();
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    widths.byText.insert(text, width);
+    return width;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCache>
+#include <QHash>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
@@ -28,8 +29,10 @@ public:
 
 private:
     void measureRows(int first, int last);
-    // The list keeps one font, so the text alone identifies a layout.
-    const QStaticText &layoutOf(const QString &text, const QFont &font) const;
+    // The list keeps one font, so the text alone identifies a layout; a layout holds only
+    // the characters that can show left of visibleWidth.
+    const QStaticText &layoutOf(const QString &text, const QFont &font, int visibleWidth) const;
+    int tagWidth(const QString &text, const QFont &font) const;
 
     void paintTag(QPainter *painter, const QStyleOptionViewItem &item, int row) const;
 
@@ -38,5 +41,16 @@ private:
     int tagRoom(const QStyleOptionViewItem &option) const;
 
     int m_widestLine = 0;
-    mutable QCache<QString, QStaticText> m_layouts{256};
+    struct LineLayout {
+        QStaticText layout;
+        int visibleWidth;
+    };
+    mutable QCache<QString, LineLayout> m_layouts{256};
+    // Tag widths by text, plain and bold, in the font they were measured in: few tags
+    // recur on many lines.
+    struct TagWidths {
+        QFont font;
+        QHash<QString, int> byText;
+    };
+    mutable TagWidths m_tagWidths[2];
 };

@@ -12,6 +12,8 @@ constexpr qint32 OutlineBaseline = TraceGeometry::OutlineBaseline;
 constexpr qint32 FilledBaseline = TraceGeometry::FilledBaseline;
 constexpr qint32 MarkHeight = TraceGeometry::MarkHeight;
 constexpr QRgb Ink = 0xff000000;
+// Past this many spans a redraw blanks the rectangle around them instead.
+constexpr size_t KeptSpans = 8192;
 
 QString overflowError()
 {
@@ -31,18 +33,38 @@ void Waveform::blank()
     m_image.fill(m_background.rgb());
     m_drawnLeft = ImageWidth;
     m_drawnRight = -1;
+    m_drawnTop = ImageHeight;
+    m_drawnBottom = -1;
+    m_inked.clear();
+    m_inkedComplete = true;
 }
 
 void Waveform::blankDrawn()
 {
     if (m_drawnLeft > m_drawnRight)
         return;
-    const auto count = qsizetype(m_drawnRight - m_drawnLeft + 1);
-    const QRgb background = m_background.rgb();
-    for (int y = 0; y < m_image.height(); ++y)
-        std::fill_n(reinterpret_cast<QRgb *>(m_image.scanLine(y)) + m_drawnLeft, count, background);
+    if (m_inkedComplete) {
+        for (const Span &span : m_inked)
+            fillBackground(span.left, span.top, span.right, span.bottom);
+    } else {
+        fillBackground(m_drawnLeft, m_drawnTop, m_drawnRight, m_drawnBottom);
+    }
     m_drawnLeft = ImageWidth;
     m_drawnRight = -1;
+    m_drawnTop = ImageHeight;
+    m_drawnBottom = -1;
+    m_inked.clear();
+    m_inkedComplete = true;
+}
+
+void Waveform::fillBackground(qint64 left, qint64 top, qint64 right, qint64 bottom)
+{
+    const auto count = qsizetype(right - left + 1);
+    const QRgb background = m_background.rgb();
+    const qsizetype stride = m_image.bytesPerLine();
+    uchar *row = m_image.bits() + top * stride;
+    for (qint64 y = top; y <= bottom; ++y, row += stride)
+        std::fill_n(reinterpret_cast<QRgb *>(row) + left, count, background);
 }
 
 std::optional<QString> Waveform::Odrysowac(const QByteArray &record)
@@ -150,6 +172,14 @@ void Waveform::fillSpan(qint64 left, qint64 top, qint64 right, qint64 bottom)
         return;
     m_drawnLeft = std::min(m_drawnLeft, left);
     m_drawnRight = std::max(m_drawnRight, right);
+    m_drawnTop = std::min(m_drawnTop, top);
+    m_drawnBottom = std::max(m_drawnBottom, bottom);
+    if (m_inkedComplete) {
+        if (m_inked.size() < KeptSpans)
+            m_inked.push_back({left, top, right, bottom});
+        else
+            m_inkedComplete = false;
+    }
     // One bits() call per span: the many short vertical edges make per-row lookups dominate.
     const auto count = qsizetype(right - left + 1);
     const qsizetype stride = m_image.bytesPerLine();

@@ -56,14 +56,26 @@ private:
     // Paints the inclusive rectangle left..right x top..bottom, clipped to the image.
     void fillSpan(qint64 left, qint64 top, qint64 right, qint64 bottom);
 
-    // Fills only the columns drawn on since the last blank: the rest is background already.
+    // Fills only what was drawn on since the last blank: the rest is background already.
     void blankDrawn();
+    void fillBackground(qint64 left, qint64 top, qint64 right, qint64 bottom);
 
     QImage m_image;
     QColor m_background;
-    // Columns painted in ink since the image was last all background; empty when left > right.
+    // The rectangle around everything painted in ink since the image was last all
+    // background; empty when left > right.
     qint64 m_drawnLeft = ImageWidth;
     qint64 m_drawnRight = -1;
+    qint64 m_drawnTop = ImageHeight;
+    qint64 m_drawnBottom = -1;
+    // The spans painted in ink since then, while there are few enough to keep: a record's
+    // ink covers a small part of the rectangle around it, so blanking just the spans
+    // costs a fraction of blanking the rectangle.
+    struct Span {
+        qint64 left, top, right, bottom;
+    };
+    std::vector<Span> m_inked;
+    bool m_inkedComplete = true;
     qint32 m_penX = 0;
     qint32 m_penY = 0;
 };

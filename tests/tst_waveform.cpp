@@ -91,6 +91,8 @@ private slots:
     void blankImage();
     void render_data();
     void render();
+    void redrawMatchesFreshDrawing_data();
+    void redrawMatchesFreshDrawing();
     void samples_data();
     void samples();
 };
@@ -178,6 +180,32 @@ void TestWaveform::render()
     QCOMPARE(result.has_value(), !error.isEmpty());
     QCOMPARE(result.value_or(QString()), error);
     QCOMPARE(difference(waveform.image(), expectedImage(black)), QString());
+}
+
+void TestWaveform::redrawMatchesFreshDrawing_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    const QByteArray narrowPulses = QByteArray(" 32769 1").repeated(3000);
+    QTest::newRow("a few spans before") << QByteArray(" 32964 190 32795 69 ");
+    // Thousands of one-pixel pulses leave more spans than a redraw keeps track of.
+    QTest::newRow("too many spans to keep before") << narrowPulses;
+    QTest::newRow("too many spans, then a bad token") << narrowPulses + " x 32964 ";
+    QTest::newRow("overflow before") << QByteArray(" 2147483647 2147483647 ");
+}
+
+// Whatever was drawn before, a redraw gives the very image a new waveform draws.
+void TestWaveform::redrawMatchesFreshDrawing()
+{
+    QFETCH(QByteArray, before);
+    const QByteArray records[] = {PulseRecord::sampleRecord1(), QByteArray(" 32769 "), QByteArray()};
+    for (const QByteArray &record : records) {
+        Waveform redrawn(Background);
+        redrawn.Odrysowac(before);
+        redrawn.Odrysowac(record);
+        Waveform fresh(Background);
+        fresh.Odrysowac(record);
+        QVERIFY2(redrawn.image() == fresh.image(), record.constData());
+    }
 }
 
 void TestWaveform::samples_data()
