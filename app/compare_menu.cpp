@@ -1,6 +1,6 @@
-#include "compare_menu.h"
+#include "app/compare_menu.h"
 
-#include "main_menu.h"
+#include "app/main_menu.h"
 
 CompareMenu::CompareMenu(QWidget *parent) : QMenu(QStringLiteral("C&ompare"), parent)
 {

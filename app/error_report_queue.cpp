@@ -1,4 +1,4 @@
-#include "error_report_queue.h"
+#include "app/error_report_queue.h"
 
 #include <QScopeGuard>
 

@@ -1,6 +1,6 @@
-#include "export_dialog.h"
+#include "app/export_dialog.h"
 
-#include "record_files.h"
+#include "formats/record_files.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

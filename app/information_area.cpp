@@ -1,4 +1,4 @@
-#include "information_area.h"
+#include "app/information_area.h"
 
 #include <QScrollBar>
 #include <QTextBlock>

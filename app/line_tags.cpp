@@ -1,7 +1,7 @@
-#include "line_tags.h"
+#include "app/line_tags.h"
 
-#include "record_list_model.h"
-#include "time_base.h"
+#include "app/record_list_model.h"
+#include "app/time_base.h"
 
 #include <QAbstractItemModel>
 

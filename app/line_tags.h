@@ -1,6 +1,6 @@
 #pragma once
 
-#include "code_tag.h"
+#include "compare/code_tag.h"
 
 #include <QObject>
 

@@ -1,14 +1,14 @@
-#include "list_commands.h"
+#include "app/list_commands.h"
 
-#include "export_dialog.h"
-#include "guarded.h"
-#include "main_menu.h"
-#include "record_commands.h"
-#include "record_files.h"
-#include "record_list_model.h"
-#include "record_selection.h"
-#include "time_base.h"
-#include "user_dialogs.h"
+#include "app/export_dialog.h"
+#include "app/guarded.h"
+#include "app/main_menu.h"
+#include "records/record_commands.h"
+#include "formats/record_files.h"
+#include "app/record_list_model.h"
+#include "app/record_selection.h"
+#include "app/time_base.h"
+#include "app/user_dialogs.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "error_report_queue.h"
-#include "framing.h"
-#include "user_dialogs.h"
-#include "waveform.h"
+#include "app/error_report_queue.h"
+#include "capture/framing.h"
+#include "app/user_dialogs.h"
+#include "signal/waveform.h"
 
 #include <QByteArray>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "outer_minimum_size.h"
+#include "app/outer_minimum_size.h"
 
 #include <QEvent>
 #include <QWidget>

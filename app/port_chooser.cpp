@@ -1,6 +1,6 @@
-#include "port_chooser.h"
+#include "app/port_chooser.h"
 
-#include "lirc_devices.h"
+#include "capture/lirc_devices.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "port_commands.h"
+#include "app/port_commands.h"
 
-#include "port_chooser.h"
-#include "receiver_links.h"
+#include "app/port_chooser.h"
+#include "capture/receiver_links.h"
 
 #include <QPushButton>
 

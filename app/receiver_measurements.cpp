@@ -1,8 +1,8 @@
-#include "receiver_measurements.h"
+#include "app/receiver_measurements.h"
 
-#include "information_area.h"
-#include "record_list_model.h"
-#include "shown_record.h"
+#include "app/information_area.h"
+#include "app/record_list_model.h"
+#include "app/shown_record.h"
 
 ReceiverMeasurements::ReceiverMeasurements(const RecordListModel &records, InformationArea &information)
     : m_records(records), m_information(information)

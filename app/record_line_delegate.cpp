@@ -1,6 +1,6 @@
-#include "record_line_delegate.h"
+#include "app/record_line_delegate.h"
 
-#include "line_tags.h"
+#include "app/line_tags.h"
 
 #include <QApplication>
 #include <QListView>

@@ -1,6 +1,6 @@
-#include "record_list_model.h"
+#include "app/record_list_model.h"
 
-#include "record_commands.h"
+#include "records/record_commands.h"
 
 RecordListModel::RecordListModel(QObject *parent) : QAbstractListModel(parent) {}
 

@@ -1,4 +1,4 @@
-#include "record_selection.h"
+#include "app/record_selection.h"
 
 #include <QItemSelectionModel>
 #include <QListView>

@@ -1,16 +1,16 @@
-#include "reference_comparison.h"
+#include "app/reference_comparison.h"
 
-#include "code_tag.h"
-#include "information_area.h"
-#include "line_tags.h"
-#include "record_compare.h"
-#include "shown_record.h"
-#include "record_readout.h"
-#include "time_base.h"
-#include "waveform_overlay.h"
-#include "waveform_view.h"
+#include "compare/code_tag.h"
+#include "app/information_area.h"
+#include "app/line_tags.h"
+#include "compare/record_compare.h"
+#include "app/shown_record.h"
+#include "readout/record_readout.h"
+#include "app/time_base.h"
+#include "app/waveform_overlay.h"
+#include "app/waveform_view.h"
 
-#include "record_list_model.h"
+#include "app/record_list_model.h"
 
 #include <QAbstractItemView>
 

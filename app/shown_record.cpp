@@ -1,9 +1,9 @@
-#include "shown_record.h"
+#include "app/shown_record.h"
 
-#include "information_area.h"
-#include "record_readout.h"
-#include "time_base.h"
-#include "waveform_view.h"
+#include "app/information_area.h"
+#include "readout/record_readout.h"
+#include "app/time_base.h"
+#include "app/waveform_view.h"
 
 namespace {
 

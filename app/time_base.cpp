@@ -1,4 +1,4 @@
-#include "time_base.h"
+#include "app/time_base.h"
 
 #include <QSettings>
 

@@ -1,6 +1,6 @@
-#include "time_unit_editor.h"
+#include "app/time_unit_editor.h"
 
-#include "time_base.h"
+#include "app/time_base.h"
 
 TimeUnitEditor::TimeUnitEditor(TimeBase &timeBase, QWidget *parent) : QDoubleSpinBox(parent)
 {

@@ -1,6 +1,6 @@
-#include "user_dialogs.h"
+#include "app/user_dialogs.h"
 
-#include "export_dialog.h"
+#include "app/export_dialog.h"
 
 #include <QApplication>
 #include <QFileDialog>

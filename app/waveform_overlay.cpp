@@ -1,6 +1,6 @@
-#include "waveform_overlay.h"
+#include "app/waveform_overlay.h"
 
-#include "record_readout.h"
+#include "readout/record_readout.h"
 
 #include <QFontMetrics>
 #include <QPaintDevice>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "trace_geometry.h"
+#include "signal/trace_geometry.h"
 
 #include <QColor>
 #include <QFont>

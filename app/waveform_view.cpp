@@ -1,10 +1,10 @@
-#include "waveform_view.h"
+#include "app/waveform_view.h"
 
-#include "pulse_layout.h"
-#include "record_readout.h"
-#include "trace_geometry.h"
-#include "waveform.h"
-#include "waveform_overlay.h"
+#include "signal/pulse_layout.h"
+#include "readout/record_readout.h"
+#include "signal/trace_geometry.h"
+#include "signal/waveform.h"
+#include "app/waveform_overlay.h"
 
 #include <QCursor>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "waveform_overlay.h"
+#include "app/waveform_overlay.h"
 
 #include <QWidget>
 

@@ -16,10 +16,10 @@
 
 #include "bench_report.h"
 
-#include "main_window.h"
-#include "pulse_record.h"
-#include "serial_link.h"
-#include "user_dialogs.h"
+#include "app/main_window.h"
+#include "signal/pulse_record.h"
+#include "capture/serial_link.h"
+#include "app/user_dialogs.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -3,9 +3,9 @@
 
 #include "bench_report.h"
 
-#include "ir_decode.h"
-#include "pulse_record.h"
-#include "record_text.h"
+#include "decode/ir_decode.h"
+#include "signal/pulse_record.h"
+#include "signal/record_text.h"
 
 #include <QByteArray>
 

@@ -3,7 +3,7 @@
 
 #include "bench_report.h"
 
-#include "file_conversion.h"
+#include "formats/file_conversion.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

@@ -3,8 +3,8 @@
 
 #include "bench_report.h"
 
-#include "framing.h"
-#include "pulse_record.h"
+#include "capture/framing.h"
+#include "signal/pulse_record.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

@@ -4,13 +4,13 @@
 
 #include "bench_report.h"
 
-#include "information_area.h"
-#include "ir_decode.h"
-#include "record_text.h"
-#include "shown_record.h"
-#include "time_base.h"
-#include "waveform.h"
-#include "waveform_view.h"
+#include "app/information_area.h"
+#include "decode/ir_decode.h"
+#include "signal/record_text.h"
+#include "app/shown_record.h"
+#include "app/time_base.h"
+#include "signal/waveform.h"
+#include "app/waveform_view.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

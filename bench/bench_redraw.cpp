@@ -3,8 +3,8 @@
 
 #include "bench_report.h"
 
-#include "pulse_record.h"
-#include "waveform.h"
+#include "signal/pulse_record.h"
+#include "signal/waveform.h"
 
 #include <QByteArray>
 #include <QColor>

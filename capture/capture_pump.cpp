@@ -1,7 +1,7 @@
-#include "capture_pump.h"
+#include "capture/capture_pump.h"
 
-#include "receiver_links.h"
-#include "serial_link.h"
+#include "capture/receiver_links.h"
+#include "capture/serial_link.h"
 
 #include <QScopeGuard>
 #include <QScopedValueRollback>

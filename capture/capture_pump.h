@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framing.h"
-#include "framing_slicer.h"
-#include "mode2_capture.h"
+#include "capture/framing.h"
+#include "capture/framing_slicer.h"
+#include "capture/mode2_capture.h"
 
 #include <QByteArrayList>
 #include <QObject>

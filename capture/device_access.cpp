@@ -1,4 +1,4 @@
-#include "device_access.h"
+#include "capture/device_access.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "device_link.h"
+#include "capture/device_link.h"
 
-#include "device_access.h"
+#include "capture/device_access.h"
 
 DeviceLink::DeviceLink(QString portName, QObject *parent) : QObject(parent), m_portName(std::move(portName)) {}
 

@@ -1,4 +1,4 @@
-#include "framing.h"
+#include "capture/framing.h"
 
 #include <cstring>
 

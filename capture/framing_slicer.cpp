@@ -1,4 +1,4 @@
-#include "framing_slicer.h"
+#include "capture/framing_slicer.h"
 
 #include <QElapsedTimer>
 

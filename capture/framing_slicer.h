@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framing.h"
+#include "capture/framing.h"
 
 #include <QByteArrayList>
 

@@ -1,6 +1,6 @@
-#include "lirc_devices.h"
+#include "capture/lirc_devices.h"
 
-#include "device_access.h"
+#include "capture/device_access.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "lirc_link.h"
+#include "capture/lirc_link.h"
 
-#include "device_access.h"
+#include "capture/device_access.h"
 
 #include <QFile>
 

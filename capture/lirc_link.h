@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device_link.h"
-#include "mode2_reader.h"
+#include "capture/device_link.h"
+#include "capture/mode2_reader.h"
 
 #include <QString>
 

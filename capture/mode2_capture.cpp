@@ -1,6 +1,6 @@
-#include "mode2_capture.h"
+#include "capture/mode2_capture.h"
 
-#include "record_text.h"
+#include "signal/record_text.h"
 
 QByteArray Mode2Capture::record(double unitUs) const
 {

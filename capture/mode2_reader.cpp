@@ -1,4 +1,4 @@
-#include "mode2_reader.h"
+#include "capture/mode2_reader.h"
 
 #include <QSocketNotifier>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mode2_capture.h"
+#include "capture/mode2_capture.h"
 
 #include <QByteArray>
 #include <QObject>

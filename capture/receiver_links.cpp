@@ -1,8 +1,8 @@
-#include "receiver_links.h"
+#include "capture/receiver_links.h"
 
-#include "lirc_devices.h"
-#include "lirc_link.h"
-#include "serial_link.h"
+#include "capture/lirc_devices.h"
+#include "capture/lirc_link.h"
+#include "capture/serial_link.h"
 
 ReceiverLinks::ReceiverLinks(SerialLink *serial, QObject *parent)
     : QObject(parent), m_serial(serial), m_kernel(new LircLink(this))

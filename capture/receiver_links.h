@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mode2_reader.h"
+#include "capture/mode2_reader.h"
 
 #include <QObject>
 #include <QString>

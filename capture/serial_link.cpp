@@ -1,6 +1,6 @@
-#include "serial_link.h"
+#include "capture/serial_link.h"
 
-#include "device_access.h"
+#include "capture/device_access.h"
 
 #include <QFile>
 #include <QSerialPort>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device_link.h"
+#include "capture/device_link.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "record_compare.h"
+#include "compare/record_compare.h"
 
-#include "code_tag.h"
+#include "compare/code_tag.h"
 
 #include <algorithm>
 #include <cmath>

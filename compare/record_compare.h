@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 
 #include <QString>
 #include <QStringList>

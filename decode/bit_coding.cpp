@@ -1,4 +1,4 @@
-#include "bit_coding.h"
+#include "decode/bit_coding.h"
 
 #include <algorithm>
 #include <cmath>

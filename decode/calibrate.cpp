@@ -1,4 +1,4 @@
-#include "decode_internal.h"
+#include "decode/decode_internal.h"
 
 namespace IrDecode {
 

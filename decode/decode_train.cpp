@@ -1,5 +1,5 @@
-#include "bit_coding.h"
-#include "decode_internal.h"
+#include "decode/bit_coding.h"
+#include "decode/decode_internal.h"
 
 namespace IrDecode {
 

@@ -1,8 +1,8 @@
 // Bits from frames of no known protocol, as air conditioners send them: pulse distance
 // (one mark length, two space lengths), pulse width (two mark lengths, one space
 // length) and Manchester (durations of one and two half-bits).
-#include "bit_coding.h"
-#include "decode_internal.h"
+#include "decode/bit_coding.h"
+#include "decode/decode_internal.h"
 
 #include <algorithm>
 #include <cmath>

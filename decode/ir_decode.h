@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol.h"
+#include "decode/protocol.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

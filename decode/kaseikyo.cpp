@@ -1,7 +1,7 @@
 // Kaseikyo, the Japanese 48-bit format with a vendor code, and Panasonic, its best-known
 // vendor, shown under its own name.
-#include "bit_coding.h"
-#include "decode_internal.h"
+#include "decode/bit_coding.h"
+#include "decode/decode_internal.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 // The pulse-distance protocols with a 9 ms or 4.5 ms header or none: NEC, NECext, NEC42,
 // NEC42ext and the NEC repeat code, Samsung32, JVC and LG, each with its repeat frame;
 // and Pioneer's encoder.
-#include "bit_coding.h"
-#include "decode_internal.h"
+#include "decode/bit_coding.h"
+#include "decode/decode_internal.h"
 
 namespace IrDecode::Internal {
 

@@ -1,4 +1,4 @@
-#include "protocol.h"
+#include "decode/protocol.h"
 
 #include <iterator>
 

@@ -1,4 +1,4 @@
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 
-#include "pulse_record.h"
+#include "signal/pulse_record.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Philips RC5 (and RC5X) and RC6 mode 0: Manchester codes, most significant bit first.
-#include "bit_coding.h"
-#include "decode_internal.h"
+#include "decode/bit_coding.h"
+#include "decode/decode_internal.h"
 
 namespace IrDecode::Internal {
 

@@ -1,7 +1,7 @@
 // RCA: a 4-bit address and an 8-bit command, then both again inverted; pulse distance,
 // most significant bit first, at 58 kHz.
-#include "bit_coding.h"
-#include "decode_internal.h"
+#include "decode/bit_coding.h"
+#include "decode/decode_internal.h"
 
 namespace IrDecode::Internal {
 

@@ -1,7 +1,7 @@
 // Sharp and Denon: 15-bit pulse-distance frames sent in pairs, the second with the
 // command inverted; the last two bits say which protocol and which of the pair.
-#include "bit_coding.h"
-#include "decode_internal.h"
+#include "decode/bit_coding.h"
+#include "decode/decode_internal.h"
 
 namespace IrDecode::Internal {
 

@@ -1,6 +1,6 @@
 // Sony SIRC in its 12, 15 and 20 bit forms: pulse width, command first, no stop mark.
-#include "bit_coding.h"
-#include "decode_internal.h"
+#include "decode/bit_coding.h"
+#include "decode/decode_internal.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Writes signals in a format through that format's writer.
 
-#include "format_text.h"
+#include "formats/format_text.h"
 
 #include <algorithm>
 #include <cmath>

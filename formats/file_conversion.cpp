@@ -1,7 +1,7 @@
-#include "file_conversion.h"
+#include "formats/file_conversion.h"
 
-#include "ir_formats.h"
-#include "signal_conversion.h"
+#include "formats/ir_formats.h"
+#include "formats/signal_conversion.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "flipper_codes.h"
+#include "formats/flipper_codes.h"
 
 #include <algorithm>
 #include <cstdlib>

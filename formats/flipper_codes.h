@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ir_decode.h"
-#include "ir_formats.h"
+#include "decode/ir_decode.h"
+#include "formats/ir_formats.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Flipper Zero .ir files: raw timings, or codes by protocol.
 
-#include "flipper_codes.h"
-#include "format_text.h"
+#include "formats/flipper_codes.h"
+#include "formats/format_text.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ir_formats.h"
+#include "formats/ir_formats.h"
 
 #include <cmath>
 

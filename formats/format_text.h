@@ -3,7 +3,7 @@
 // What the readers and writers of the file formats share: lines and words of a file's
 // text, numbers in it, and values as the writers put them down. Internal to the formats.
 
-#include "ir_formats.h"
+#include "formats/ir_formats.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

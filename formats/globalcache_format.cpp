@@ -1,6 +1,6 @@
 // Global Caché sendir commands.
 
-#include "format_text.h"
+#include "formats/format_text.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Readers for each format. A reader stops at the first line that breaks its format and
 // says what it expected there; nothing it read before counts.
 
-#include "format_text.h"
-#include "pulse_text.h"
+#include "formats/format_text.h"
+#include "formats/pulse_text.h"
 
 #include <QRegularExpression>
 

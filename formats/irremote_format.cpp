@@ -1,6 +1,6 @@
 // Arduino-IRremote arrays for sendRaw.
 
-#include "format_text.h"
+#include "formats/format_text.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -1,6 +1,6 @@
 // IrScrutinizer's text: Freq=...Hz[+mark,-space,...].
 
-#include "format_text.h"
+#include "formats/format_text.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "kernel_scancodes.h"
+#include "formats/kernel_scancodes.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 // ways: a scancode made into timings by our encoders, and a decoded frame read as the
 // scancode the kernel's decoder would report. Qt Core and the decoders only.
 
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
 // Reads LIRC's lircd.conf: remotes of raw codes, and remotes that describe their protocol
 // and list each code as a number, made into the pulses lircd sends for it.
 
-#include "lirc_remote.h"
+#include "formats/lirc_remote.h"
 
 #include <QHash>
 

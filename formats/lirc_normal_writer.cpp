@@ -3,10 +3,10 @@
 // number. Used when every signal is one frame of the same pulse-coded protocol; otherwise
 // the codes are written raw.
 
-#include "lirc_remote.h"
-#include "lirc_writing.h"
+#include "formats/lirc_remote.h"
+#include "formats/lirc_writing.h"
 
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 
 #include <algorithm>
 #include <cmath>

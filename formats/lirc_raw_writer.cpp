@@ -1,6 +1,6 @@
 // Writes signals as raw codes of lircd.conf: each code's pulses and spaces as they are.
 
-#include "lirc_writing.h"
+#include "formats/lirc_writing.h"
 
 #include <algorithm>
 

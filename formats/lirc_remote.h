@@ -3,7 +3,7 @@
 // A remote of a lircd.conf as lircd holds it once read, and the pulses lircd sends for
 // one of its codes. Internal to the formats.
 
-#include "format_text.h"
+#include "formats/format_text.h"
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 // pre_data, the code's bits, post_data, trail and foot, then the gap, as lircd builds its
 // send buffer (a pulse after a pulse, or a space after a space, merge into one).
 
-#include "lirc_remote.h"
+#include "formats/lirc_remote.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "lirc_writing.h"
+#include "formats/lirc_writing.h"
 
 #include <QSet>
 

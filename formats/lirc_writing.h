@@ -3,7 +3,7 @@
 // What the two lircd.conf writers share: names lircd takes, and codes parted into
 // remotes by carrier, since a LIRC remote has one frequency. Internal to the formats.
 
-#include "format_text.h"
+#include "formats/format_text.h"
 
 #include <QByteArray>
 #include <QStringList>

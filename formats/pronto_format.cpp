@@ -1,8 +1,8 @@
 // Pronto hex: learned codes in carrier cycles, and the short forms that name a code.
 
-#include "format_text.h"
+#include "formats/format_text.h"
 
-#include "protocol.h"
+#include "decode/protocol.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // What tells the pulse and space texts of LIRC's mode2 and of ir-ctl apart from each
 // other, beyond their first keyword. Internal to the formats.
 
-#include "ir_formats.h"
+#include "formats/ir_formats.h"
 
 #include <QByteArrayView>
 

@@ -1,8 +1,8 @@
 // mode2 text and ir-ctl send files: pulses and spaces in microseconds.
 
-#include "format_text.h"
-#include "kernel_scancodes.h"
-#include "pulse_text.h"
+#include "formats/format_text.h"
+#include "formats/kernel_scancodes.h"
+#include "formats/pulse_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The receiver's own record text, one record a line.
 
-#include "format_text.h"
+#include "formats/format_text.h"
 
 #include <QRegularExpression>
 #include <algorithm>

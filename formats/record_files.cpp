@@ -1,4 +1,4 @@
-#include "record_files.h"
+#include "formats/record_files.h"
 
 #include <QDir>
 #include <QFile>

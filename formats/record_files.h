@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ir_formats.h"
-#include "signal_conversion.h"
+#include "formats/ir_formats.h"
+#include "formats/signal_conversion.h"
 
 #include <QByteArray>
 #include <QList>

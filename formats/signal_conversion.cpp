@@ -1,6 +1,6 @@
-#include "signal_conversion.h"
+#include "formats/signal_conversion.h"
 
-#include "record_text.h"
+#include "signal/record_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "flipper_codes.h"
-#include "ir_decode.h"
-#include "ir_formats.h"
+#include "formats/flipper_codes.h"
+#include "decode/ir_decode.h"
+#include "formats/ir_formats.h"
 
 #include <QByteArray>
 #include <QList>

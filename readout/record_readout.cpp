@@ -1,4 +1,4 @@
-#include "record_readout.h"
+#include "readout/record_readout.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ir_decode.h"
-#include "pulse_layout.h"
+#include "decode/ir_decode.h"
+#include "signal/pulse_layout.h"
 
 #include <QByteArray>
 #include <QString>

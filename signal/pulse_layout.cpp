@@ -1,6 +1,6 @@
-#include "pulse_layout.h"
+#include "signal/pulse_layout.h"
 
-#include "pulse_record.h"
+#include "signal/pulse_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "record_text.h"
+#include "signal/record_text.h"
 
-#include "pulse_record.h"
+#include "signal/pulse_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "waveform.h"
+#include "signal/waveform.h"
 
 #include <QtNumeric>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pulse_record.h"
-#include "trace_geometry.h"
+#include "signal/pulse_record.h"
+#include "signal/trace_geometry.h"
 
 #include <QByteArray>
 #include <QColor>

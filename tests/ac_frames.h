@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ir_decode.h"
-#include "record_text.h"
+#include "decode/ir_decode.h"
+#include "signal/record_text.h"
 
 #include <QByteArray>
 #include <QString>

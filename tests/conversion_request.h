@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_conversion.h"
+#include "formats/file_conversion.h"
 
 // A conversion to format of the given files (none: standard input), as the command line
 // asks for it without further options.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "export_dialog.h"
-#include "user_dialogs.h"
+#include "app/export_dialog.h"
+#include "app/user_dialogs.h"
 
 #include <QFileDialog>
 #include <QList>

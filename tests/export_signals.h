@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ir_formats.h"
+#include "formats/ir_formats.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "code_tag.h"
+#include "compare/code_tag.h"
 #include "window_test.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "ac_frames.h"
-#include "code_tag.h"
-#include "record_compare.h"
+#include "compare/code_tag.h"
+#include "compare/record_compare.h"
 
 #include <QTest>
 

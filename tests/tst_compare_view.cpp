@@ -1,9 +1,9 @@
 #include "ac_frames.h"
-#include "information_area.h"
-#include "line_tags.h"
-#include "record_compare.h"
-#include "waveform_overlay.h"
-#include "waveform_view.h"
+#include "app/information_area.h"
+#include "app/line_tags.h"
+#include "compare/record_compare.h"
+#include "app/waveform_overlay.h"
+#include "app/waveform_view.h"
 #include "window_test.h"
 
 #include <QMenu>

@@ -1,6 +1,6 @@
-#include "ir_decode.h"
-#include "pulse_record.h"
-#include "record_text.h"
+#include "decode/ir_decode.h"
+#include "signal/pulse_record.h"
+#include "signal/record_text.h"
 #include "test_support.h"
 
 #include <QProcess>

@@ -1,11 +1,11 @@
-#include "information_area.h"
-#include "main_menu.h"
-#include "pulse_layout.h"
-#include "pulse_record.h"
-#include "record_readout.h"
+#include "app/information_area.h"
+#include "app/main_menu.h"
+#include "signal/pulse_layout.h"
+#include "signal/pulse_record.h"
+#include "readout/record_readout.h"
 #include "temporary_settings.h"
-#include "time_unit_editor.h"
-#include "waveform_view.h"
+#include "app/time_unit_editor.h"
+#include "app/waveform_view.h"
 #include "window_test.h"
 
 #include <QScrollArea>

@@ -1,7 +1,7 @@
-#include "ir_decode.h"
-#include "ir_formats.h"
-#include "pulse_record.h"
-#include "list_commands.h"
+#include "decode/ir_decode.h"
+#include "formats/ir_formats.h"
+#include "signal/pulse_record.h"
+#include "app/list_commands.h"
 #include "window_test.h"
 
 #include <QAction>

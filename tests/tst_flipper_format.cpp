@@ -1,9 +1,9 @@
 #include "conversion_request.h"
-#include "flipper_codes.h"
-#include "ir_decode.h"
-#include "ir_formats.h"
-#include "record_files.h"
-#include "signal_conversion.h"
+#include "formats/flipper_codes.h"
+#include "decode/ir_decode.h"
+#include "formats/ir_formats.h"
+#include "formats/record_files.h"
+#include "formats/signal_conversion.h"
 #include "test_support.h"
 
 #include <QRandomGenerator>

@@ -1,9 +1,9 @@
 #include "conversion_request.h"
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 #include "export_signals.h"
-#include "ir_formats.h"
-#include "record_text.h"
-#include "signal_conversion.h"
+#include "formats/ir_formats.h"
+#include "signal/record_text.h"
+#include "formats/signal_conversion.h"
 #include "test_support.h"
 
 #include <QRandomGenerator>

@@ -1,5 +1,5 @@
-#include "framing.h"
-#include "framing_slicer.h"
+#include "capture/framing.h"
+#include "capture/framing_slicer.h"
 
 #include <QRandomGenerator>
 #include <QTest>

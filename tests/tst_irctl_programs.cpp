@@ -2,10 +2,10 @@
 // LIRC transmitter faked below it, and LIRC's irpipe and irsimreceive. Each test skips
 // itself when its program is absent.
 
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 #include "export_signals.h"
-#include "ir_formats.h"
-#include "kernel_scancodes.h"
+#include "formats/ir_formats.h"
+#include "formats/kernel_scancodes.h"
 #include "test_support.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "ac_frames.h"
-#include "pulse_record.h"
+#include "signal/pulse_record.h"
 #include "test_support.h"
 
 #include <QJsonArray>

@@ -1,10 +1,10 @@
-#include "ir_decode.h"
-#include "lirc_devices.h"
-#include "lirc_link.h"
-#include "mode2_reader.h"
+#include "decode/ir_decode.h"
+#include "capture/lirc_devices.h"
+#include "capture/lirc_link.h"
+#include "capture/mode2_reader.h"
 #include "pseudo_terminal.h"
-#include "receiver_links.h"
-#include "serial_link.h"
+#include "capture/receiver_links.h"
+#include "capture/serial_link.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // codes, and the choices the writers make so lircd takes every code.
 
 #include "conversion_request.h"
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 #include "export_signals.h"
-#include "ir_formats.h"
+#include "formats/ir_formats.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 // writes the pulses lircd sends for each code, irsimreceive decodes pulses with a config
 // the way lircd does. Skipped when LIRC is not installed.
 
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 #include "export_signals.h"
-#include "ir_formats.h"
+#include "formats/ir_formats.h"
 #include "test_support.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "information_area.h"
-#include "lirc_link.h"
-#include "port_chooser.h"
-#include "record_list_model.h"
+#include "app/information_area.h"
+#include "capture/lirc_link.h"
+#include "app/port_chooser.h"
+#include "app/record_list_model.h"
 #include "window_test.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "pulse_record.h"
+#include "signal/pulse_record.h"
 #include "window_test.h"
 
 #include <QComboBox>

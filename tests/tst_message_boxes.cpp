@@ -1,5 +1,5 @@
-#include "error_report_queue.h"
-#include "pulse_record.h"
+#include "app/error_report_queue.h"
+#include "signal/pulse_record.h"
 #include "window_test.h"
 
 #include <QAccessible>

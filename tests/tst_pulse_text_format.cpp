@@ -1,7 +1,7 @@
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 #include "export_signals.h"
-#include "ir_formats.h"
-#include "kernel_scancodes.h"
+#include "formats/ir_formats.h"
+#include "formats/kernel_scancodes.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "record_commands.h"
+#include "records/record_commands.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "pulse_record.h"
-#include "record_line_delegate.h"
+#include "signal/pulse_record.h"
+#include "app/record_line_delegate.h"
 
 #include <QListWidget>
 #include <QScrollBar>

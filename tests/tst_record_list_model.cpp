@@ -1,4 +1,4 @@
-#include "record_list_model.h"
+#include "app/record_list_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

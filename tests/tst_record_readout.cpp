@@ -1,5 +1,5 @@
-#include "pulse_record.h"
-#include "record_readout.h"
+#include "signal/pulse_record.h"
+#include "readout/record_readout.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "pseudo_terminal.h"
-#include "serial_link.h"
+#include "capture/serial_link.h"
 #include "test_support.h"
 
 #include <QDeadlineTimer>

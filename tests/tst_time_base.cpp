@@ -1,5 +1,5 @@
 #include "temporary_settings.h"
-#include "time_base.h"
+#include "app/time_base.h"
 
 #include <QSettings>
 #include <QSignalSpy>

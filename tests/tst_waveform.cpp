@@ -1,5 +1,5 @@
-#include "pulse_record.h"
-#include "waveform.h"
+#include "signal/pulse_record.h"
+#include "signal/waveform.h"
 
 #include <QList>
 #include <QPainter>

@@ -1,11 +1,11 @@
-#include "information_area.h"
-#include "ir_decode.h"
-#include "pulse_record.h"
-#include "record_readout.h"
-#include "record_text.h"
+#include "app/information_area.h"
+#include "decode/ir_decode.h"
+#include "signal/pulse_record.h"
+#include "readout/record_readout.h"
+#include "signal/record_text.h"
 #include "temporary_settings.h"
-#include "waveform_overlay.h"
-#include "waveform_view.h"
+#include "app/waveform_overlay.h"
+#include "app/waveform_view.h"
 #include "window_test.h"
 
 #include <QImage>

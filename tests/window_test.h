@@ -2,7 +2,7 @@
 
 #include "dialog_recorder.h"
 #include "temporary_settings.h"
-#include "main_window.h"
+#include "app/main_window.h"
 #include "pseudo_terminal.h"
 #include "test_support.h"
 

@@ -2,7 +2,7 @@
 // pin 8, and what the UART sends must be Kesmora's record text for them.
 #include "simulated_receiver.h"
 
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -3,8 +3,8 @@
 // pulses in order without overlap, and every frame of a known protocol must carry
 // fields its encoder accepts and that survive encoding and decoding again.
 
-#include "ir_decode.h"
-#include "record_text.h"
+#include "decode/ir_decode.h"
+#include "signal/record_text.h"
 
 #include <QByteArray>
 #include <QString>

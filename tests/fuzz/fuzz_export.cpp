@@ -6,7 +6,7 @@
 // Input bytes: the format, the carrier, the number of signals, a flag that repeats the
 // durations up to 10^5 (0xA5), then three bytes per duration (the first chooses its scale).
 
-#include "ir_formats.h"
+#include "formats/ir_formats.h"
 
 #include <QByteArray>
 

@@ -8,7 +8,7 @@
 // schedule the stream is one piece. After the last piece the framing steps until there
 // is no work and must agree with the plain framer exactly.
 
-#include "framing.h"
+#include "capture/framing.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

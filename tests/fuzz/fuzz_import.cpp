@@ -2,7 +2,7 @@
 // either give signals a program can use, and name each it left out, or one error that
 // names a line of the input, never crash. Built once per format, so each reader gets a target of its own.
 
-#include "ir_formats.h"
+#include "formats/ir_formats.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -3,7 +3,7 @@
 // reading predicts; it must never write outside the image (the sanitizers watch for
 // that) nor leave ink outside the bands the two traces can reach.
 
-#include "waveform.h"
+#include "signal/waveform.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -2,7 +2,7 @@
 #include "commands.h"
 #include "record_input.h"
 
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 
 #include <cstdio>
 

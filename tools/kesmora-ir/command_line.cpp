@@ -2,7 +2,7 @@
 
 #include "commands.h"
 
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 
 #include <QCommandLineParser>
 

@@ -1,7 +1,7 @@
 #include "command_line.h"
 #include "commands.h"
 
-#include "file_conversion.h"
+#include "formats/file_conversion.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 #include "json_writer.h"
 #include "record_input.h"
 
-#include "ir_decode.h"
+#include "decode/ir_decode.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include "json_writer.h"
 #include "record_input.h"
 
-#include "record_compare.h"
+#include "compare/record_compare.h"
 
 #include <cstdio>
 
