@@ -20,9 +20,10 @@
 #include <QListView>
 #include <QVBoxLayout>
 
-DecodingControls::DecodingControls(QWidget &panel, WaveformView &view, RecordListModel &records, QListView &list,
-                                   RecordSelection &selection, UserDialogs &dialogs)
-    : QObject(&panel), m_selection(selection)
+DecodingControls::DecodingControls(QWidget &panel, WaveformView &view, RecordListModel &records,
+                                   QListView &list, RecordSelection &selection, UserDialogs &dialogs)
+    : QObject(&panel)
+    , m_selection(selection)
 {
     // The menu bar takes the strip along the panel's top edge that the buttons leave
     // free, so the panels keep their sizes and the window its minimum size.
@@ -47,7 +48,8 @@ DecodingControls::DecodingControls(QWidget &panel, WaveformView &view, RecordLis
     m_shown = new ShownRecord(*m_timeBase, *m_information, view, this);
     m_lineTags = new LineTags(records, *m_timeBase, this);
     static_cast<RecordLineDelegate *>(list.itemDelegate())->setTags(m_lineTags);
-    m_comparison = new ReferenceComparison(list, *m_timeBase, *m_information, view, *m_shown, *m_lineTags, this);
+    m_comparison =
+        new ReferenceComparison(list, *m_timeBase, *m_information, view, *m_shown, *m_lineTags, this);
     bindMenu(view, dialogs);
 }
 

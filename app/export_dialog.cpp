@@ -103,6 +103,7 @@ ConversionSettings ExportDialog::settings() const
 void ExportDialog::refresh()
 {
     m_result = exportRecords(format(), m_records, baseName(), settings(), m_measuredCarriersHz);
-    m_warnings->setPlainText(m_result.warnings.isEmpty() ? QStringLiteral("None: the target accepts this file.")
-                                                         : m_result.warnings.join(QLatin1Char('\n')));
+    m_warnings->setPlainText(m_result.warnings.isEmpty()
+                                 ? QStringLiteral("None: the target accepts this file.")
+                                 : m_result.warnings.join(QLatin1Char('\n')));
 }

@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-InformationArea::InformationArea(QWidget *parent) : QPlainTextEdit(parent)
+InformationArea::InformationArea(QWidget *parent)
+    : QPlainTextEdit(parent)
 {
     setReadOnly(true);
     // Read-only, yet reachable and selectable by keyboard so a user can copy a decoding.

@@ -6,18 +6,22 @@
 #include <QAbstractItemModel>
 
 LineTags::LineTags(QAbstractItemModel &lines, TimeBase &timeBase, QObject *parent)
-    : QObject(parent), m_lines(lines), m_timeBase(timeBase)
+    : QObject(parent)
+    , m_lines(lines)
+    , m_timeBase(timeBase)
 {
-    connect(&m_lines, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-        std::vector<CodeTag::Tag> added;
-        added.reserve(size_t(last - first + 1));
-        for (int row = first; row <= last; ++row)
-            added.push_back(tagOfRow(row));
-        m_tags.insert(m_tags.begin() + first, added.begin(), added.end());
-    });
-    connect(&m_lines, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
-        m_tags.erase(m_tags.begin() + first, m_tags.begin() + last + 1);
-    });
+    connect(&m_lines, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                std::vector<CodeTag::Tag> added;
+                added.reserve(size_t(last - first + 1));
+                for (int row = first; row <= last; ++row)
+                    added.push_back(tagOfRow(row));
+                m_tags.insert(m_tags.begin() + first, added.begin(), added.end());
+            });
+    connect(&m_lines, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) {
+                m_tags.erase(m_tags.begin() + first, m_tags.begin() + last + 1);
+            });
     connect(&m_lines, &QAbstractItemModel::modelReset, this, &LineTags::retagAll);
     connect(&m_timeBase, &TimeBase::unitChanged, this, &LineTags::retagAll);
     retagAll();

@@ -3,12 +3,12 @@
 #include "app/export_dialog.h"
 #include "app/guarded.h"
 #include "app/main_menu.h"
-#include "records/record_commands.h"
-#include "formats/record_files.h"
 #include "app/record_list_model.h"
 #include "app/record_selection.h"
 #include "app/time_base.h"
 #include "app/user_dialogs.h"
+#include "formats/record_files.h"
+#include "records/record_commands.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -49,8 +49,8 @@ QString initialSaveFolder()
     return QDir::homePath();
 }
 
-QFileDialog *makeFileDialog(QWidget &window, const char *name, const QString &caption, QFileDialog::AcceptMode mode,
-                            QFileDialog::FileMode files)
+QFileDialog *makeFileDialog(QWidget &window, const char *name, const QString &caption,
+                            QFileDialog::AcceptMode mode, QFileDialog::FileMode files)
 {
     auto *dialog = new QFileDialog(&window, caption);
     dialog->setObjectName(QString::fromLatin1(name));
@@ -78,7 +78,8 @@ ListCommands::ListCommands(QWidget &window, UserDialogs &dialogs, RecordListMode
                                   QFileDialog::AnyFile);
     // Shows the file types as "Text files (.txt)" and "All files (*)".
     m_saveDialog->setOption(QFileDialog::HideNameFilterDetails);
-    m_saveDialog->setNameFilters({QStringLiteral("Text files (.txt) (*.txt)"), QStringLiteral("All files (*) (*)")});
+    m_saveDialog->setNameFilters(
+        {QStringLiteral("Text files (.txt) (*.txt)"), QStringLiteral("All files (*) (*)")});
     m_saveDialog->setDefaultSuffix(QStringLiteral("txt"));
     m_saveDialog->setSizeGripEnabled(true);
 
@@ -89,8 +90,8 @@ ListCommands::ListCommands(QWidget &window, UserDialogs &dialogs, RecordListMode
     m_exportAll = addWindowCommand("ActionExportAll", QStringLiteral("Export &all lines..."), QKeySequence(),
                                    &ListCommands::exportAll);
 
-    m_openDialog = makeFileDialog(window, "OpenDialog", QStringLiteral("Open IR files"), QFileDialog::AcceptOpen,
-                                  QFileDialog::ExistingFiles);
+    m_openDialog = makeFileDialog(window, "OpenDialog", QStringLiteral("Open IR files"),
+                                  QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
     // The content tells the format, so every file is offered.
     m_openDialog->setNameFilters({QStringLiteral("All files (*)")});
     m_exportFileDialog = makeFileDialog(window, "ExportFileDialog", QStringLiteral("Export to file"),
@@ -201,10 +202,13 @@ void ListCommands::openFiles(const QStringList &paths)
         QStringList lines;
         for (const SkippedOnOpen &skipped : opened.skipped)
             lines += skipped.text();
-        const QString count = opened.skipped.size() == 1 ? QStringLiteral("1 signal was")
-                                                         : QStringLiteral("%1 signals were").arg(opened.skipped.size());
-        const QString opening = QStringLiteral("%1 left out%2:").arg(
-            count, opened.records.isEmpty() ? QString() : QStringLiteral("; the others were opened"));
+        const QString count = opened.skipped.size() == 1
+                                  ? QStringLiteral("1 signal was")
+                                  : QStringLiteral("%1 signals were").arg(opened.skipped.size());
+        const QString opening =
+            QStringLiteral("%1 left out%2:")
+                .arg(count,
+                     opened.records.isEmpty() ? QString() : QStringLiteral("; the others were opened"));
         m_dialogs.message(QMessageBox::Warning, QStringLiteral("Signals left out"),
                           opening + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
     }
@@ -232,12 +236,14 @@ void ListCommands::exportRecords(const QList<QByteArray> &records, const QList<i
     if (!m_dialogs.confirmExport(dialog))
         return;
     const Format format = dialog.format();
-    m_exportFileDialog->setNameFilters({QStringLiteral("%1 (*.%2)").arg(formatTitle(format), formatSuffix(format)),
-                                        QStringLiteral("All files (*)")});
+    m_exportFileDialog->setNameFilters(
+        {QStringLiteral("%1 (*.%2)").arg(formatTitle(format), formatSuffix(format)),
+         QStringLiteral("All files (*)")});
     m_exportFileDialog->setDefaultSuffix(formatSuffix(format));
     if (m_exportFileDialog->directory().isEmpty())
         m_exportFileDialog->setDirectory(QDir::homePath());
-    m_exportFileDialog->selectFile(dialog.baseName().isEmpty() ? QStringLiteral("Signal") : dialog.baseName());
+    m_exportFileDialog->selectFile(dialog.baseName().isEmpty() ? QStringLiteral("Signal")
+                                                               : dialog.baseName());
     const QString path = m_dialogs.chooseSaveFile(*m_exportFileDialog);
     if (path.isEmpty())
         return;

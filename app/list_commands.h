@@ -59,7 +59,8 @@ private:
     int selectedLineFor(const QString &what);
     void exportRecords(const QList<QByteArray> &records, const QList<int> &measuredCarriersHz);
     void focusList();
-    QAction *addWindowCommand(const char *name, const QString &text, const QKeySequence &keys, void (ListCommands::*command)());
+    QAction *addWindowCommand(const char *name, const QString &text, const QKeySequence &keys,
+                              void (ListCommands::*command)());
     template <typename Handler> void guarded(Handler &&handler);
 
     QWidget &m_window;

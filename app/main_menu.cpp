@@ -4,7 +4,8 @@
 #include <QActionEvent>
 #include <QMenu>
 
-MainMenu::MainMenu(QWidget *parent) : QMenuBar(parent)
+MainMenu::MainMenu(QWidget *parent)
+    : QMenuBar(parent)
 {
     setObjectName(QStringLiteral("MainMenu"));
     setAccessibleName(QStringLiteral("Menu bar"));
@@ -19,8 +20,8 @@ MainMenu::MainMenu(QWidget *parent) : QMenuBar(parent)
     fit = addCommand(m_view, QStringLiteral("&Fit"), {QKeySequence(Qt::CTRL | Qt::Key_9)});
     actualSize = addCommand(m_view, QStringLiteral("&Actual size"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
     m_view->addSeparator();
-    showOverlay = addCommand(m_view, QStringLiteral("Show &overlay"),
-                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)});
+    showOverlay =
+        addCommand(m_view, QStringLiteral("Show &overlay"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)});
     showOverlay->setCheckable(true);
     showOverlay->setChecked(true);
 
@@ -50,7 +51,7 @@ QMenu *MainMenu::menuBefore(const QString &title, QMenu *before)
 }
 
 QAction *MainMenu::makeAction(QObject *parent, const QString &text, const QList<QKeySequence> &keys,
-                             const char *objectName)
+                              const char *objectName)
 {
     auto *action = new QAction(text, parent);
     if (objectName)

@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include "capture/capture_pump.h"
 #include "app/decoding_controls.h"
 #include "app/guarded.h"
 #include "app/information_area.h"
@@ -9,15 +8,16 @@
 #include "app/outer_minimum_size.h"
 #include "app/port_chooser.h"
 #include "app/port_commands.h"
-#include "signal/pulse_record.h"
-#include "capture/receiver_links.h"
 #include "app/record_line_delegate.h"
 #include "app/record_list_model.h"
 #include "app/record_selection.h"
-#include "capture/serial_link.h"
 #include "app/time_base.h"
 #include "app/time_unit_editor.h"
 #include "app/waveform_view.h"
+#include "capture/capture_pump.h"
+#include "capture/receiver_links.h"
+#include "capture/serial_link.h"
+#include "signal/pulse_record.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -101,7 +101,8 @@ void TForm1::setApplicationTitle()
 void TForm1::showAtStart()
 {
     if (const QScreen *desktop = screen())
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), desktop->availableGeometry()));
+        setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), desktop->availableGeometry()));
     showMaximized();
 }
 
@@ -144,14 +145,17 @@ void TForm1::buildControls()
     ComComboBox1 = named(new PortChooser(PanelKnopki), "ComComboBox1");
     ComComboBox1->setGeometry(90, 21, 167, 22);
     ButtonConnect = makeButton(PanelKnopki, "ButtonConnect", "Connect to COM port", {90, 49, 167, 25});
-    ButtonDisconectCOM = makeButton(PanelKnopki, "ButtonDisconectCOM", "Disconect form COM port", {90, 80, 167, 25});
+    ButtonDisconectCOM =
+        makeButton(PanelKnopki, "ButtonDisconectCOM", "Disconect form COM port", {90, 80, 167, 25});
     ButtonDisconectCOM->setEnabled(false);
     ButtonClearListBox = makeButton(PanelKnopki, "ButtonClearListBox", "Clear ListBox", {434, 24, 135, 25});
-    ButtonDeleteLine = makeButton(PanelKnopki, "ButtonDeleteLine", "Delete selected line", {434, 56, 135, 25});
-    ButtonSaveSelectedLine = makeButton(PanelKnopki, "ButtonSaveSelectedLine", "Save selected line", {434, 87, 135, 25});
+    ButtonDeleteLine =
+        makeButton(PanelKnopki, "ButtonDeleteLine", "Delete selected line", {434, 56, 135, 25});
+    ButtonSaveSelectedLine =
+        makeButton(PanelKnopki, "ButtonSaveSelectedLine", "Save selected line", {434, 87, 135, 25});
     ButtonCloseProgram = makeButton(PanelKnopki, "ButtonCloseProgram", "Close program", {634, 54, 135, 25});
-    m_decoding = new DecodingControls(*PanelKnopki, *ImageSygnal, *m_records, *ListBoxIRImpulsLegth, *m_selection,
-                                      *m_dialogs);
+    m_decoding = new DecodingControls(*PanelKnopki, *ImageSygnal, *m_records, *ListBoxIRImpulsLegth,
+                                      *m_selection, *m_dialogs);
 
     ComPort1 = named(new SerialLink(this), "ComPort1");
     m_receiverLinks = new ReceiverLinks(ComPort1, this);
@@ -163,18 +167,21 @@ void TForm1::buildControls()
     pumpHooks.nestedFramingAllowed = [this] { return m_errorReports.boxOpen(); };
     m_pump = new CapturePump(*ComPort1, *m_receiverLinks, std::move(pumpHooks), this);
     ComComboBox1->showPort(ComPort1->portName());
-    m_ports = new PortCommands(*m_receiverLinks, *ComComboBox1, *ButtonConnect, *ButtonDisconectCOM, *ListBoxIRImpulsLegth);
+    m_ports = new PortCommands(*m_receiverLinks, *ComComboBox1, *ButtonConnect, *ButtonDisconectCOM,
+                               *ListBoxIRImpulsLegth);
 
     m_listCommands = new ListCommands(*this, *m_dialogs, *m_records, *ListBoxIRImpulsLegth, *m_selection,
                                       m_decoding->timeBase());
     SaveDialog1 = m_listCommands->saveDialog();
-    m_listCommands->fillFileMenu(m_decoding->menu()->menuBefore(QStringLiteral("&File"), m_decoding->menu()->viewMenu()));
+    m_listCommands->fillFileMenu(
+        m_decoding->menu()->menuBefore(QStringLiteral("&File"), m_decoding->menu()->viewMenu()));
 }
 
 void TForm1::bindHandlers()
 {
     const auto bind = [this](auto *sender, auto signal, auto handler) {
-        connect(sender, signal, this, [this, handler](auto... arguments) { guarded([&] { handler(arguments...); }); });
+        connect(sender, signal, this,
+                [this, handler](auto... arguments) { guarded([&] { handler(arguments...); }); });
     };
     bind(ButtonConnect, &QPushButton::clicked, [this](bool) { ButtonConnectClick(); });
     bind(ButtonDisconectCOM, &QPushButton::clicked, [this](bool) { ButtonDisconectCOMClick(); });
@@ -183,7 +190,8 @@ void TForm1::bindHandlers()
     bind(ButtonSaveSelectedLine, &QPushButton::clicked, [this](bool) { ButtonSaveSelectedLineClick(); });
     bind(ButtonCloseProgram, &QPushButton::clicked, [this](bool) { ButtonCloseProgramClick(); });
     bind(ComComboBox1, &PortChooser::portChosen, [this](const QString &name) { ComComboBox1Change(name); });
-    bind(m_pump, &CapturePump::recordsArrived, [this](const ArrivedRecords &arrived) { listArrivedRecords(arrived); });
+    bind(m_pump, &CapturePump::recordsArrived,
+         [this](const ArrivedRecords &arrived) { listArrivedRecords(arrived); });
     connect(m_pump, &CapturePump::readFailed, this, &TForm1::defaultErrorReport);
     bind(m_pump, &CapturePump::shortRead, [this] {
         m_dialogs->message(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
@@ -194,7 +202,8 @@ void TForm1::bindHandlers()
             m_decoding->showMeasurements(row);
     });
     bind(m_selection, &RecordSelection::chosen, [this] { ListBoxIRImpulsLegthClick(); });
-    bind(m_listCommands, &ListCommands::recordsAppended, [this](const QByteArray &newest) { showNewRecord(newest); });
+    bind(m_listCommands, &ListCommands::recordsAppended,
+         [this](const QByteArray &newest) { showNewRecord(newest); });
     bind(m_listCommands, &ListCommands::rowSelectedAfterDelete, [this](int row) { showRow(row); });
     bind(m_listCommands, &ListCommands::emptied, [this] { blankWaveform(); });
     connect(m_listCommands, &ListCommands::failed, this, &TForm1::defaultErrorReport);
@@ -205,9 +214,17 @@ void TForm1::bindHandlers()
 
 void TForm1::setTabOrder()
 {
-    QWidget *const order[] = {ListBoxIRImpulsLegth, ScrollBox1, ComComboBox1, ButtonConnect, ButtonClearListBox,
-                              ButtonDisconectCOM, ButtonSaveSelectedLine, ButtonDeleteLine, ButtonCloseProgram,
-                              m_decoding->unitEditor(), m_decoding->information()};
+    QWidget *const order[] = {ListBoxIRImpulsLegth,
+                              ScrollBox1,
+                              ComComboBox1,
+                              ButtonConnect,
+                              ButtonClearListBox,
+                              ButtonDisconectCOM,
+                              ButtonSaveSelectedLine,
+                              ButtonDeleteLine,
+                              ButtonCloseProgram,
+                              m_decoding->unitEditor(),
+                              m_decoding->information()};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -293,14 +310,38 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::ListBoxIRImpulsLegthKeyDown() { ButtonDeleteLineClick(); }
-void TForm1::ButtonDeleteLineClick() { m_listCommands->deleteSelected(); }
-void TForm1::ButtonClearListBoxClick() { m_listCommands->clear(); }
-void TForm1::ButtonSaveSelectedLineClick() { m_listCommands->saveSelected(); }
-void TForm1::ButtonCloseProgramClick() { close(); }
-void TForm1::ButtonConnectClick() { m_ports->connectShown(); }
-void TForm1::ButtonDisconectCOMClick() { m_ports->disconnect(); }
-void TForm1::ComComboBox1Change(const QString &name) { m_ports->choose(name); }
+void TForm1::ListBoxIRImpulsLegthKeyDown()
+{
+    ButtonDeleteLineClick();
+}
+void TForm1::ButtonDeleteLineClick()
+{
+    m_listCommands->deleteSelected();
+}
+void TForm1::ButtonClearListBoxClick()
+{
+    m_listCommands->clear();
+}
+void TForm1::ButtonSaveSelectedLineClick()
+{
+    m_listCommands->saveSelected();
+}
+void TForm1::ButtonCloseProgramClick()
+{
+    close();
+}
+void TForm1::ButtonConnectClick()
+{
+    m_ports->connectShown();
+}
+void TForm1::ButtonDisconectCOMClick()
+{
+    m_ports->disconnect();
+}
+void TForm1::ComComboBox1Change(const QString &name)
+{
+    m_ports->choose(name);
+}
 
 // ---- receiving ---------------------------------------------------------------------------
 
@@ -309,7 +350,8 @@ void TForm1::ComComboBox1Change(const QString &name) { m_ports->choose(name); }
 void TForm1::listArrivedRecords(const ArrivedRecords &arrived)
 {
     if (arrived.capture)
-        m_records->appendCapture(arrived.records.constFirst(), arrived.capture->carrierHz, arrived.capture->overflow);
+        m_records->appendCapture(arrived.records.constFirst(), arrived.capture->carrierHz,
+                                 arrived.capture->overflow);
     else
         m_records->append(arrived.records);
     if (arrived.showNewest)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/error_report_queue.h"
-#include "capture/framing.h"
 #include "app/user_dialogs.h"
+#include "capture/framing.h"
 #include "signal/waveform.h"
 
 #include <QByteArray>

@@ -4,7 +4,9 @@
 #include <QWidget>
 
 OuterMinimumSize::OuterMinimumSize(QWidget *window, QSize outerMinimum)
-    : QObject(window), m_window(window), m_outerMinimum(outerMinimum)
+    : QObject(window)
+    , m_window(window)
+    , m_outerMinimum(outerMinimum)
 {
     window->installEventFilter(this);
 }
@@ -38,7 +40,6 @@ void OuterMinimumSize::update()
     if (m_appliedMargins == margins)
         return;
     m_appliedMargins = margins;
-    m_window->setMinimumSize(
-        qMax(0, m_outerMinimum.width() - margins.left() - margins.right()),
-        qMax(0, m_outerMinimum.height() - margins.top() - margins.bottom()));
+    m_window->setMinimumSize(qMax(0, m_outerMinimum.width() - margins.left() - margins.right()),
+                             qMax(0, m_outerMinimum.height() - margins.top() - margins.bottom()));
 }

@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-PortChooser::PortChooser(QWidget *parent) : QComboBox(parent)
+PortChooser::PortChooser(QWidget *parent)
+    : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);

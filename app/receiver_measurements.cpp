@@ -5,7 +5,8 @@
 #include "app/shown_record.h"
 
 ReceiverMeasurements::ReceiverMeasurements(const RecordListModel &records, InformationArea &information)
-    : m_records(records), m_information(information)
+    : m_records(records)
+    , m_information(information)
 {
 }
 

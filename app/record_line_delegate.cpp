@@ -48,7 +48,9 @@ int textMargin(const QWidget *widget)
 
 } // namespace
 
-RecordLineDelegate::RecordLineDelegate(QListView *list) : QStyledItemDelegate(list), m_list(list)
+RecordLineDelegate::RecordLineDelegate(QListView *list)
+    : QStyledItemDelegate(list)
+    , m_list(list)
 {
     // Connected after the view's own handler, which only schedules its layout: the
     // width is known by the time the layout runs.
@@ -128,8 +130,8 @@ int RecordLineDelegate::tagRoom(const QStyleOptionViewItem &option) const
         return 0;
     QFont font = option.font;
     font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(QStringLiteral("= Panasonic FFFFFFFF:FFFF")) +
-           2 * textMargin(option.widget);
+    return QFontMetrics(font).horizontalAdvance(QStringLiteral("= Panasonic FFFFFFFF:FFFF"))
+           + 2 * textMargin(option.widget);
 }
 
 void RecordLineDelegate::paintTag(QPainter *painter, const QStyleOptionViewItem &item, int row) const
@@ -160,8 +162,8 @@ const QStaticText &RecordLineDelegate::layoutOf(const QString &text, const QFont
 {
     if (const LineLayout *cached = m_layouts.object(text); cached && cached->visibleWidth == visibleWidth)
         return cached->layout;
-    auto *entry = new LineLayout{QStaticText(text.left(charactersLeftOf(text, font, visibleWidth))),
-                                 visibleWidth};
+    auto *entry =
+        new LineLayout{QStaticText(text.left(charactersLeftOf(text, font, visibleWidth))), visibleWidth};
     entry->layout.setTextFormat(Qt::PlainText);
     entry->layout.prepare(QTransform(), font);
     m_layouts.insert(text, entry);

@@ -2,7 +2,10 @@
 
 #include "records/record_commands.h"
 
-RecordListModel::RecordListModel(QObject *parent) : QAbstractListModel(parent) {}
+RecordListModel::RecordListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
 
 int RecordListModel::rowCount(const QModelIndex &parent) const
 {

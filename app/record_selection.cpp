@@ -3,7 +3,9 @@
 #include <QItemSelectionModel>
 #include <QListView>
 
-RecordSelection::RecordSelection(QListView &view) : QObject(&view), m_view(view)
+RecordSelection::RecordSelection(QListView &view)
+    : QObject(&view)
+    , m_view(view)
 {
     connect(view.selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!m_quiet)
@@ -20,7 +22,8 @@ int RecordSelection::selectedRow() const
 void RecordSelection::choose(int row)
 {
     // As a single-selection list selects the current line: it alone.
-    m_view.selectionModel()->setCurrentIndex(m_view.model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    m_view.selectionModel()->setCurrentIndex(m_view.model()->index(row, 0),
+                                             QItemSelectionModel::ClearAndSelect);
 }
 
 void RecordSelection::select(int row)

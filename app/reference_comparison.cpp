@@ -1,14 +1,14 @@
 #include "app/reference_comparison.h"
 
-#include "compare/code_tag.h"
 #include "app/information_area.h"
 #include "app/line_tags.h"
-#include "compare/record_compare.h"
 #include "app/shown_record.h"
-#include "readout/record_readout.h"
 #include "app/time_base.h"
 #include "app/waveform_overlay.h"
 #include "app/waveform_view.h"
+#include "compare/code_tag.h"
+#include "compare/record_compare.h"
+#include "readout/record_readout.h"
 
 #include "app/record_list_model.h"
 
@@ -37,20 +37,23 @@ std::optional<double> firstMarkUs(const IrDecode::PulseTrain &train, const std::
 }
 
 // A signal in µs alternating from a mark, starting at startUs, as a ghost.
-void addMarks(WaveformOverlay::Ghost &ghost, const std::vector<double> &alternatingUs, double startUs, double unitUs)
+void addMarks(WaveformOverlay::Ghost &ghost, const std::vector<double> &alternatingUs, double startUs,
+              double unitUs)
 {
     double at = startUs;
     for (size_t i = 0; i < alternatingUs.size(); ++i) {
         if (i % 2 == 0)
-            ghost.marks.emplace_back(RecordReadout::xAtUs(at, unitUs), RecordReadout::xAtUs(at + alternatingUs[i], unitUs));
+            ghost.marks.emplace_back(RecordReadout::xAtUs(at, unitUs),
+                                     RecordReadout::xAtUs(at + alternatingUs[i], unitUs));
         at += alternatingUs[i];
     }
 }
 
 } // namespace
 
-ReferenceComparison::ReferenceComparison(QAbstractItemView &list, TimeBase &timeBase, InformationArea &information,
-                                         WaveformView &view, ShownRecord &insight, LineTags &tags, QObject *parent)
+ReferenceComparison::ReferenceComparison(QAbstractItemView &list, TimeBase &timeBase,
+                                         InformationArea &information, WaveformView &view,
+                                         ShownRecord &insight, LineTags &tags, QObject *parent)
     : QObject(parent)
     , m_list(list)
     , m_timeBase(timeBase)
@@ -66,7 +69,8 @@ ReferenceComparison::ReferenceComparison(QAbstractItemView &list, TimeBase &time
     });
     connect(m_list.model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex &, int first, int last) {
-                if (m_referenceLine.isValid() && m_referenceLine.row() >= first && m_referenceLine.row() <= last)
+                if (m_referenceLine.isValid() && m_referenceLine.row() >= first
+                    && m_referenceLine.row() <= last)
                     clearReference();
             });
 }
@@ -119,7 +123,8 @@ void ReferenceComparison::refresh()
         const std::vector<double> ourStarts = pulseStarts(ours);
         const std::vector<double> theirStarts = pulseStarts(theirs);
         // The reference is moved so that its first mark starts with the shown one's.
-        const double offset = firstMarkUs(ours, ourStarts).value_or(0) - firstMarkUs(theirs, theirStarts).value_or(0);
+        const double offset =
+            firstMarkUs(ours, ourStarts).value_or(0) - firstMarkUs(theirs, theirStarts).value_or(0);
         WaveformOverlay::Ghost ghost;
         for (size_t i = 0; i < theirs.pulses.size(); ++i)
             if (theirs.pulses[i].mark)
@@ -128,26 +133,31 @@ void ReferenceComparison::refresh()
         ghost.right = x(theirStarts.back() + offset);
         overlay->reference = ghost;
 
-        const RecordCompare::Comparison comparison = RecordCompare::compare(m_referenceDecoding, analysis->decoding);
+        const RecordCompare::Comparison comparison =
+            RecordCompare::compare(m_referenceDecoding, analysis->decoding);
         for (const RecordCompare::PulseDifference &difference : comparison.differingPulses) {
             const auto i = size_t(difference.index);
             if (difference.otherUs)
                 overlay->differingPulses.emplace_back(x(ourStarts[i]), x(ourStarts[i + 1]));
             if (difference.referenceUs)
-                overlay->differingPulses.emplace_back(x(theirStarts[i] + offset), x(theirStarts[i + 1] + offset));
+                overlay->differingPulses.emplace_back(x(theirStarts[i] + offset),
+                                                      x(theirStarts[i + 1] + offset));
         }
-        if (const IrDecode::Frame *frame = CodeTag::codeFrame(analysis->decoding.frames); frame && comparison.sameLayout) {
+        if (const IrDecode::Frame *frame = CodeTag::codeFrame(analysis->decoding.frames);
+            frame && comparison.sameLayout) {
             for (int bit : comparison.differingBits)
                 if (size_t(bit) < frame->bitSpans.size())
                     overlay->differingBits.emplace_back(x(frame->bitSpans[size_t(bit)].startUs),
                                                         x(frame->bitSpans[size_t(bit)].endUs));
         }
-        QStringList lines{QStringLiteral("Reference: %1").arg(CodeTag::tagOf(m_referenceDecoding.frames).text)};
+        QStringList lines{
+            QStringLiteral("Reference: %1").arg(CodeTag::tagOf(m_referenceDecoding.frames).text)};
         lines << RecordCompare::describe(comparison);
         m_information.setLines(CompareSection, lines);
     } else if (m_reference) {
-        m_information.setLine(CompareSection,
-                              QStringLiteral("Reference: %1").arg(CodeTag::tagOf(m_referenceDecoding.frames).text));
+        m_information.setLine(
+            CompareSection,
+            QStringLiteral("Reference: %1").arg(CodeTag::tagOf(m_referenceDecoding.frames).text));
     } else {
         m_information.clearSection(CompareSection);
     }
@@ -155,11 +165,13 @@ void ReferenceComparison::refresh()
     if (m_showReencoded && analysis) {
         WaveformOverlay::Ghost ghost;
         for (const IrDecode::Frame &frame : analysis->decoding.frames) {
-            const std::vector<double> ideal = frame.repeat ? std::vector<double>() : IrDecode::encode(frame.protocol, frame.fields);
+            const std::vector<double> ideal =
+                frame.repeat ? std::vector<double>() : IrDecode::encode(frame.protocol, frame.fields);
             addMarks(ghost, ideal, frame.startUs, unitUs);
         }
         if (ghost.marks.empty()) {
-            m_information.setLine(ReencodedSection, QStringLiteral("Re-encoded: no frame of a protocol that can be encoded"));
+            m_information.setLine(ReencodedSection,
+                                  QStringLiteral("Re-encoded: no frame of a protocol that can be encoded"));
         } else {
             ghost.left = ghost.marks.front().first;
             ghost.right = x(analysis->decoding.train.totalUs());

@@ -1,9 +1,9 @@
 #include "app/shown_record.h"
 
 #include "app/information_area.h"
-#include "readout/record_readout.h"
 #include "app/time_base.h"
 #include "app/waveform_view.h"
+#include "readout/record_readout.h"
 
 namespace {
 
@@ -36,8 +36,11 @@ QString sectionName(InformationSection section)
 }
 
 ShownRecord::ShownRecord(TimeBase &timeBase, InformationArea &information, WaveformView &view,
-                             QObject *parent)
-    : QObject(parent), m_timeBase(timeBase), m_information(information), m_view(view)
+                         QObject *parent)
+    : QObject(parent)
+    , m_timeBase(timeBase)
+    , m_information(information)
+    , m_view(view)
 {
     connect(&m_timeBase, &TimeBase::unitChanged, this, [this] {
         if (m_analysis)
@@ -45,7 +48,8 @@ ShownRecord::ShownRecord(TimeBase &timeBase, InformationArea &information, Wavef
         showMeasurement();
     });
     connect(&m_view, &WaveformView::pointerMoved, this, &ShownRecord::showPointer);
-    connect(&m_view, &WaveformView::pointerLeft, this, [this] { m_information.clearSection(PointerSection); });
+    connect(&m_view, &WaveformView::pointerLeft, this,
+            [this] { m_information.clearSection(PointerSection); });
     connect(&m_view, &WaveformView::measured, this, &ShownRecord::showMeasurement);
     connect(&m_view, &WaveformView::measurementCleared, this, &ShownRecord::showMeasurement);
 }
@@ -96,8 +100,9 @@ void ShownRecord::calibrate()
         return;
     }
     m_timeBase.setUnitUs(*unitUs);
-    m_information.setLine(CalibrateSection, QStringLiteral("Calibrated: unit %1 µs")
-                                             .arg(QString::number(m_timeBase.unitUs(), 'f', 2)));
+    m_information.setLine(
+        CalibrateSection,
+        QStringLiteral("Calibrated: unit %1 µs").arg(QString::number(m_timeBase.unitUs(), 'f', 2)));
 }
 
 void ShownRecord::showPointer(double x)
@@ -117,5 +122,5 @@ void ShownRecord::showMeasurement()
     if (!measurement)
         return m_information.clearSection(MeasureSection);
     m_information.setLine(MeasureSection, RecordReadout::intervalText(measurement->first, measurement->second,
-                                                                   m_timeBase.unitUs()));
+                                                                      m_timeBase.unitUs()));
 }

@@ -31,7 +31,7 @@ class ShownRecord : public QObject {
     Q_OBJECT
 public:
     ShownRecord(TimeBase &timeBase, InformationArea &information, WaveformView &view,
-                  QObject *parent = nullptr);
+                QObject *parent = nullptr);
     ~ShownRecord() override;
 
     // The record just drawn, with the drawing's error if it could not be drawn whole.

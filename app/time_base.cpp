@@ -26,7 +26,8 @@ double normalised(double unitUs)
 
 } // namespace
 
-TimeBase::TimeBase(QObject *parent) : QObject(parent)
+TimeBase::TimeBase(QObject *parent)
+    : QObject(parent)
 {
     bool ok = false;
     const double stored = userSettings()->value(QLatin1String(UnitKey)).toDouble(&ok);

@@ -2,7 +2,8 @@
 
 #include "app/time_base.h"
 
-TimeUnitEditor::TimeUnitEditor(TimeBase &timeBase, QWidget *parent) : QDoubleSpinBox(parent)
+TimeUnitEditor::TimeUnitEditor(TimeBase &timeBase, QWidget *parent)
+    : QDoubleSpinBox(parent)
 {
     setDecimals(TimeBase::Decimals);
     setRange(TimeBase::MinimumUnitUs, TimeBase::MaximumUnitUs);

@@ -28,7 +28,10 @@ public:
 // The real thing, on the screen.
 class ScreenDialogs : public UserDialogs {
 public:
-    explicit ScreenDialogs(QWidget *parent) : m_parent(parent) {}
+    explicit ScreenDialogs(QWidget *parent)
+        : m_parent(parent)
+    {
+    }
 
     void message(QMessageBox::Icon icon, const QString &caption, const QString &text) override;
     void beep() override;

@@ -103,7 +103,8 @@ int frameLabelWidth(double frameLeft, double frameRight)
     return width > 6 ? width : 0;
 }
 
-void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const QRect &exposed, LaneLabels &labels)
+void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const QRect &exposed,
+               LaneLabels &labels)
 {
     const std::vector<IrDecode::Frame> &frames = scene.analysis->decoding.frames;
     for (std::size_t index = 0; index < frames.size(); ++index) {
@@ -112,7 +113,8 @@ void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const Q
         const double frameRight = map.columnOfUs(frame.endUs);
         if (!visible(exposed, frameLeft, frameRight))
             continue;
-        const LaneLabels::FrameLabels &shown = labels.of(*scene.analysis, index, scene.pixelsPerUnit, painter);
+        const LaneLabels::FrameLabels &shown =
+            labels.of(*scene.analysis, index, scene.pixelsPerUnit, painter);
         painter.setPen(scene.text);
         // A frame's bits follow one another in time: start at the first that reaches the
         // exposed part and stop after the last, since a long frame has far more bits than
@@ -130,7 +132,8 @@ void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const Q
                 continue;
             painter.drawLine(left, BitTop, left, BitBottom);
             if (right - left >= BitLabelWidth)
-                painter.drawText(QRect(left, BitTop, right - left, BitBottom - BitTop), Qt::AlignCenter, bit->label);
+                painter.drawText(QRect(left, BitTop, right - left, BitBottom - BitTop), Qt::AlignCenter,
+                                 bit->label);
         }
         for (std::size_t f = 0; f < frame.fieldSpans.size(); ++f) {
             const IrDecode::Span &field = frame.fieldSpans[f];
@@ -142,9 +145,11 @@ void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const Q
             paintBracket(painter, left, right - 1, FieldTop, FieldBottom - 12);
             paintFieldLabel(painter, shown.fields[f], left, right, FieldBottom - 12, FieldBottom + 2);
         }
-        painter.setPen(frame.valid ? scene.text : QColor(fieldColour(QStringLiteral("check"), scene.background)));
+        painter.setPen(frame.valid ? scene.text
+                                   : QColor(fieldColour(QStringLiteral("check"), scene.background)));
         paintBracket(painter, int(frameLeft), int(frameRight) - 1, FrameTop, FrameTop + 4);
-        if (const int labelWidth = frameLabelWidth(frameLeft, frameRight); labelWidth > 0 && !shown.frame.isEmpty())
+        if (const int labelWidth = frameLabelWidth(frameLeft, frameRight);
+            labelWidth > 0 && !shown.frame.isEmpty())
             painter.drawText(QRect(int(frameLeft) + 3, FrameTop + 4, labelWidth, FrameBottom - FrameTop - 4),
                              Qt::AlignLeft | Qt::AlignVCenter, shown.frame);
     }
@@ -170,7 +175,8 @@ void paintGhost(QPainter &painter, const Ghost &ghost, const QColor &colour, con
         from = right;
     }
     if (visible(exposed, map.columnOfX(from), map.columnOfX(ghost.right)))
-        painter.drawLine(QPointF(map.columnOfX(from), OutlineBaseline), QPointF(map.columnOfX(ghost.right), OutlineBaseline));
+        painter.drawLine(QPointF(map.columnOfX(from), OutlineBaseline),
+                         QPointF(map.columnOfX(ghost.right), OutlineBaseline));
 }
 
 void paintComparison(QPainter &painter, const Comparison &comparison, const Mapper &map, const QRect &exposed)
@@ -203,8 +209,8 @@ void paintMeasurement(QPainter &painter, const Scene &scene, const Mapper &map)
     QColor shade = scene.highlight;
     shade.setAlpha(40);
     // Only the bands the traces leave empty: the traces stay as drawn.
-    for (const auto &[top, bottom] : {std::pair{0, RulerBottom}, std::pair{MeasureTop, MeasureBottom},
-                                      std::pair{LaneTop, FrameBottom}})
+    for (const auto &[top, bottom] :
+         {std::pair{0, RulerBottom}, std::pair{MeasureTop, MeasureBottom}, std::pair{LaneTop, FrameBottom}})
         painter.fillRect(QRect(left, top, right - left + 1, bottom - top + 1), shade);
     painter.setPen(scene.text);
     const int line = MeasureBottom - 6;
@@ -223,8 +229,8 @@ const LaneLabels::FrameLabels &LaneLabels::of(const RecordReadout::Analysis &ana
                                               double pixelsPerUnit, const QPainter &painter)
 {
     const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
-    if (&analysis != m_analysis || pixelsPerUnit != m_pixelsPerUnit || painter.font() != m_font || dpi != m_dpi
-        || m_frames.size() != analysis.decoding.frames.size()) {
+    if (&analysis != m_analysis || pixelsPerUnit != m_pixelsPerUnit || painter.font() != m_font
+        || dpi != m_dpi || m_frames.size() != analysis.decoding.frames.size()) {
         m_analysis = &analysis;
         m_pixelsPerUnit = pixelsPerUnit;
         m_font = painter.font();
@@ -249,9 +255,11 @@ LaneLabels::FrameLabels LaneLabels::make(const RecordReadout::Analysis &analysis
     for (const IrDecode::Span &field : frame.fieldSpans) {
         const int width = fieldLabelWidth(int(std::floor(map.columnOfUs(field.startUs))),
                                           int(std::floor(map.columnOfUs(field.endUs))));
-        labels.fields.push_back(width == 0 ? QString() : metrics.elidedText(fieldLabel(field), Qt::ElideRight, width));
+        labels.fields.push_back(width == 0 ? QString()
+                                           : metrics.elidedText(fieldLabel(field), Qt::ElideRight, width));
     }
-    if (const int width = frameLabelWidth(map.columnOfUs(frame.startUs), map.columnOfUs(frame.endUs)); width > 0)
+    if (const int width = frameLabelWidth(map.columnOfUs(frame.startUs), map.columnOfUs(frame.endUs));
+        width > 0)
         labels.frame = metrics.elidedText(RecordReadout::frameText(frame), Qt::ElideRight, width);
     return labels;
 }
@@ -280,8 +288,8 @@ QColor differenceColour()
 QColor fieldColour(const QString &label, const QColor &background)
 {
     static const std::pair<const char *, int> hues[] = {
-        {"header", 30}, {"address", 210}, {"command", 130}, {"check", 0},
-        {"toggle", 280}, {"repeat", 50},  {"stop", 180},
+        {"header", 30},  {"address", 210}, {"command", 130}, {"check", 0},
+        {"toggle", 280}, {"repeat", 50},   {"stop", 180},
     };
     int hue = 320;
     for (const auto &[name, value] : hues) {

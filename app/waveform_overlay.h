@@ -69,8 +69,8 @@ public:
 
     // The labels of analysis's frame as painter would draw them at pixelsPerUnit. An
     // analysis is told from the last by its address, so clear() when one is replaced.
-    const FrameLabels &of(const RecordReadout::Analysis &analysis, std::size_t frame,
-                          double pixelsPerUnit, const QPainter &painter);
+    const FrameLabels &of(const RecordReadout::Analysis &analysis, std::size_t frame, double pixelsPerUnit,
+                          const QPainter &painter);
     // Forgets every label: the analysis shown is another.
     void clear();
     // How many times a frame's labels were made.

@@ -1,10 +1,10 @@
 #include "app/waveform_view.h"
 
-#include "signal/pulse_layout.h"
+#include "app/waveform_overlay.h"
 #include "readout/record_readout.h"
+#include "signal/pulse_layout.h"
 #include "signal/trace_geometry.h"
 #include "signal/waveform.h"
-#include "app/waveform_overlay.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -35,7 +35,9 @@ constexpr int DragThreshold = 3;
 } // namespace
 
 WaveformView::WaveformView(const Waveform &waveform, QScrollArea &frame)
-    : m_waveform(waveform), m_frame(frame), m_holder(new QWidget)
+    : m_waveform(waveform)
+    , m_frame(frame)
+    , m_holder(new QWidget)
 {
     setParent(m_holder);
     setAttribute(Qt::WA_OpaquePaintEvent);

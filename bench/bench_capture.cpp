@@ -17,9 +17,9 @@
 #include "bench_report.h"
 
 #include "app/main_window.h"
-#include "signal/pulse_record.h"
-#include "capture/serial_link.h"
 #include "app/user_dialogs.h"
+#include "capture/serial_link.h"
+#include "signal/pulse_record.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -254,9 +254,8 @@ BurstResult sendBurst(QListView &list, int master, int records)
     meter.start();
     const auto started = Clock::now();
     bool written = false;
-    std::thread writer([&] {
-        written = ::write(master, burst.constData(), size_t(burst.size())) == burst.size();
-    });
+    std::thread writer(
+        [&] { written = ::write(master, burst.constData(), size_t(burst.size())) == burst.size(); });
     waitForRecords(list, linesBefore + records);
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     // The paint that shows the last slice belongs to the burst too.
@@ -314,8 +313,8 @@ int measureBurst(TForm1 &form, QListView &list, int records, int bursts, bool ac
     figure((prefix + "_records_lost").constData(), double(lost), "records");
     detail("%s: %d bursts of %d empty records (%d bytes) in one write each, accessibility %s; "
            "longest stall of each: %s; %d message boxes",
-           prefix.constData(), bursts, records, 2 * records, accessible ? "on" : "off",
-           each.constData(), said.messages);
+           prefix.constData(), bursts, records, 2 * records, accessible ? "on" : "off", each.constData(),
+           said.messages);
     return 0;
 }
 
@@ -337,14 +336,14 @@ int measurePaced(TForm1 &form, QListView &list, QProcess &simulator, int seconds
         return 1;
     }
     figure("capture_line_rate_cpu_pct", 100 * cpu / wall, "%");
-    detail("capture_line_rate_cpu_pct: %.2f s CPU in %.2f s, %d records (%.1f a second) at 57600 baud",
-           cpu, wall, lines, lines / wall);
+    detail("capture_line_rate_cpu_pct: %.2f s CPU in %.2f s, %d records (%.1f a second) at 57600 baud", cpu,
+           wall, lines, lines / wall);
     keep(form.CurrentRecord.size());
     return 0;
 }
 
-int measureRecords(TForm1 &form, QListView &list, QProcess &simulator, int records,
-                   int linesBefore, const QuietDialogs &said)
+int measureRecords(TForm1 &form, QListView &list, QProcess &simulator, int records, int linesBefore,
+                   const QuietDialogs &said)
 {
     // When the last record became a line: the rate the window kept up with.
     Clock::time_point allListed{};
@@ -358,8 +357,7 @@ int measureRecords(TForm1 &form, QListView &list, QProcess &simulator, int recor
     simulator.write("\n");
     const auto started = Clock::now();
     // The simulator ends once the port has taken every byte; framing may still be behind.
-    const bool finished =
-        runUntil([&] { return simulator.state() == QProcess::NotRunning; }, 240'000);
+    const bool finished = runUntil([&] { return simulator.state() == QProcess::NotRunning; }, 240'000);
     if (!finished || simulator.exitStatus() != QProcess::NormalExit || simulator.exitCode() != 0) {
         std::fprintf(stderr, "bench_capture: the simulator did not send all %d records\n", records);
         stopSimulator(simulator);

@@ -24,10 +24,7 @@ constexpr int LongestNoise = 32;
 struct Tally {
     qsizetype records = 0;
     qsizetype bytes = 0;
-    bool operator==(const Tally &other) const
-    {
-        return records == other.records && bytes == other.bytes;
-    }
+    bool operator==(const Tally &other) const { return records == other.records && bytes == other.bytes; }
 };
 
 // Sample records in random order, with noise between them that holds no marker, as a
@@ -104,8 +101,7 @@ Tally scanMarkers(const QByteArray &stream)
         const auto *start = static_cast<const char *>(std::memchr(at, 's', size_t(end - at)));
         if (!start)
             break;
-        const auto *stop =
-            static_cast<const char *>(std::memchr(start + 1, 'e', size_t(end - start - 1)));
+        const auto *stop = static_cast<const char *>(std::memchr(start + 1, 'e', size_t(end - start - 1)));
         if (!stop)
             break;
         ++tally.records;
@@ -144,8 +140,8 @@ bool checkSame(const char *what, const Tally &got, const Tally &expected)
 {
     if (got == expected)
         return true;
-    std::fprintf(stderr, "bench_framing: %s framed %lld records of %lld bytes, expected %lld of %lld\n",
-                 what, qlonglong(got.records), qlonglong(got.bytes), qlonglong(expected.records),
+    std::fprintf(stderr, "bench_framing: %s framed %lld records of %lld bytes, expected %lld of %lld\n", what,
+                 qlonglong(got.records), qlonglong(got.bytes), qlonglong(expected.records),
                  qlonglong(expected.bytes));
     return false;
 }
@@ -169,8 +165,8 @@ int main()
     keep(sink);
     figure("framing_ratio_vs_scan", stream64.ratio, "x");
     detail("framing_ratio_vs_scan: framing %.1f ms, memchr %.1f ms for %lld MiB, %lld records, %zu chunks",
-           stream64.jobMs, stream64.referenceMs, qlonglong(stream.size() >> 20),
-           qlonglong(expected.records), chunkSizes.size());
+           stream64.jobMs, stream64.referenceMs, qlonglong(stream.size() >> 20), qlonglong(expected.records),
+           chunkSizes.size());
 
     const QByteArray large = longRecord(qsizetype(1) << 20);
     const QByteArray small = longRecord(qsizetype(128) << 10);

@@ -5,12 +5,12 @@
 #include "bench_report.h"
 
 #include "app/information_area.h"
-#include "decode/ir_decode.h"
-#include "signal/record_text.h"
 #include "app/shown_record.h"
 #include "app/time_base.h"
-#include "signal/waveform.h"
 #include "app/waveform_view.h"
+#include "decode/ir_decode.h"
+#include "signal/record_text.h"
+#include "signal/waveform.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -69,7 +69,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < Moves; ++i) {
         const QPointF at(100 + (i % 2) * (300 + i), 75);
         times.push_back(millisecondsOf([&] {
-            QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(view, &move);
             QApplication::processEvents();
         }));

@@ -2,7 +2,11 @@
 
 #include "capture/device_access.h"
 
-DeviceLink::DeviceLink(QString portName, QObject *parent) : QObject(parent), m_portName(std::move(portName)) {}
+DeviceLink::DeviceLink(QString portName, QObject *parent)
+    : QObject(parent)
+    , m_portName(std::move(portName))
+{
+}
 
 std::optional<QString> DeviceLink::setConnected(bool connected)
 {

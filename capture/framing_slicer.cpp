@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 
 FramingSlicer::FramingSlicer(RecordFraming &framing, qint64 budgetNs, Clock clock)
-    : m_framing(framing), m_budgetNs(budgetNs), m_clock(std::move(clock))
+    : m_framing(framing)
+    , m_budgetNs(budgetNs)
+    , m_clock(std::move(clock))
 {
     if (!m_clock) {
         m_clock = [] {

@@ -27,8 +27,7 @@ public:
     // its budget by little, enough that a chunk's own cost to the list is shared.
     static constexpr qsizetype ChunkSize = 64;
 
-    explicit FramingSlicer(RecordFraming &framing, qint64 budgetNs = DefaultBudgetNs,
-                           Clock clock = {});
+    explicit FramingSlicer(RecordFraming &framing, qint64 budgetNs = DefaultBudgetNs, Clock clock = {});
 
     // Frames and lists one slice; returns how many records it listed. At least one
     // chunk is listed whatever it costs, so a slice always makes progress.

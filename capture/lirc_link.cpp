@@ -52,7 +52,10 @@ QString lossMessage(const QString &path, int errorNumber)
 
 } // namespace
 
-LircLink::LircLink(QObject *parent) : DeviceLink(QString(), parent) {}
+LircLink::LircLink(QObject *parent)
+    : DeviceLink(QString(), parent)
+{
+}
 
 bool LircLink::Connected() const
 {

@@ -19,8 +19,9 @@ constexpr int ChunksPerWakeUp = 16;
 } // namespace
 
 Mode2Reader::Mode2Reader(int descriptor, QObject *parent)
-    : QObject(parent), m_descriptor(descriptor),
-      m_notifier(new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, this))
+    : QObject(parent)
+    , m_descriptor(descriptor)
+    , m_notifier(new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, this))
 {
     connect(m_notifier, &QSocketNotifier::activated, this, &Mode2Reader::readAvailable);
 }

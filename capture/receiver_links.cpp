@@ -5,7 +5,9 @@
 #include "capture/serial_link.h"
 
 ReceiverLinks::ReceiverLinks(SerialLink *serial, QObject *parent)
-    : QObject(parent), m_serial(serial), m_kernel(new LircLink(this))
+    : QObject(parent)
+    , m_serial(serial)
+    , m_kernel(new LircLink(this))
 {
     m_kernel->setObjectName(QStringLiteral("KernelIrLink"));
     connect(m_kernel, &LircLink::captured, this, &ReceiverLinks::captured);

@@ -61,7 +61,9 @@ QString lossMessage(const QString &path, const QString &portReason)
 } // namespace
 
 // ttyS0 is the Linux counterpart of the first COM port.
-SerialLink::SerialLink(QObject *parent) : DeviceLink(QStringLiteral("ttyS0"), parent), m_port(new QSerialPort(this))
+SerialLink::SerialLink(QObject *parent)
+    : DeviceLink(QStringLiteral("ttyS0"), parent)
+    , m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &SerialLink::offerWaiting);
     connect(m_port, &QSerialPort::errorOccurred, this,

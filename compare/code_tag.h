@@ -23,7 +23,10 @@ Tag tagOf(const std::vector<IrDecode::Frame> &frames);
 Tag tagOfRecord(QByteArrayView record, double unitUs);
 
 // Two tags name the same code.
-inline bool sameCode(const Tag &a, const Tag &b) { return !a.key.isEmpty() && a.key == b.key; }
+inline bool sameCode(const Tag &a, const Tag &b)
+{
+    return !a.key.isEmpty() && a.key == b.key;
+}
 
 // The first row after from whose code differs from the row before it (records that decode
 // as nothing count as one code among themselves); -1 when there is none. Starting from -1

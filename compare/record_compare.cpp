@@ -110,8 +110,12 @@ QStringList describe(const Comparison &c)
     QStringList lines;
     if (c.sameLayout) {
         if (c.same)
-            return {QStringLiteral("Same code as the reference: %1, %2 bits").arg(IrDecode::protocolName(c.protocol)).arg(c.bitCount)};
-        lines << QStringLiteral("Differs from the reference: %1, %2 bits").arg(IrDecode::protocolName(c.protocol)).arg(c.bitCount);
+            return {QStringLiteral("Same code as the reference: %1, %2 bits")
+                        .arg(IrDecode::protocolName(c.protocol))
+                        .arg(c.bitCount)};
+        lines << QStringLiteral("Differs from the reference: %1, %2 bits")
+                     .arg(IrDecode::protocolName(c.protocol))
+                     .arg(c.bitCount);
         if (!c.differingBits.empty()) {
             const auto [ours, theirs] = excerpt(c);
             const bool one = c.differingBits.size() == 1;

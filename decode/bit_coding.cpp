@@ -27,8 +27,8 @@ bool fitsNominal(const std::vector<double> &measured, const std::vector<double> 
         return false;
     for (size_t i = 0; i < measured.size(); ++i) {
         const bool mark = i % 2 == 0;
-        const double tolerance
-            = std::max(RelativeTolerance * nominal[i], int(i) < headerCount ? HeaderToleranceUs : BitToleranceUs);
+        const double tolerance = std::max(RelativeTolerance * nominal[i],
+                                          int(i) < headerCount ? HeaderToleranceUs : BitToleranceUs);
         const double low = nominal[i] - tolerance - (mark ? 0 : MarkExcessUs);
         const double high = nominal[i] + tolerance + (mark ? MarkExcessUs : 0);
         if (!(measured[i] >= low && measured[i] <= high))
@@ -64,7 +64,8 @@ std::vector<double> PairCoding::pulses(const Bits &bits) const
     return out;
 }
 
-std::optional<BitRead> readPairs(const PairCoding &coding, const std::vector<double> &durations, double startUs)
+std::optional<BitRead> readPairs(const PairCoding &coding, const std::vector<double> &durations,
+                                 double startUs)
 {
     const int bitCount = coding.bitCountFor(durations.size());
     if (bitCount < 0)
@@ -81,7 +82,8 @@ std::optional<BitRead> readPairs(const PairCoding &coding, const std::vector<dou
         const auto distance = [&](double nominalMark, double nominalSpace) {
             return std::abs(mark - nominalMark) + (hasSpace ? std::abs(space - nominalSpace) : 0);
         };
-        read.bits.push_back(distance(coding.oneMark, coding.oneSpace) < distance(coding.zeroMark, coding.zeroSpace));
+        read.bits.push_back(distance(coding.oneMark, coding.oneSpace)
+                            < distance(coding.zeroMark, coding.zeroSpace));
     }
     read.nominal = coding.pulses(read.bits);
     if (!fitsNominal(durations, read.nominal, first))
@@ -96,7 +98,8 @@ std::optional<BitRead> readPairs(const PairCoding &coding, const std::vector<dou
     for (int k = 0; k < bitCount; ++k) {
         const size_t at = size_t(first + 2 * k);
         const bool bit = read.bits[size_t(k)];
-        const double space = at + 1 < durations.size() ? durations[at + 1] : (bit ? coding.oneSpace : coding.zeroSpace);
+        const double space =
+            at + 1 < durations.size() ? durations[at + 1] : (bit ? coding.oneSpace : coding.zeroSpace);
         const double end = t + durations[at] + space;
         read.bitSpans.push_back({t, end, bit ? QStringLiteral("1") : QStringLiteral("0"), quint64(bit), 1});
         t = end;
@@ -177,7 +180,8 @@ std::optional<quint64> fieldOr(const Fields &fields, const char *letter, int bit
 }
 
 FrameBuilder::FrameBuilder(Protocol protocol, BitRead read, bool msbFirst)
-    : m_read(std::move(read)), m_msbFirst(msbFirst)
+    : m_read(std::move(read))
+    , m_msbFirst(msbFirst)
 {
     m_frame.protocol = protocol;
 }
@@ -201,7 +205,8 @@ quint64 FrameBuilder::take(int bits, const QString &label)
 void FrameBuilder::fail(const QString &reason)
 {
     m_frame.valid = false;
-    m_frame.checkFailure = m_frame.checkFailure.isEmpty() ? reason : m_frame.checkFailure + QStringLiteral("; ") + reason;
+    m_frame.checkFailure =
+        m_frame.checkFailure.isEmpty() ? reason : m_frame.checkFailure + QStringLiteral("; ") + reason;
 }
 
 Frame FrameBuilder::finish()

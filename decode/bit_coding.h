@@ -53,7 +53,8 @@ struct BitRead {
 
 // Reads the frame (durations from its first mark to its last, starting at startUs);
 // nothing when its length or a duration does not fit the coding.
-std::optional<BitRead> readPairs(const PairCoding &coding, const std::vector<double> &durations, double startUs);
+std::optional<BitRead> readPairs(const PairCoding &coding, const std::vector<double> &durations,
+                                 double startUs);
 
 // Manchester: each bit two half-bits of `halfBitUs` as marks (true) and spaces (false).
 // The levels of a whole frame, leader included, go to durations from its first mark to

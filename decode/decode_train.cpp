@@ -59,14 +59,16 @@ void checkPair(Frame &second, const Frame &first)
     if (second.fields == first.fields)
         return;
     second.valid = false;
-    second.checkFailure = QStringLiteral("the inverted frame holds address %1 command %2, the first address %3 command %4")
-                              .arg(Internal::hex2(second.address), Internal::hex2(second.command),
-                                   Internal::hex2(first.address), Internal::hex2(first.command));
+    second.checkFailure =
+        QStringLiteral("the inverted frame holds address %1 command %2, the first address %3 command %4")
+            .arg(Internal::hex2(second.address), Internal::hex2(second.command),
+                 Internal::hex2(first.address), Internal::hex2(first.command));
 }
 
 } // namespace
 
-std::vector<Frame> Internal::decodeFrames(const std::vector<Segment> &segments, std::vector<FrameTiming> *timings)
+std::vector<Frame> Internal::decodeFrames(const std::vector<Segment> &segments,
+                                          std::vector<FrameTiming> *timings)
 {
     std::vector<Frame> frames;
     Decoded::Half previousHalf = Decoded::Half::Whole;

@@ -17,7 +17,8 @@ quint64 field(const Frame &frame, const char *letter)
 
 QString hex(quint64 value, int digits)
 {
-    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+    return QStringLiteral("0x")
+           + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
 // The fields the way users of each protocol name them.
@@ -43,10 +44,10 @@ QStringList fieldWords(const Frame &frame)
         return words;
     }
     const bool extended = p == Protocol::NecExt || p == Protocol::Nec42Ext;
-    const int addressDigits = p == Protocol::Nec42Ext                ? 7
-                              : extended || p == Protocol::Nec42     ? 4
-                              : p == Protocol::Rca                   ? 1
-                                                                     : 2;
+    const int addressDigits = p == Protocol::Nec42Ext            ? 7
+                              : extended || p == Protocol::Nec42 ? 4
+                              : p == Protocol::Rca               ? 1
+                                                                 : 2;
     const bool wideCommand = extended || p == Protocol::Lg;
     QStringList words{QStringLiteral("address ") + hex(frame.address, addressDigits),
                       QStringLiteral("command ") + hex(frame.command, wideCommand ? 4 : 2)};
@@ -61,7 +62,8 @@ QString describe(const Frame &frame)
 {
     QStringList parts{protocolName(frame.protocol)};
     if (frame.protocol == Protocol::Unknown) {
-        parts << (frame.pulseCount == 1 ? QStringLiteral("1 pulse") : QStringLiteral("%1 pulses").arg(frame.pulseCount));
+        parts << (frame.pulseCount == 1 ? QStringLiteral("1 pulse")
+                                        : QStringLiteral("%1 pulses").arg(frame.pulseCount));
     } else if (isGeneric(frame.protocol)) {
         parts << QStringLiteral("%1 bits").arg(frame.bits) << frame.hexMsb;
     } else if (frame.protocol != Protocol::NecRepeat) {

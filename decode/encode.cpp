@@ -42,7 +42,8 @@ std::vector<double> encode(const QString &protocol, const std::vector<std::pair<
     return known ? encode(*known, fields) : std::vector<double>();
 }
 
-std::vector<double> encodeRepeat(const QString &protocol, const std::vector<std::pair<QString, quint64>> &fields)
+std::vector<double> encodeRepeat(const QString &protocol,
+                                 const std::vector<std::pair<QString, quint64>> &fields)
 {
     const std::optional<Protocol> known = protocolFromName(protocol);
     return known ? encodeRepeat(*known, fields) : std::vector<double>();

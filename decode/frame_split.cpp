@@ -17,7 +17,10 @@ namespace {
 // Builds the segments while the train is walked once.
 class Splitter {
 public:
-    explicit Splitter(const PulseTrain &train) : m_train(train) {}
+    explicit Splitter(const PulseTrain &train)
+        : m_train(train)
+    {
+    }
 
     std::vector<Segment> run()
     {

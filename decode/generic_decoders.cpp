@@ -85,7 +85,8 @@ QString us(double value)
 
 QString pair(const Clusters &clusters)
 {
-    return clusters.two ? us(clusters.shortMean) + QLatin1Char('/') + us(clusters.longMean) : us(clusters.shortMean);
+    return clusters.two ? us(clusters.shortMean) + QLatin1Char('/') + us(clusters.longMean)
+                        : us(clusters.shortMean);
 }
 
 // A first mark and space much longer than the rest are a header.
@@ -150,7 +151,8 @@ std::optional<Frame> pulseDistance(const Segment &segment, bool header)
     for (size_t i = first; i + 1 < d.size(); i += 2) {
         const bool bit = d[i + 1] > split;
         read.bits.push_back(bit);
-        read.bitSpans.push_back({t, t + d[i] + d[i + 1], bit ? QStringLiteral("1") : QStringLiteral("0"), bit, 1});
+        read.bitSpans.push_back(
+            {t, t + d[i] + d[i + 1], bit ? QStringLiteral("1") : QStringLiteral("0"), bit, 1});
         t += d[i] + d[i + 1];
     }
     read.markers.push_back({t, t + d.back(), QStringLiteral("stop"), 0, 0});
@@ -176,7 +178,8 @@ std::optional<Frame> pulseWidth(const Segment &segment, bool header)
         const bool bit = d[i] > marks->split;
         const double space = i + 1 < d.size() ? d[i + 1] : spaces->shortMean;
         read.bits.push_back(bit);
-        read.bitSpans.push_back({t, t + d[i] + space, bit ? QStringLiteral("1") : QStringLiteral("0"), bit, 1});
+        read.bitSpans.push_back(
+            {t, t + d[i] + space, bit ? QStringLiteral("1") : QStringLiteral("0"), bit, 1});
         t += d[i] + space;
     }
     QString timings = headerTimings(d, header);
@@ -224,13 +227,15 @@ std::optional<Frame> manchester(const Segment &segment)
             h.push_back({false, h.back().endUs, h.back().endUs + halfBit});
         BitRead read;
         if (header)
-            read.markers.push_back({segment.startUs, segment.startUs + d[0] + d[1], QStringLiteral("header"), 0, 0});
+            read.markers.push_back(
+                {segment.startUs, segment.startUs + d[0] + d[1], QStringLiteral("header"), 0, 0});
         bool consistent = true;
         for (size_t i = 0; consistent && i < h.size(); i += 2) {
             consistent = h[i].mark != h[i + 1].mark;
             const bool bit = h[i + 1].mark;
             read.bits.push_back(bit);
-            read.bitSpans.push_back({h[i].startUs, h[i + 1].endUs, bit ? QStringLiteral("1") : QStringLiteral("0"), bit, 1});
+            read.bitSpans.push_back(
+                {h[i].startUs, h[i + 1].endUs, bit ? QStringLiteral("1") : QStringLiteral("0"), bit, 1});
         }
         if (!consistent || int(read.bits.size()) < MinimumBits)
             continue;

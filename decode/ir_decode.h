@@ -140,7 +140,8 @@ int minimumFrames(Protocol protocol);
 // The same for a protocol named as files and users name it (protocolName()); a name no
 // protocol has is treated as Unknown.
 std::vector<double> encode(const QString &protocol, const std::vector<std::pair<QString, quint64>> &fields);
-std::vector<double> encodeRepeat(const QString &protocol, const std::vector<std::pair<QString, quint64>> &fields);
+std::vector<double> encodeRepeat(const QString &protocol,
+                                 const std::vector<std::pair<QString, quint64>> &fields);
 int nominalCarrierHz(const QString &protocol);
 double framePeriodUs(const QString &protocol);
 int minimumFrames(const QString &protocol);

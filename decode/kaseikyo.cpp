@@ -94,7 +94,8 @@ std::vector<double> encodePanasonic(const Fields &fields)
 QString hexNibbleMismatch(const char *what, quint64 seen, quint64 expected, int digits)
 {
     return QStringLiteral("%1 0x%2 is not 0x%3")
-        .arg(QLatin1String(what), QString::number(seen, 16).toUpper().rightJustified(digits, QLatin1Char('0')),
+        .arg(QLatin1String(what),
+             QString::number(seen, 16).toUpper().rightJustified(digits, QLatin1Char('0')),
              QString::number(expected, 16).toUpper().rightJustified(digits, QLatin1Char('0')));
 }
 

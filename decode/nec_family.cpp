@@ -127,7 +127,8 @@ Decoded jvc(BitRead read, bool repeat)
     b.frame().address = d;
     b.frame().command = f;
     b.frame().repeat = repeat;
-    return {b.finish(), Decoded::Half::Whole, repeat ? std::optional(Protocol::Jvc) : std::nullopt, b.nominal()};
+    return {b.finish(), Decoded::Half::Whole, repeat ? std::optional(Protocol::Jvc) : std::nullopt,
+            b.nominal()};
 }
 
 // A frame with no payload of its own; it only says the key is still held.

@@ -68,7 +68,8 @@ bool isNecFamily(Protocol protocol)
 
 bool isGeneric(Protocol protocol)
 {
-    return protocol == Protocol::PulseDistance || protocol == Protocol::PulseWidth || protocol == Protocol::Manchester;
+    return protocol == Protocol::PulseDistance || protocol == Protocol::PulseWidth
+           || protocol == Protocol::Manchester;
 }
 
 } // namespace IrDecode

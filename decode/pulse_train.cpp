@@ -54,7 +54,8 @@ PulseTrain trainFromRecord(QByteArrayView record, double unitUs)
         if (train.endOfSignal)
             train.signalBreaks.push_back(int(train.pulses.size()));
         else
-            train.pulses.push_back({pulse.kind == PulseRecord::PulseKind::Mark, pulse.width * unitUs, tokenIndex});
+            train.pulses.push_back(
+                {pulse.kind == PulseRecord::PulseKind::Mark, pulse.width * unitUs, tokenIndex});
         ++tokenIndex;
         return true;
     });

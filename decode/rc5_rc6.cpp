@@ -55,7 +55,8 @@ std::optional<bool> pairBit(const HalfBit &first, const HalfBit &second, bool on
 void addBit(BitRead &read, bool bit, double startUs, double endUs)
 {
     read.bits.push_back(bit);
-    read.bitSpans.push_back({startUs, endUs, bit ? QStringLiteral("1") : QStringLiteral("0"), quint64(bit), 1});
+    read.bitSpans.push_back(
+        {startUs, endUs, bit ? QStringLiteral("1") : QStringLiteral("0"), quint64(bit), 1});
 }
 
 std::vector<double> encodeRc5Form(const Fields &fields, bool extended)
@@ -191,7 +192,9 @@ std::optional<Decoded> decodeRc6(const Segment &segment)
 
 std::vector<Codec> rc5Rc6Codecs()
 {
-    return {{Protocol::Rc5, encodeRc5, nullptr}, {Protocol::Rc5x, encodeRc5x, nullptr}, {Protocol::Rc6, encodeRc6, nullptr}};
+    return {{Protocol::Rc5, encodeRc5, nullptr},
+            {Protocol::Rc5x, encodeRc5x, nullptr},
+            {Protocol::Rc6, encodeRc6, nullptr}};
 }
 
 } // namespace IrDecode::Internal

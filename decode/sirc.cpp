@@ -51,8 +51,9 @@ std::vector<double> encodeSirc20(const Fields &fields)
 std::optional<Decoded> decodeSirc(const Segment &segment)
 {
     const int bitCount = SircCoding.bitCountFor(segment.durations.size());
-    if (std::none_of(std::begin(Forms), std::end(Forms),
-                     [&](const SircForm &form) { return bitCount == 7 + form.deviceBits + form.extendedBits; }))
+    if (std::none_of(std::begin(Forms), std::end(Forms), [&](const SircForm &form) {
+            return bitCount == 7 + form.deviceBits + form.extendedBits;
+        }))
         return std::nullopt;
     std::optional<BitRead> read = readPairs(SircCoding, segment.durations, segment.startUs);
     if (!read)
@@ -79,7 +80,9 @@ std::optional<Decoded> decodeSirc(const Segment &segment)
 
 std::vector<Codec> sircCodecs()
 {
-    return {{Protocol::Sirc, encodeSirc, nullptr}, {Protocol::Sirc15, encodeSirc15, nullptr}, {Protocol::Sirc20, encodeSirc20, nullptr}};
+    return {{Protocol::Sirc, encodeSirc, nullptr},
+            {Protocol::Sirc15, encodeSirc15, nullptr},
+            {Protocol::Sirc20, encodeSirc20, nullptr}};
 }
 
 } // namespace IrDecode::Internal

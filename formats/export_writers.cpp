@@ -14,8 +14,9 @@ bool isWritable(Format format, const ExportSignal &signal)
     // A Flipper file stores a code by protocol; it needs no timings.
     if (format == Format::Flipper && signal.parsed && signal.us.empty())
         return true;
-    return !signal.us.empty() &&
-           std::all_of(signal.us.begin(), signal.us.end(), [](double us) { return us > 0 && std::isfinite(us); });
+    return !signal.us.empty() && std::all_of(signal.us.begin(), signal.us.end(), [](double us) {
+        return us > 0 && std::isfinite(us);
+    });
 }
 
 ExportResult writeIn(Format format, const std::vector<ExportSignal> &signalList, const QString &remoteName)
@@ -58,8 +59,10 @@ ExportResult exportSignals(Format format, const std::vector<ExportSignal> &signa
         if (isWritable(format, signal))
             writable.push_back(signal);
         else
-            leftOut += named(signal, signal.us.empty() ? QStringLiteral("no durations: left out of the file")
-                                                       : QStringLiteral("a duration that is not above 0: left out of the file"));
+            leftOut +=
+                named(signal, signal.us.empty()
+                                  ? QStringLiteral("no durations: left out of the file")
+                                  : QStringLiteral("a duration that is not above 0: left out of the file"));
     }
     if (writable.empty() && !signalList.empty()) {
         // No format has a valid file without a signal: none is written.

@@ -7,7 +7,8 @@
 
 namespace IrFormats {
 
-CommandOutcome convertFiles(const ConvertRequest &options, const std::function<QByteArray()> &readStandardInput)
+CommandOutcome convertFiles(const ConvertRequest &options,
+                            const std::function<QByteArray()> &readStandardInput)
 {
     QStringList files = options.files;
     if (files.isEmpty())
@@ -32,24 +33,28 @@ CommandOutcome convertFiles(const ConvertRequest &options, const std::function<Q
         }
         const ImportResult read = importContent(content);
         if (read.error)
-            return {{}, shownName + ':' + QByteArray::number(read.error->line) + ": expected " +
-                            read.error->expected.toUtf8() + '\n',
+            return {{},
+                    shownName + ':' + QByteArray::number(read.error->line) + ": expected "
+                        + read.error->expected.toUtf8() + '\n',
                     1};
         const auto skip = [&](const SkippedSignal &signal) {
-            skipped += shownName + ':' + QByteArray::number(signal.line) + ": " +
-                       (signal.name.isEmpty() ? QByteArray() : signal.name.toUtf8() + ": ") + signal.reason.toUtf8();
+            skipped += shownName + ':' + QByteArray::number(signal.line) + ": "
+                       + (signal.name.isEmpty() ? QByteArray() : signal.name.toUtf8() + ": ")
+                       + signal.reason.toUtf8();
         };
         for (const SkippedSignal &signal : read.skipped)
             skip(signal);
         for (const ImportedSignal &signal : read.signalList) {
             ++number;
-            const QString name = options.baseName.isEmpty() && !signal.name.isEmpty()
-                                     ? signal.name
-                                     : QStringLiteral("%1_%2").arg(options.baseName.isEmpty() ? QStringLiteral("Signal")
-                                                                                               : options.baseName)
-                                           .arg(number);
+            const QString name =
+                options.baseName.isEmpty() && !signal.name.isEmpty()
+                    ? signal.name
+                    : QStringLiteral("%1_%2")
+                          .arg(options.baseName.isEmpty() ? QStringLiteral("Signal") : options.baseName)
+                          .arg(number);
             const auto train = trainOfImported(signal, options.settings.unitUs);
-            const QString problem = options.format == Format::Raw ? recordLineProblem(signal, options.settings.unitUs)
+            const QString problem = options.format == Format::Raw
+                                        ? recordLineProblem(signal, options.settings.unitUs)
                                     : train ? QString()
                                             : QStringLiteral("expected ") + unknownCodeText(signal);
             if (!problem.isEmpty()) {
@@ -76,8 +81,9 @@ CommandOutcome convertFiles(const ConvertRequest &options, const std::function<Q
             outcome.out += record + '\n';
         return outcome;
     }
-    const ExportResult exported = exportSignals(options.format, exportList,
-                                                options.baseName.isEmpty() ? QStringLiteral("kesmora") : options.baseName);
+    const ExportResult exported =
+        exportSignals(options.format, exportList,
+                      options.baseName.isEmpty() ? QStringLiteral("kesmora") : options.baseName);
     for (const QString &warning : exported.warnings)
         outcome.err += "warning: " + warning.toUtf8() + '\n';
     if (options.strict && (!exported.warnings.isEmpty() || !skipped.isEmpty())) {

@@ -32,6 +32,7 @@ struct CommandOutcome {
 };
 
 // readStandardInput gives the bytes of "-".
-CommandOutcome convertFiles(const ConvertRequest &request, const std::function<QByteArray()> &readStandardInput);
+CommandOutcome convertFiles(const ConvertRequest &request,
+                            const std::function<QByteArray()> &readStandardInput);
 
 } // namespace IrFormats

@@ -19,10 +19,11 @@ struct FlipperWidths {
 // As Flipper Zero checks a parsed signal before it sends it. RC5X's command is RC5's
 // six bits: the seventh, set, is what makes the frame RC5X.
 constexpr FlipperWidths FlipperProtocols[] = {
-    {Protocol::Nec, 8, 8},      {Protocol::NecExt, 16, 16},  {Protocol::Nec42, 13, 8},   {Protocol::Nec42Ext, 26, 16},
-    {Protocol::Samsung32, 8, 8}, {Protocol::Rc5, 5, 6},       {Protocol::Rc5x, 5, 6},     {Protocol::Rc6, 8, 8},
-    {Protocol::Sirc, 5, 7},     {Protocol::Sirc15, 8, 7},    {Protocol::Sirc20, 13, 7},  {Protocol::Kaseikyo, 26, 10},
-    {Protocol::Rca, 4, 8},      {Protocol::Pioneer, 8, 8},
+    {Protocol::Nec, 8, 8},        {Protocol::NecExt, 16, 16},  {Protocol::Nec42, 13, 8},
+    {Protocol::Nec42Ext, 26, 16}, {Protocol::Samsung32, 8, 8}, {Protocol::Rc5, 5, 6},
+    {Protocol::Rc5x, 5, 6},       {Protocol::Rc6, 8, 8},       {Protocol::Sirc, 5, 7},
+    {Protocol::Sirc15, 8, 7},     {Protocol::Sirc20, 13, 7},   {Protocol::Kaseikyo, 26, 10},
+    {Protocol::Rca, 4, 8},        {Protocol::Pioneer, 8, 8},
 };
 
 // A name from a file: any text, of which only the names of Flipper's protocols have widths.
@@ -98,8 +99,8 @@ Protocol flipperProtocolOf(const IrDecode::Frame &frame, int carrierHz)
     if (frame.protocol == Protocol::Panasonic)
         return Protocol::Kaseikyo;
     // Pioneer's frames are NEC's, told apart only by their carrier.
-    if (frame.protocol == Protocol::Nec && carrierHz > 0 &&
-        nearCarrier(carrierHz, IrDecode::nominalCarrierHz(Protocol::Pioneer)))
+    if (frame.protocol == Protocol::Nec && carrierHz > 0
+        && nearCarrier(carrierHz, IrDecode::nominalCarrierHz(Protocol::Pioneer)))
         return Protocol::Pioneer;
     return frame.protocol;
 }
@@ -204,7 +205,8 @@ std::optional<ParsedCode> flipperCodeOf(const std::vector<IrDecode::Frame> &fram
     if (carrierHz > 0 && !nearCarrier(carrierHz, IrDecode::nominalCarrierHz(protocol)))
         return std::nullopt;
     // What the Flipper would send must decode as the very frame captured.
-    const std::vector<IrDecode::Frame> sent = IrDecode::decodeTrain(IrDecode::trainFromDurations(flipperSignalUs(code)));
+    const std::vector<IrDecode::Frame> sent =
+        IrDecode::decodeTrain(IrDecode::trainFromDurations(flipperSignalUs(code)));
     if (sent.empty() || !sameCode(sent.front(), first))
         return std::nullopt;
     int whole = 0;

@@ -97,7 +97,8 @@ void PendingSignal::readNumberWords(int line, QByteArrayView value)
     for (QByteArrayView word : words) {
         const auto number = positiveNumber(word);
         if (!number)
-            return skip(line, QStringLiteral("expected durations in µs above 0, not %1").arg(notANumber(word)));
+            return skip(line,
+                        QStringLiteral("expected durations in µs above 0, not %1").arg(notANumber(word)));
         m_signal.us.push_back(double(*number));
     }
     m_hasData = true;
@@ -208,7 +209,8 @@ QString oneLineName(const QString &name)
 {
     QString line = name;
     for (QChar &c : line) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
             c = QLatin1Char('_');
     }
     while (!line.isEmpty() && line.front() == QLatin1Char(' '))
@@ -252,7 +254,8 @@ QStringList flipperNames(const std::vector<ExportSignal> &signalList, QStringLis
         if (unique != signal.name) {
             const QString why = line != signal.name ? QStringLiteral("a Flipper name is one line of text")
                                                     : QStringLiteral("an earlier signal has that name");
-            warnings += QStringLiteral("%1 is written as \"%2\": %3").arg(shownName(signal.name), unique, why);
+            warnings +=
+                QStringLiteral("%1 is written as \"%2\": %3").arg(shownName(signal.name), unique, why);
         }
         names += unique;
     }
@@ -279,18 +282,20 @@ void writeRaw(const ExportSignal &signal, ExportResult &result)
     if (values.empty())
         result.warnings += named(signal, QStringLiteral("no values: a Flipper Zero needs 1 to 1024"));
     if (values.size() > 1024)
-        result.warnings += named(signal, QStringLiteral("%1 values: a Flipper Zero accepts at most 1024")
-                                             .arg(values.size()));
+        result.warnings += named(
+            signal, QStringLiteral("%1 values: a Flipper Zero accepts at most 1024").arg(values.size()));
     // Nine digits are over 16 minutes, far beyond any signal; longer values are refused
     // when the file is read.
     const auto tooLong = std::count_if(values.begin(), values.end(), [](qint64 v) { return v > 999999999; });
     if (tooLong)
-        result.warnings += named(signal, QStringLiteral("%1 durations over 999999999 µs: a Flipper file's values "
-                                                        "have at most 9 digits")
-                                             .arg(tooLong));
+        result.warnings +=
+            named(signal, QStringLiteral("%1 durations over 999999999 µs: a Flipper file's values "
+                                         "have at most 9 digits")
+                              .arg(tooLong));
     if (signal.carrierHz < 10000 || signal.carrierHz > 56000)
-        result.warnings += named(signal, QStringLiteral("carrier %1 Hz: a Flipper Zero sends 10000 to 56000 Hz")
-                                             .arg(signal.carrierHz));
+        result.warnings += named(
+            signal,
+            QStringLiteral("carrier %1 Hz: a Flipper Zero sends 10000 to 56000 Hz").arg(signal.carrierHz));
     result.text += "type: raw\nfrequency: " + QByteArray::number(signal.carrierHz) + '\n';
     result.text += "duty_cycle: " + dutyText(signal.dutyCycle > 0 ? signal.dutyCycle : 0.33) + '\n';
     result.text += "data: " + joined(values, " ") + '\n';

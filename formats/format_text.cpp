@@ -6,7 +6,6 @@
 
 namespace IrFormats {
 
-
 // Lines without their ends ("\n" or "\r\n").
 std::vector<Line> linesOf(QByteArrayView content)
 {
@@ -103,12 +102,10 @@ QByteArrayView withoutComment(QByteArrayView text, char mark)
     return trimmed(at < 0 ? text : text.first(at));
 }
 
-
 int lineAt(QByteArrayView content, qsizetype offset)
 {
     return int(content.first(offset).count('\n')) + 1;
 }
-
 
 // Far beyond any real duration (about 31 years), yet rounding never overflows.
 constexpr double LargestWritten = 1e15;
@@ -151,8 +148,7 @@ QString plainName(const QString &name, const QString &fallback)
 {
     QString plain;
     for (const QChar c : name)
-        plain += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('_') ? c
-                                                                                      : QLatin1Char('_');
+        plain += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('_') ? c : QLatin1Char('_');
     if (plain.isEmpty())
         plain = fallback;
     if (plain.front().isDigit())
@@ -160,8 +156,7 @@ QString plainName(const QString &name, const QString &fallback)
     return plain;
 }
 
-QByteArray joined(const Values &values, const char *separator, int perLine,
-                  const QByteArray &indent)
+QByteArray joined(const Values &values, const char *separator, int perLine, const QByteArray &indent)
 {
     QByteArray text;
     for (size_t i = 0; i < values.size(); ++i) {

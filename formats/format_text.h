@@ -51,7 +51,8 @@ Values cyclesOf(const std::vector<double> &us, double carrierHz);
 QString named(const ExportSignal &signal, const QString &warning);
 // A name made of the characters a C identifier can hold.
 QString plainName(const QString &name, const QString &fallback);
-QByteArray joined(const Values &values, const char *separator, int perLine = 0, const QByteArray &indent = {});
+QByteArray joined(const Values &values, const char *separator, int perLine = 0,
+                  const QByteArray &indent = {});
 QByteArray hexWord(qint64 value);
 
 // Each format's reader and writer.

@@ -25,7 +25,8 @@ QByteArrayView firstMeaningfulLine(QByteArrayView content)
 std::optional<Format> detectFormat(QByteArrayView content)
 {
     const QByteArrayView start = trimmed(content);
-    if (firstMeaningfulLine(content.startsWith("\xEF\xBB\xBF") ? content.sliced(3) : content).startsWith("Filetype:"))
+    if (firstMeaningfulLine(content.startsWith("\xEF\xBB\xBF") ? content.sliced(3) : content)
+            .startsWith("Filetype:"))
         return Format::Flipper;
     if (start.startsWith("sendir,"))
         return Format::GlobalCache;
@@ -35,8 +36,8 @@ std::optional<Format> detectFormat(QByteArrayView content)
     const std::vector<QByteArrayView> words = wordsOf(first);
     if (words.empty())
         return std::nullopt;
-    if (words.front().compare("begin", Qt::CaseInsensitive) == 0 && words.size() > 1 &&
-        words[1].compare("remote", Qt::CaseInsensitive) == 0)
+    if (words.front().compare("begin", Qt::CaseInsensitive) == 0 && words.size() > 1
+        && words[1].compare("remote", Qt::CaseInsensitive) == 0)
         return Format::Lirc;
     static const QRegularExpression array(QStringLiteral(R"(\[\s*\w*\s*\]\s*(PROGMEM\s*)?=\s*\{)"));
     if (array.match(QString::fromLatin1(content.data(), content.size())).hasMatch())
@@ -46,8 +47,9 @@ std::optional<Format> detectFormat(QByteArrayView content)
     const QByteArrayView key = words.front();
     if (key == "pulse" || key == "space" || key == "timeout" || key == "carrier")
         return Format::Mode2;
-    if (hexNumber(key, 4) && (key == "0000" || key == "5000" || key == "6000" || key.compare("900A", Qt::CaseInsensitive) == 0) &&
-        words.size() >= 4)
+    if (hexNumber(key, 4)
+        && (key == "0000" || key == "5000" || key == "6000" || key.compare("900A", Qt::CaseInsensitive) == 0)
+        && words.size() >= 4)
         return Format::Pronto;
     if (key.startsWith('+') || key.startsWith('-'))
         return Format::IrCtl;
@@ -95,9 +97,10 @@ ImportResult importContent(QByteArrayView content)
 {
     const std::optional<Format> format = detectFormat(content);
     if (!format)
-        return failure(Format::Raw, 1,
-                       QStringLiteral("an IR file: record text, Pronto hex, LIRC, mode2, ir-ctl, Flipper Zero, "
-                                      "Arduino-IRremote, Global Caché or IrScrutinizer"));
+        return failure(
+            Format::Raw, 1,
+            QStringLiteral("an IR file: record text, Pronto hex, LIRC, mode2, ir-ctl, Flipper Zero, "
+                           "Arduino-IRremote, Global Caché or IrScrutinizer"));
     return importAs(*format, content);
 }
 

@@ -41,7 +41,8 @@ ImportResult readIrRemote(QByteArrayView content)
         bool sized = false;
         const int size = m.captured(3).toInt(&sized);
         if (sized && size != int(signal.us.size()))
-            return failure(Format::IrRemote, line, QStringLiteral("%1 values, as %2[%1] says").arg(size).arg(name));
+            return failure(Format::IrRemote, line,
+                           QStringLiteral("%1 values, as %2[%1] says").arg(size).arg(name));
         result.signalList.push_back(signal);
     }
     for (auto match = sendRaw.globalMatch(text); match.hasNext();) {
@@ -52,7 +53,8 @@ ImportResult readIrRemote(QByteArrayView content)
         }
     }
     if (result.signalList.empty())
-        return failure(Format::IrRemote, 1, QStringLiteral("an array of durations such as uint16_t rawIRTimings[N] = {...};"));
+        return failure(Format::IrRemote, 1,
+                       QStringLiteral("an array of durations such as uint16_t rawIRTimings[N] = {...};"));
     return result;
 }
 
@@ -63,29 +65,32 @@ ExportResult writeIrRemote(const std::vector<ExportSignal> &signalList)
     for (const ExportSignal &signal : signalList) {
         ++index;
         Values values = pulsesToLastMark(signal.us);
-        const QByteArray array = signalList.size() == 1
-                                     ? QByteArray("rawIRTimings")
-                                     : "rawIRTimings_" + QByteArray::number(index);
+        const QByteArray array =
+            signalList.size() == 1 ? QByteArray("rawIRTimings") : "rawIRTimings_" + QByteArray::number(index);
         const auto over = std::count_if(values.begin(), values.end(), [](qint64 v) { return v > 65535; });
         if (over)
-            result.warnings += named(signal, QStringLiteral("%1 durations over 65535 µs: a uint16_t holds at most 65535 (written as 65535)")
-                                                 .arg(over));
+            result.warnings += named(
+                signal, QStringLiteral(
+                            "%1 durations over 65535 µs: a uint16_t holds at most 65535 (written as 65535)")
+                            .arg(over));
         for (qint64 &v : values)
             v = std::min<qint64>(v, 65535);
         // The receive buffer RAW_BUFFER_LENGTH is 100 on small boards and 200 on others;
         // air-conditioner codes need 750.
         for (int buffer : {100, 200, 750}) {
             if (int(values.size()) > buffer)
-                result.warnings += named(signal, QStringLiteral("%1 values: an Arduino with RAW_BUFFER_LENGTH %2 receives at most %2")
-                                                     .arg(values.size())
-                                                     .arg(buffer));
+                result.warnings += named(
+                    signal,
+                    QStringLiteral("%1 values: an Arduino with RAW_BUFFER_LENGTH %2 receives at most %2")
+                        .arg(values.size())
+                        .arg(buffer));
         }
         const QByteArray count = QByteArray::number(qint64(values.size()));
         const QByteArray kHz = QByteArray::number(std::lround(signal.carrierHz / 1000.0));
         if (!signal.name.isEmpty())
             result.text += "// " + signal.name.toUtf8() + '\n';
-        result.text += "uint16_t " + array + '[' + count + "] = {" + joined(values, ", ", 10, "    ") +
-                       "}; // in microseconds\n";
+        result.text += "uint16_t " + array + '[' + count + "] = {" + joined(values, ", ", 10, "    ")
+                       + "}; // in microseconds\n";
         result.text += "IrSender.sendRaw(" + array + ", " + count + ", " + kHz + "); // " + kHz + " kHz\n";
     }
     return result;

@@ -38,7 +38,8 @@ ImportResult readIrScrutinizer(QByteArrayView content)
                                    QStringLiteral("durations alternating +N and -N from a +N"));
                 const auto number = positiveNumber(word.sliced(1));
                 if (!number)
-                    return failure(Format::IrScrutinizer, line.number, QStringLiteral("durations in µs above 0"));
+                    return failure(Format::IrScrutinizer, line.number,
+                                   QStringLiteral("durations in µs above 0"));
                 signal.us.push_back(double(*number));
             }
             text = trimmed(text.sliced(close + 1));
@@ -71,14 +72,16 @@ ExportResult writeIrScrutinizer(const std::vector<ExportSignal> &signalList)
             values += (i % 2 ? "-" : "+") + QByteArray::number(us);
         }
         if (tooLong)
-            result.warnings += named(signal, QStringLiteral("%1 durations over %2 µs: readers of this text take "
-                                                            "at most 9 digits")
-                                                 .arg(tooLong)
-                                                 .arg(LongestTextUs));
+            result.warnings +=
+                named(signal, QStringLiteral("%1 durations over %2 µs: readers of this text take "
+                                             "at most 9 digits")
+                                  .arg(tooLong)
+                                  .arg(LongestTextUs));
         if (signal.carrierHz <= 0 || signal.carrierHz > LongestTextUs)
-            result.warnings += named(signal, QStringLiteral("carrier %1 Hz: the text holds a carrier above 0 Hz "
-                                                            "of at most 9 digits")
-                                                 .arg(signal.carrierHz));
+            result.warnings +=
+                named(signal, QStringLiteral("carrier %1 Hz: the text holds a carrier above 0 Hz "
+                                             "of at most 9 digits")
+                                  .arg(signal.carrierHz));
         result.text += "Freq=" + QByteArray::number(signal.carrierHz) + "Hz[" + values.join(',') + "]\n";
     }
     return result;

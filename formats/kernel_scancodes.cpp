@@ -35,19 +35,32 @@ Fields sonyFields(quint64 scancode, bool extended)
 // for the protocols whose fields map one to one.
 const std::array<Layout, 7> Layouts{{
     {"rc5", 0x1f7f, [](quint64 sc) { return sc & 0x40 ? IrDecode::Protocol::Rc5x : IrDecode::Protocol::Rc5; },
-     [](quint64 sc) { return Fields{{QStringLiteral("T"), 0}, {QStringLiteral("D"), sc >> 8 & 0x1f}, {QStringLiteral("F"), sc & 0x7f}}; }},
+     [](quint64 sc) {
+         return Fields{{QStringLiteral("T"), 0},
+                       {QStringLiteral("D"), sc >> 8 & 0x1f},
+                       {QStringLiteral("F"), sc & 0x7f}};
+     }},
     {"rc6_0", 0xffff, [](quint64) { return IrDecode::Protocol::Rc6; },
-     [](quint64 sc) { Fields f = addressAndCommand(sc, 0xff); f.push_back({QStringLiteral("T"), 0}); return f; }},
-    {"jvc", 0xffff, [](quint64) { return IrDecode::Protocol::Jvc; }, [](quint64 sc) { return addressAndCommand(sc, 0xff); }},
-    {"sharp", 0x1fff, [](quint64) { return IrDecode::Protocol::Sharp; }, [](quint64 sc) { return addressAndCommand(sc, 0x1f); }},
-    {"sony12", 0x1f007f, [](quint64) { return IrDecode::Protocol::Sirc; }, [](quint64 sc) { return sonyFields(sc, false); }},
-    {"sony15", 0xff007f, [](quint64) { return IrDecode::Protocol::Sirc15; }, [](quint64 sc) { return sonyFields(sc, false); }},
-    {"sony20", 0x1fff7f, [](quint64) { return IrDecode::Protocol::Sirc20; }, [](quint64 sc) { return sonyFields(sc, true); }},
+     [](quint64 sc) {
+         Fields f = addressAndCommand(sc, 0xff);
+         f.push_back({QStringLiteral("T"), 0});
+         return f;
+     }},
+    {"jvc", 0xffff, [](quint64) { return IrDecode::Protocol::Jvc; },
+     [](quint64 sc) { return addressAndCommand(sc, 0xff); }},
+    {"sharp", 0x1fff, [](quint64) { return IrDecode::Protocol::Sharp; },
+     [](quint64 sc) { return addressAndCommand(sc, 0x1f); }},
+    {"sony12", 0x1f007f, [](quint64) { return IrDecode::Protocol::Sirc; },
+     [](quint64 sc) { return sonyFields(sc, false); }},
+    {"sony15", 0xff007f, [](quint64) { return IrDecode::Protocol::Sirc15; },
+     [](quint64 sc) { return sonyFields(sc, false); }},
+    {"sony20", 0x1fff7f, [](quint64) { return IrDecode::Protocol::Sirc20; },
+     [](quint64 sc) { return sonyFields(sc, true); }},
 }};
 
 // The kernel protocols ir-ctl sends that our encoders cannot make.
-const char *const Unencodable[] = {"rc5x_20", "rc5_sz", "sanyo", "rc6_6a_20", "rc6_6a_24", "rc6_6a_32",
-                                   "rc6_mce", "imon", "rc_mm_12", "rc_mm_24", "rc_mm_32"};
+const char *const Unencodable[] = {"rc5x_20", "rc5_sz", "sanyo",    "rc6_6a_20", "rc6_6a_24", "rc6_6a_32",
+                                   "rc6_mce", "imon",   "rc_mm_12", "rc_mm_24",  "rc_mm_32"};
 
 const Layout *layoutOf(QByteArrayView protocol)
 {
@@ -191,12 +204,14 @@ ScancodeTimings timingsOfScancode(const KernelScancode &code)
         ours = layout->protocol(sc);
         us = IrDecode::encode(ours, layout->fields(sc));
     } else if (std::find(std::begin(Unencodable), std::end(Unencodable), protocol) != std::end(Unencodable)) {
-        return failed(QStringLiteral("Kesmora has no encoder for the kernel's %1 protocol").arg(QLatin1String(protocol)));
+        return failed(QStringLiteral("Kesmora has no encoder for the kernel's %1 protocol")
+                          .arg(QLatin1String(protocol)));
     } else {
         return failed(QStringLiteral("%1 is not a protocol ir-ctl sends").arg(QLatin1String(protocol)));
     }
     if (us.empty())
-        return failed(QStringLiteral("%1:%2 could not be encoded").arg(QLatin1String(protocol), hexScancode(sc)));
+        return failed(
+            QStringLiteral("%1:%2 could not be encoded").arg(QLatin1String(protocol), hexScancode(sc)));
     ScancodeTimings timings;
     timings.us = std::move(us);
     timings.carrierHz = IrDecode::nominalCarrierHz(ours);

@@ -118,7 +118,8 @@ std::optional<ImportError> LircReader::remoteSetting(const std::vector<QByteArra
         for (const QByteArray &name : words[1].toByteArray().split('|')) {
             const unsigned flag = lircFlag(name);
             if (!flag)
-                return ImportError{0, QStringLiteral("a flag LIRC knows, not %1").arg(QString::fromUtf8(name))};
+                return ImportError{0,
+                                   QStringLiteral("a flag LIRC knows, not %1").arg(QString::fromUtf8(name))};
             r.flags |= flag;
         }
         return std::nullopt;
@@ -127,8 +128,8 @@ std::optional<ImportError> LircReader::remoteSetting(const std::vector<QByteArra
         const char *key;
         LircPair *pair;
     };
-    const PairKey pairs[] = {{"header", &r.header}, {"one", &r.one},       {"zero", &r.zero}, {"foot", &r.foot},
-                             {"repeat", &r.repeat}, {"pre", &r.pre},       {"post", &r.post}};
+    const PairKey pairs[] = {{"header", &r.header}, {"one", &r.one}, {"zero", &r.zero}, {"foot", &r.foot},
+                             {"repeat", &r.repeat}, {"pre", &r.pre}, {"post", &r.post}};
     for (const PairKey &pair : pairs) {
         if (!is(key, pair.key))
             continue;
@@ -144,10 +145,17 @@ std::optional<ImportError> LircReader::remoteSetting(const std::vector<QByteArra
         qint64 *value;
     };
     qint64 bits = 0, preBits = 0, postBits = 0, minRepeat = 0, toggleBit = 0, frequency = -1, duty = -1;
-    const CountKey counts[] = {{"bits", &bits},           {"pre_data_bits", &preBits}, {"post_data_bits", &postBits},
-                               {"plead", &r.plead},       {"ptrail", &r.ptrail},       {"repeat_gap", &r.repeatGap},
-                               {"min_repeat", &minRepeat}, {"toggle_bit", &toggleBit}, {"repeat_bit", &toggleBit},
-                               {"frequency", &frequency}, {"duty_cycle", &duty}};
+    const CountKey counts[] = {{"bits", &bits},
+                               {"pre_data_bits", &preBits},
+                               {"post_data_bits", &postBits},
+                               {"plead", &r.plead},
+                               {"ptrail", &r.ptrail},
+                               {"repeat_gap", &r.repeatGap},
+                               {"min_repeat", &minRepeat},
+                               {"toggle_bit", &toggleBit},
+                               {"repeat_bit", &toggleBit},
+                               {"frequency", &frequency},
+                               {"duty_cycle", &duty}};
     for (const CountKey &count : counts) {
         if (!is(key, count.key))
             continue;
@@ -209,8 +217,9 @@ void LircReader::listedCode(int line, const std::vector<QByteArrayView> &words)
     for (size_t i = 1; i < words.size(); ++i) {
         const auto value = lircNumber(words[i]);
         if (!value) {
-            reading.skipped.push_back({line, code.name, QStringLiteral("a code as a number (0x1A2B), not %1")
-                                                            .arg(QString::fromUtf8(words[i].data(), words[i].size()))});
+            reading.skipped.push_back({line, code.name,
+                                       QStringLiteral("a code as a number (0x1A2B), not %1")
+                                           .arg(QString::fromUtf8(words[i].data(), words[i].size()))});
             return;
         }
         code.codes.push_back(*value);
@@ -254,9 +263,10 @@ void LircReader::finishRawCode()
     if (!rawCode)
         return;
     if (!rawFault && rawCode->us.size() % 2 == 0)
-        rawFault = SkippedSignal{rawCode->line, rawCode->name,
-                                 QStringLiteral("an odd number of durations for %1, starting and ending with a pulse")
-                                     .arg(rawCode->name)};
+        rawFault = SkippedSignal{
+            rawCode->line, rawCode->name,
+            QStringLiteral("an odd number of durations for %1, starting and ending with a pulse")
+                .arg(rawCode->name)};
     if (rawFault) {
         reading.skipped.push_back(*rawFault);
         reading.raw.pop_back();
@@ -291,7 +301,8 @@ void LircReader::finishRemote()
         LircRemote settled = r;
         settleRemote(settled, lines);
         const QString unsendable =
-            raw ? QStringLiteral("a code as a number in a raw remote, which gives it no timings") : unsendableReason(settled);
+            raw ? QStringLiteral("a code as a number in a raw remote, which gives it no timings")
+                : unsendableReason(settled);
         for (size_t i = 0; i < reading.listed.size(); ++i) {
             const ListedCode &code = reading.listed[i];
             if (!unsendable.isEmpty()) {
@@ -304,7 +315,8 @@ void LircReader::finishRemote()
             signal.us = lircPress(settled, lines[i]);
             takeOn(signal);
             if (signal.us.empty())
-                reading.skipped.push_back({code.line, code.name, QStringLiteral("timings that send at least one pulse")});
+                reading.skipped.push_back(
+                    {code.line, code.name, QStringLiteral("timings that send at least one pulse")});
             else
                 result.signalList.push_back(signal);
         }
@@ -343,13 +355,15 @@ ImportResult LircReader::read(QByteArrayView content)
                 place = Place::Codes;
             } else if (ends && is(value, "remote")) {
                 if (!reading.named)
-                    return failure(Format::Lirc, line.number, QStringLiteral("a name for the remote before end remote"));
+                    return failure(Format::Lirc, line.number,
+                                   QStringLiteral("a name for the remote before end remote"));
                 finishRemote();
                 place = Place::Outside;
             } else if (const auto error = remoteSetting(words)) {
                 if (!reading.fault)
-                    reading.fault = SkippedSignal{line.number, QString(),
-                                                  QStringLiteral("line %1 of the remote: %2").arg(line.number).arg(error->expected)};
+                    reading.fault = SkippedSignal{
+                        line.number, QString(),
+                        QStringLiteral("line %1 of the remote: %2").arg(line.number).arg(error->expected)};
             }
             break;
         case Place::Codes:
@@ -373,7 +387,8 @@ ImportResult LircReader::read(QByteArrayView content)
     if (result.signalList.empty()) {
         if (!result.skipped.empty())
             return failure(Format::Lirc, result.skipped.front().line, result.skipped.front().reason);
-        return failure(Format::Lirc, lastLine, QStringLiteral("a codes or raw_codes section with at least one code"));
+        return failure(Format::Lirc, lastLine,
+                       QStringLiteral("a codes or raw_codes section with at least one code"));
     }
     return result;
 }

@@ -39,10 +39,13 @@ constexpr int Rc6TrailerIndex = 4;
 const std::vector<Layout> &layouts()
 {
     using IrDecode::Protocol;
+    // One protocol a row: clang-format would give each field a line of its own.
+    // clang-format off
     static const std::vector<Layout> all = {
         {"NEC", {Protocol::Nec, Protocol::NecExt}, Coding::Pairs, {8960, 4480}, {560, 1680},
          {560, 560}, 0, 560, 16, {8960, 2240}},
-        {"Samsung32", {Protocol::Samsung32}, Coding::Pairs, {4480, 4480}, {560, 1680}, {560, 560}, 0, 560, 16, {}},
+        {"Samsung32", {Protocol::Samsung32}, Coding::Pairs, {4480, 4480}, {560, 1680}, {560, 560}, 0, 560,
+         16, {}},
         {"JVC", {Protocol::Jvc}, Coding::Pairs, {8432, 4216}, {527, 1581}, {527, 527}, 0, 527, 8, {}},
         {"SIRC", {Protocol::Sirc, Protocol::Sirc15, Protocol::Sirc20}, Coding::Pairs,
          {2400, 600}, {1200, 600}, {600, 600}, 0, 0, 0, {}},
@@ -53,6 +56,7 @@ const std::vector<Layout> &layouts()
         // Start bit, mode and trailer go with the address into pre_data.
         {"RC6", {Protocol::Rc6}, Coding::Rc6, {2664, 888}, {444, 444}, {444, 444}, 0, 0, 13, {}},
     };
+    // clang-format on
     return all;
 }
 
@@ -99,8 +103,8 @@ std::optional<std::vector<bool>> pairBits(const std::vector<double> &ideal, cons
 {
     const size_t pairsStart = 2;
     const size_t end = ideal.size() - (layout.ptrail > 0 ? 2 : 0);
-    if (ideal.size() < 4 || ideal.size() % 2 || !near(ideal[0], layout.header.pulse) ||
-        !near(ideal[1], layout.header.space) || end <= pairsStart)
+    if (ideal.size() < 4 || ideal.size() % 2 || !near(ideal[0], layout.header.pulse)
+        || !near(ideal[1], layout.header.space) || end <= pairsStart)
         return std::nullopt;
     std::vector<bool> bits;
     for (size_t i = pairsStart; i < end; i += 2) {
@@ -160,9 +164,10 @@ std::optional<std::vector<bool>> halfBits(const std::vector<double> &ideal, cons
 LircRemote remoteOf(const Layout &layout, int bits, const Timing &timing)
 {
     LircRemote remote;
-    remote.flags = (timing.constLength ? LircConstLength : 0u) | (layout.coding == Coding::Rc5   ? LircRc5
-                                      : layout.coding == Coding::Rc6 ? LircRc6
-                                                                     : LircSpaceEnc);
+    remote.flags = (timing.constLength ? LircConstLength : 0u)
+                   | (layout.coding == Coding::Rc5   ? LircRc5
+                      : layout.coding == Coding::Rc6 ? LircRc6
+                                                     : LircSpaceEnc);
     remote.bits = bits;
     remote.header = layout.header;
     remote.one = layout.one;
@@ -178,7 +183,8 @@ LircRemote remoteOf(const Layout &layout, int bits, const Timing &timing)
 // The protocol's own frame for the signal's one decoded frame, read back as bits.
 std::optional<LaidCode> laidCode(const ExportSignal &signal)
 {
-    const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(IrDecode::trainFromDurations(signal.us));
+    const std::vector<IrDecode::Frame> frames =
+        IrDecode::decodeTrain(IrDecode::trainFromDurations(signal.us));
     if (frames.size() != 1 || !frames.front().valid || frames.front().repeat)
         return std::nullopt;
     const Layout *layout = layoutOf(frames.front().protocol);
@@ -237,8 +243,9 @@ QByteArray hexOf(quint64 value, int bits)
 
 QByteArray pairLine(const char *key, const LircPair &pair)
 {
-    return QByteArray("  ") + QByteArray(key).leftJustified(13) + QByteArray::number(pair.pulse).rightJustified(6) + ' ' +
-           QByteArray::number(pair.space).rightJustified(6) + '\n';
+    return QByteArray("  ") + QByteArray(key).leftJustified(13)
+           + QByteArray::number(pair.pulse).rightJustified(6) + ' '
+           + QByteArray::number(pair.space).rightJustified(6) + '\n';
 }
 
 QByteArray valueLine(const char *key, const QByteArray &value)
@@ -253,8 +260,8 @@ ExportResult writeLirc(const std::vector<ExportSignal> &signalList, const QStrin
     std::vector<LaidCode> laid;
     for (const ExportSignal &signal : signalList) {
         const std::optional<LaidCode> code = laidCode(signal);
-        if (!code || code->layout != (laid.empty() ? code->layout : laid.front().layout) ||
-            code->bits.size() != (laid.empty() ? code->bits.size() : laid.front().bits.size()))
+        if (!code || code->layout != (laid.empty() ? code->layout : laid.front().layout)
+            || code->bits.size() != (laid.empty() ? code->bits.size() : laid.front().bits.size()))
             return writeLircRawCodes(signalList, remoteName);
         laid.push_back(*code);
     }
@@ -272,7 +279,8 @@ ExportResult writeLirc(const std::vector<ExportSignal> &signalList, const QStrin
         // The address goes in pre_data when the remote's codes share it.
         int preBits = layout.addressBits;
         for (size_t index : group.members) {
-            if (valueOf(laid[index].bits, 0, preBits) != valueOf(laid[group.members.front()].bits, 0, preBits))
+            if (valueOf(laid[index].bits, 0, preBits)
+                != valueOf(laid[group.members.front()].bits, 0, preBits))
                 preBits = 0;
         }
         const int bits = allBits - preBits;
@@ -284,8 +292,8 @@ ExportResult writeLirc(const std::vector<ExportSignal> &signalList, const QStrin
         t += valueLine("bits", QByteArray::number(bits));
         t += valueLine("flags", QByteArray(layout.coding == Coding::Rc5   ? "RC5"
                                            : layout.coding == Coding::Rc6 ? "RC6"
-                                                                          : "SPACE_ENC") +
-                                    (timing->constLength ? "|CONST_LENGTH" : ""));
+                                                                          : "SPACE_ENC")
+                                    + (timing->constLength ? "|CONST_LENGTH" : ""));
         t += valueLine("eps", "30");
         t += valueLine("aeps", "100");
         t += '\n';
@@ -310,8 +318,8 @@ ExportResult writeLirc(const std::vector<ExportSignal> &signalList, const QStrin
         t += lircCarrierLines(group);
         t += "\n  begin codes\n";
         for (size_t index : group.members) {
-            t += "    " + names[index].leftJustified(24) + ' ' +
-                 hexOf(valueOf(laid[index].bits, size_t(preBits), size_t(bits)), bits) + '\n';
+            t += "    " + names[index].leftJustified(24) + ' '
+                 + hexOf(valueOf(laid[index].bits, size_t(preBits), size_t(bits)), bits) + '\n';
         }
         t += "  end codes\n";
         t += "end remote\n";

@@ -31,7 +31,8 @@ ExportResult writeLircRawCodes(const std::vector<ExportSignal> &signalList, cons
     const std::vector<QByteArray> names = lircCodeNames(signalList, result.warnings);
     const std::vector<LircGroup> groups = lircGroups(signalList, lircRemoteName(remoteName), result.warnings);
     if (groups.empty()) {
-        result.warnings += QStringLiteral("no code to write: a LIRC remote needs at least one code with pulses");
+        result.warnings +=
+            QStringLiteral("no code to write: a LIRC remote needs at least one code with pulses");
         return result;
     }
     QByteArray &t = result.text;
@@ -49,19 +50,22 @@ ExportResult writeLircRawCodes(const std::vector<ExportSignal> &signalList, cons
         for (size_t index : group.members) {
             const ExportSignal &signal = signalList[index];
             Values values = pulsesToLastMark(signal.us);
-            const auto tooLong = std::count_if(values.begin(), values.end(), [](qint64 v) { return v > LircLongestUs; });
+            const auto tooLong =
+                std::count_if(values.begin(), values.end(), [](qint64 v) { return v > LircLongestUs; });
             if (tooLong > 0) {
-                result.warnings += named(signal, QStringLiteral("%1 durations over %2 µs: lircd holds at most %2 "
-                                                                "(written as %2)")
-                                                     .arg(tooLong)
-                                                     .arg(LircLongestUs));
+                result.warnings +=
+                    named(signal, QStringLiteral("%1 durations over %2 µs: lircd holds at most %2 "
+                                                 "(written as %2)")
+                                      .arg(tooLong)
+                                      .arg(LircLongestUs));
                 for (qint64 &value : values)
                     value = std::min(value, LircLongestUs);
             }
             if (values.size() > size_t(LircReceiveDurations))
-                result.warnings += named(signal, QStringLiteral("%1 durations: lircd can send it but receives at most %2")
-                                                     .arg(values.size())
-                                                     .arg(LircReceiveDurations));
+                result.warnings +=
+                    named(signal, QStringLiteral("%1 durations: lircd can send it but receives at most %2")
+                                      .arg(values.size())
+                                      .arg(LircReceiveDurations));
             t += "\n    name " + names[index] + '\n';
             t += "      " + joined(values, " ", 8, "      ") + '\n';
         }

@@ -16,15 +16,24 @@ struct LircFlagName {
 };
 
 constexpr LircFlagName FlagNames[] = {
-    {"RAW_CODES", LircRawCodes}, {"RC5", LircRc5},
-    {"SHIFT_ENC", LircRc5},      {"RC6", LircRc6},
-    {"RCMM", LircRcmm},          {"SPACE_ENC", LircSpaceEnc},
-    {"SPACE_FIRST", LircSpaceFirst}, {"GOLDSTAR", LircGoldstar},
-    {"GRUNDIG", LircGrundig},    {"BO", LircBo},
-    {"SERIAL", LircSerial},      {"XMP", LircXmp},
-    {"REVERSE", LircReverse},    {"NO_HEAD_REP", LircNoHeadRep},
-    {"NO_FOOT_REP", LircNoFootRep}, {"CONST_LENGTH", LircConstLength},
-    {"REPEAT_HEADER", LircRepeatHeader}, {"REPEAT_PRE", LircRepeatPre},
+    {"RAW_CODES", LircRawCodes},
+    {"RC5", LircRc5},
+    {"SHIFT_ENC", LircRc5},
+    {"RC6", LircRc6},
+    {"RCMM", LircRcmm},
+    {"SPACE_ENC", LircSpaceEnc},
+    {"SPACE_FIRST", LircSpaceFirst},
+    {"GOLDSTAR", LircGoldstar},
+    {"GRUNDIG", LircGrundig},
+    {"BO", LircBo},
+    {"SERIAL", LircSerial},
+    {"XMP", LircXmp},
+    {"REVERSE", LircReverse},
+    {"NO_HEAD_REP", LircNoHeadRep},
+    {"NO_FOOT_REP", LircNoFootRep},
+    {"CONST_LENGTH", LircConstLength},
+    {"REPEAT_HEADER", LircRepeatHeader},
+    {"REPEAT_PRE", LircRepeatPre},
 };
 
 quint64 lowBits(int bits)
@@ -106,7 +115,11 @@ private:
 
 class Sender {
 public:
-    Sender(const LircRemote &remote, SendBuffer &buffer) : r(remote), out(buffer) {}
+    Sender(const LircRemote &remote, SendBuffer &buffer)
+        : r(remote)
+        , out(buffer)
+    {
+    }
 
     void code(quint64 code, bool repeat)
     {

@@ -45,13 +45,15 @@ std::vector<QByteArray> lircCodeNames(const std::vector<ExportSignal> &signalLis
             name = wanted + '_' + QByteArray::number(n);
         taken.insert(name);
         if (!signal.name.isEmpty() && name != signal.name.toUtf8())
-            warnings += named(signal, QStringLiteral("written as %1: %2")
-                                          .arg(QString::fromUtf8(name),
-                                               name != wanted ? QStringLiteral("another code has the same name")
-                                               : wanted.size() == LircNameBytes
-                                                   ? QStringLiteral("lircd reads names of at most %1 bytes").arg(LircNameBytes)
-                                                   : QStringLiteral("LIRC names hold no spaces, control characters "
-                                                                    "or leading '#'")));
+            warnings += named(
+                signal,
+                QStringLiteral("written as %1: %2")
+                    .arg(QString::fromUtf8(name),
+                         name != wanted ? QStringLiteral("another code has the same name")
+                         : wanted.size() == LircNameBytes
+                             ? QStringLiteral("lircd reads names of at most %1 bytes").arg(LircNameBytes)
+                             : QStringLiteral("LIRC names hold no spaces, control characters "
+                                              "or leading '#'")));
         names.push_back(name);
     }
     return names;
@@ -70,15 +72,17 @@ std::vector<LircGroup> lircGroups(const std::vector<ExportSignal> &signalList, c
     for (size_t i = 0; i < signalList.size(); ++i) {
         const ExportSignal &signal = signalList[i];
         if (signal.us.empty()) {
-            warnings += named(signal, QStringLiteral("no pulses: not written, a LIRC code starts and ends with a pulse"));
+            warnings += named(
+                signal, QStringLiteral("no pulses: not written, a LIRC code starts and ends with a pulse"));
             continue;
         }
         const double percent = signal.dutyCycle * 100;
         const int dutyPercent = signal.dutyCycle > 0 ? std::clamp(int(std::lround(percent)), 1, 100) : 0;
         if (signal.dutyCycle > 0 && std::abs(percent - dutyPercent) > 1e-6)
-            warnings += named(signal, QStringLiteral("duty cycle %1 %: LIRC holds whole percent (written as %2 %)")
-                                          .arg(percent, 0, 'g', 6)
-                                          .arg(dutyPercent));
+            warnings +=
+                named(signal, QStringLiteral("duty cycle %1 %: LIRC holds whole percent (written as %2 %)")
+                                  .arg(percent, 0, 'g', 6)
+                                  .arg(dutyPercent));
         auto group = std::find_if(groups.begin(), groups.end(), [&](const LircGroup &g) {
             return g.carrierHz == signal.carrierHz && g.dutyPercent == dutyPercent;
         });
@@ -88,8 +92,9 @@ std::vector<LircGroup> lircGroups(const std::vector<ExportSignal> &signalList, c
             fresh.dutyPercent = dutyPercent;
             fresh.remoteName = remoteName;
             if (!groups.empty()) {
-                const bool sameCarrier = std::any_of(groups.begin(), groups.end(),
-                                                     [&](const LircGroup &g) { return g.carrierHz == signal.carrierHz; });
+                const bool sameCarrier = std::any_of(groups.begin(), groups.end(), [&](const LircGroup &g) {
+                    return g.carrierHz == signal.carrierHz;
+                });
                 fresh.remoteName += '_' + QByteArray::number(signal.carrierHz) + "Hz";
                 if (sameCarrier)
                     fresh.remoteName += '_' + QByteArray::number(dutyPercent) + "pct";

@@ -86,8 +86,7 @@ std::optional<int> carrierComment(QByteArrayView comment)
 // or an overflow ends one. The space stays as the signal's trailing gap. When further
 // space lines bring a shorter gap up to the timeout, they are the pause between two
 // signals and belong to neither: that is how our files keep a short gap exact.
-class PulseCollector
-{
+class PulseCollector {
 public:
     explicit PulseCollector(Format format) { m_result.format = format; }
 
@@ -251,7 +250,8 @@ ImportResult readPulses(QByteArrayView content, Format format)
         if (isKeyword(key)) {
             const auto number = words.size() == 2 ? wholeNumber(words[1]) : std::nullopt;
             if (!number)
-                return failure(format, line.number, QStringLiteral("one whole number after %1").arg(QLatin1String(key)));
+                return failure(format, line.number,
+                               QStringLiteral("one whole number after %1").arg(QLatin1String(key)));
             if (key == "carrier")
                 collector.setCarrier(int(*number));
             else if (key == "timeout")
@@ -268,7 +268,8 @@ ImportResult readPulses(QByteArrayView content, Format format)
             const auto value = valueOf(words[i]);
             const bool zeroAllowed = format == Format::Mode2;
             if (!value || (value->us == 0 && !zeroAllowed))
-                return failure(format, line.number, QStringLiteral("a duration in µs above 0 (+N for a pulse, -N for a space)"));
+                return failure(format, line.number,
+                               QStringLiteral("a duration in µs above 0 (+N for a pulse, -N for a space)"));
             bool pulse = collector.expectsPulse();
             if (format == Format::Mode2)
                 pulse = (i % 2 == 0) != firstRow;
@@ -286,7 +287,8 @@ ImportResult readPulses(QByteArrayView content, Format format)
     // A file of nothing but scancodes we cannot make would otherwise read as nothing.
     if (result.signalList.empty() && !result.skipped.empty())
         return failure(format, result.skipped.front().line,
-                       QStringLiteral("a scancode Kesmora can make into timings (%1)").arg(result.skipped.front().reason));
+                       QStringLiteral("a scancode Kesmora can make into timings (%1)")
+                           .arg(result.skipped.front().reason));
     if (result.signalList.empty())
         return failure(format, 1, QStringLiteral("at least one pulse"));
     return result;
@@ -359,18 +361,21 @@ PulseLines pulseLines(const std::vector<ExportSignal> &signalList, bool namesAsC
         for (size_t i = 1; i + 1 < values.size(); i += 2)
             longInside += double(values[i]) >= ReceiverTimeoutUs;
         if (longInside > 0) {
-            const QString spaces = longInside == 1 ? QStringLiteral("a space") : QStringLiteral("%1 spaces").arg(longInside);
-            lines.warnings += named(signal, QStringLiteral("%1 of %2 ms or more inside the signal: readers split it there")
-                                                .arg(spaces)
-                                                .arg(ReceiverTimeoutUs / 1000));
+            const QString spaces =
+                longInside == 1 ? QStringLiteral("a space") : QStringLiteral("%1 spaces").arg(longInside);
+            lines.warnings +=
+                named(signal, QStringLiteral("%1 of %2 ms or more inside the signal: readers split it there")
+                                  .arg(spaces)
+                                  .arg(ReceiverTimeoutUs / 1000));
         }
         if (s + 1 == kept.size())
             break;
         const bool hasGap = values.size() % 2 == 0;
         if (!hasGap)
-            lines.warnings += named(signal, QStringLiteral("no gap after the signal: a space of %1 ms keeps it apart "
-                                                           "from the next")
-                                                .arg(ReceiverTimeoutUs / 1000));
+            lines.warnings +=
+                named(signal, QStringLiteral("no gap after the signal: a space of %1 ms keeps it apart "
+                                             "from the next")
+                                  .arg(ReceiverTimeoutUs / 1000));
         if (!hasGap || double(values.back()) < ReceiverTimeoutUs)
             addSpace(qint64(ReceiverTimeoutUs));
     }
@@ -407,7 +412,8 @@ ExportResult writeMode2(const std::vector<ExportSignal> &signalList)
         QStringList hz;
         for (int carrier : carriers)
             hz += QString::number(carrier);
-        result.warnings += QStringLiteral("carrier %1 Hz: mode2 files hold no carrier").arg(hz.join(QLatin1String(", ")));
+        result.warnings +=
+            QStringLiteral("carrier %1 Hz: mode2 files hold no carrier").arg(hz.join(QLatin1String(", ")));
     }
     if (named > 0)
         result.warnings += QStringLiteral("%1 names: mode2 files hold no names").arg(named);
@@ -432,25 +438,31 @@ ExportResult writeIrCtl(const std::vector<ExportSignal> &signalList)
     result.text += lines.text;
     for (const ExportSignal *signal : lines.kept) {
         if (signal->carrierHz != carrier)
-            result.warnings += named(*signal, QStringLiteral("carrier %1 Hz: ir-ctl sends the whole file at %2 Hz")
-                                                  .arg(signal->carrierHz)
-                                                  .arg(carrier));
+            result.warnings +=
+                named(*signal, QStringLiteral("carrier %1 Hz: ir-ctl sends the whole file at %2 Hz")
+                                   .arg(signal->carrierHz)
+                                   .arg(carrier));
         if (signal->dutyCycle > 0)
-            result.warnings += named(*signal, QStringLiteral("duty cycle %1 %: ir-ctl files hold none (ir-ctl -D sets it)")
-                                                  .arg(std::lround(signal->dutyCycle * 100)));
+            result.warnings +=
+                named(*signal, QStringLiteral("duty cycle %1 %: ir-ctl files hold none (ir-ctl -D sets it)")
+                                   .arg(std::lround(signal->dutyCycle * 100)));
     }
     const Values &all = lines.sent;
     if (all.size() > 1024)
         result.warnings += QStringLiteral("%1 values: ir-ctl accepts at most 1024").arg(all.size());
-    const auto outside = std::count_if(lines.written.begin(), lines.written.end(), [](qint64 v) { return v > 0xFFFFFE; });
+    const auto outside =
+        std::count_if(lines.written.begin(), lines.written.end(), [](qint64 v) { return v > 0xFFFFFE; });
     if (outside)
-        result.warnings += QStringLiteral("%1 values outside 1..16777214: ir-ctl accepts only values in that range").arg(outside);
+        result.warnings +=
+            QStringLiteral("%1 values outside 1..16777214: ir-ctl accepts only values in that range")
+                .arg(outside);
     // Summed as doubles: many durations far beyond any signal would overflow whole numbers.
     double total = 0;
     for (qint64 v : all)
         total += double(v);
     if (total > 500000)
-        result.warnings += QStringLiteral("%1 ms in total: the kernel sends at most 500 ms").arg(milliseconds(total));
+        result.warnings +=
+            QStringLiteral("%1 ms in total: the kernel sends at most 500 ms").arg(milliseconds(total));
     return result;
 }
 

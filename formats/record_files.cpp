@@ -70,8 +70,8 @@ ExportResult exportRecords(Format format, const QList<QByteArray> &records, cons
     const QString base = baseName.isEmpty() ? QStringLiteral("Signal") : baseName;
     std::vector<ExportSignal> signalList;
     for (qsizetype i = 0; i < records.size(); ++i)
-        signalList.push_back(exportSignalFromRecord(records[i], QStringLiteral("%1_%2").arg(base).arg(i + 1), settings,
-                                                    measuredCarriersHz.value(i, 0)));
+        signalList.push_back(exportSignalFromRecord(records[i], QStringLiteral("%1_%2").arg(base).arg(i + 1),
+                                                    settings, measuredCarriersHz.value(i, 0)));
     return exportSignals(format, signalList, base);
 }
 

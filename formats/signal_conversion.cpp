@@ -29,8 +29,8 @@ std::vector<double> alternating(const PulseTrain &train, int first, int count, d
     const int end = std::min<int>(first + count, int(train.pulses.size()));
     for (int i = std::max(0, first); i < end; ++i) {
         const TrainPulse &pulse = train.pulses[size_t(i)];
-        const bool afterBreak = std::find(train.signalBreaks.begin(), train.signalBreaks.end(), i) !=
-                                train.signalBreaks.end();
+        const bool afterBreak =
+            std::find(train.signalBreaks.begin(), train.signalBreaks.end(), i) != train.signalBreaks.end();
         if (breakGapUs > 0 && afterBreak && pulse.mark && us.size() % 2 == 1)
             us.push_back(breakGapUs);
         if (us.empty() && !pulse.mark)
@@ -109,13 +109,13 @@ ExportSignal exportSignalFromTrain(const PulseTrain &train, const QString &name,
         if (signal.us.size() % 2 == 0)
             signal.us.pop_back();
         // The period counts from the last frame's start.
-        const std::vector<double> beforeLast = last ? alternating(train, 0, last->firstPulse, settings.defaultGapUs)
-                                                    : std::vector<double>();
+        const std::vector<double> beforeLast =
+            last ? alternating(train, 0, last->firstPulse, settings.defaultGapUs) : std::vector<double>();
         const double lastFrameUs = sum(signal.us) - sum(beforeLast);
         const size_t lastFrameDurations = signal.us.size() - beforeLast.size();
-        signal.us.push_back(last ? gapAfter(*last, lastFrameDurations, lastFrameUs, std::nullopt,
-                                            settings.defaultGapUs)
-                                 : settings.defaultGapUs);
+        signal.us.push_back(
+            last ? gapAfter(*last, lastFrameDurations, lastFrameUs, std::nullopt, settings.defaultGapUs)
+                 : settings.defaultGapUs);
     }
 
     if (settings.carrierHz > 0)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "formats/flipper_codes.h"
 #include "decode/ir_decode.h"
+#include "formats/flipper_codes.h"
 #include "formats/ir_formats.h"
 
 #include <QByteArray>

@@ -31,8 +31,9 @@ QString frequency(double hz)
 
 int trainIndexOfToken(const IrDecode::PulseTrain &train, int token)
 {
-    const auto found = std::find_if(train.pulses.begin(), train.pulses.end(),
-                                    [token](const IrDecode::TrainPulse &pulse) { return pulse.token == token; });
+    const auto found =
+        std::find_if(train.pulses.begin(), train.pulses.end(),
+                     [token](const IrDecode::TrainPulse &pulse) { return pulse.token == token; });
     return found == train.pulses.end() ? -1 : int(found - train.pulses.begin());
 }
 
@@ -156,13 +157,12 @@ QString pointerText(const Analysis &analysis, double x)
     if (!stretch || stretch->token < 0)
         return {};
     const double us = usAtX(x, analysis.unitUs);
-    const QString kind = stretch->mark ? QStringLiteral("Mark")
-        : stretch->endOfSignal         ? QStringLiteral("End of signal")
-                                       : QStringLiteral("Space");
+    const QString kind = stretch->mark          ? QStringLiteral("Mark")
+                         : stretch->endOfSignal ? QStringLiteral("End of signal")
+                                                : QStringLiteral("Space");
     QStringList parts{QStringLiteral("%1 %2").arg(kind).arg(stretch->token + 1),
                       QStringLiteral("%1 units").arg(stretch->width),
-                      formatUs(stretch->width * analysis.unitUs),
-                      QStringLiteral("at ") + formatUs(us)};
+                      formatUs(stretch->width * analysis.unitUs), QStringLiteral("at ") + formatUs(us)};
     const int trainIndex = trainIndexOfToken(analysis.decoding.train, stretch->token);
     if (trainIndex >= 0) {
         const QString where = bitAndField(analysis.decoding, trainIndex, us);

@@ -22,9 +22,8 @@ static bool writesInPlace(const QSaveFile &file, const QString &path)
 {
     struct stat opened;
     struct stat target;
-    return ::fstat(file.handle(), &opened) == 0
-        && ::stat(QFile::encodeName(path).constData(), &target) == 0 && opened.st_dev == target.st_dev
-        && opened.st_ino == target.st_ino;
+    return ::fstat(file.handle(), &opened) == 0 && ::stat(QFile::encodeName(path).constData(), &target) == 0
+           && opened.st_dev == target.st_dev && opened.st_ino == target.st_ino;
 }
 
 static QString saveFailure(const QString &path, const QString &reason)
@@ -48,8 +47,8 @@ std::optional<QString> saveFile(const QString &path, const QByteArray &bytes)
         if (!inPlace)
             return saveFailure(path, reason);
         return saveFailure(path, reason)
-            + QStringLiteral(" (the folder is not writable, so the file was written in place"
-                             " and may now be incomplete)");
+               + QStringLiteral(" (the folder is not writable, so the file was written in place"
+                                " and may now be incomplete)");
     };
 
     // Unbuffered, so every short write shows here: Qt 6.4's commit() ignores a failed flush

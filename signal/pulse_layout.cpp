@@ -61,8 +61,7 @@ std::pair<qint64, qint64> columnsOf(qint64 left, qint64 right, double pixelsPerU
 
 } // namespace
 
-std::vector<ColumnInk> inkColumns(const Layout &layout, double pixelsPerUnit, qint64 firstColumn,
-                                  int count)
+std::vector<ColumnInk> inkColumns(const Layout &layout, double pixelsPerUnit, qint64 firstColumn, int count)
 {
     std::vector<ColumnInk> columns(size_t(std::max(count, 0)));
     if (columns.empty() || !(pixelsPerUnit > 0))

@@ -55,8 +55,7 @@ struct ColumnInk {
 // The ink of columns firstColumn .. firstColumn + count - 1 when column c shows units
 // [c / pixelsPerUnit, (c + 1) / pixelsPerUnit): a column takes the ink of every unit it
 // covers even partly, so zoomed out no mark vanishes.
-std::vector<ColumnInk> inkColumns(const Layout &layout, double pixelsPerUnit, qint64 firstColumn,
-                                  int count);
+std::vector<ColumnInk> inkColumns(const Layout &layout, double pixelsPerUnit, qint64 firstColumn, int count);
 
 // The stretch under unit x (the leftmost when several cover it), or nullptr.
 const Stretch *stretchAt(const Layout &layout, double x);

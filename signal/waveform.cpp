@@ -7,7 +7,8 @@
 namespace {
 
 constexpr qint32 StartX = TraceGeometry::StartX;
-constexpr qint32 LeadWidth = TraceGeometry::LeadWidth; // lead-in before the first pulse and tail after the last
+constexpr qint32 LeadWidth =
+    TraceGeometry::LeadWidth; // lead-in before the first pulse and tail after the last
 constexpr qint32 OutlineBaseline = TraceGeometry::OutlineBaseline;
 constexpr qint32 FilledBaseline = TraceGeometry::FilledBaseline;
 constexpr qint32 MarkHeight = TraceGeometry::MarkHeight;
@@ -23,7 +24,8 @@ QString overflowError()
 } // namespace
 
 Waveform::Waveform(QColor background)
-    : m_image(ImageWidth, ImageHeight, QImage::Format_RGB32), m_background(background)
+    : m_image(ImageWidth, ImageHeight, QImage::Format_RGB32)
+    , m_background(background)
 {
     blank();
 }

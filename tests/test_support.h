@@ -143,6 +143,7 @@ inline bool eventLoopCaughtUp()
 {
     QObject marker;
     bool delivered = false;
-    QMetaObject::invokeMethod(&marker, [&] { delivered = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &marker, [&] { delivered = true; }, Qt::QueuedConnection);
     return QTest::qWaitFor([&] { return delivered; });
 }

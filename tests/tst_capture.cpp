@@ -33,7 +33,8 @@ private:
     static bool sendInPieces(PseudoTerminal &receiver, const QByteArray &bytes, int piece)
     {
         for (qsizetype at = 0; at < bytes.size(); at += piece) {
-            if (!receiver.write(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(piece, bytes.size() - at))))
+            if (!receiver.write(
+                    QByteArrayView(bytes).sliced(at, std::min<qsizetype>(piece, bytes.size() - at))))
                 return false;
             QCoreApplication::processEvents();
         }
@@ -318,8 +319,8 @@ void TestCapture::lineLongerThanTheOthersScrollsToItsEnd()
     QFont bold = list()->font();
     bold.setBold(true);
     const QString tag = QStringLiteral("= ") + CodeTag::tagOfRecord(record, IrDecode::DefaultUnitUs).text;
-    const int lineWidth = list()->fontMetrics().horizontalAdvance(QString::fromLatin1(record)) +
-                          QFontMetrics(bold).horizontalAdvance(tag);
+    const int lineWidth = list()->fontMetrics().horizontalAdvance(QString::fromLatin1(record))
+                          + QFontMetrics(bold).horizontalAdvance(tag);
     QVERIFY2(bar->maximum() + list()->viewport()->width() >= lineWidth,
              qPrintable(QStringLiteral("scrolls over %1 px of a %2 px line")
                             .arg(bar->maximum() + list()->viewport()->width())

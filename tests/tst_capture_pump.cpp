@@ -1,7 +1,7 @@
 #include "capture/capture_pump.h"
-#include "pseudo_terminal.h"
 #include "capture/receiver_links.h"
 #include "capture/serial_link.h"
+#include "pseudo_terminal.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -48,12 +48,13 @@ struct PumpRig {
         hooks.nestedFramingAllowed = [this] { return nestedAllowed; };
         pump = std::make_unique<CapturePump>(link, links, std::move(hooks), nullptr,
                                              FramingSlicer::DefaultBudgetNs, std::move(clock));
-        QObject::connect(pump.get(), &CapturePump::recordsArrived, pump.get(), [this](const ArrivedRecords &arrived) {
-            arrivals << arrived;
-            nestingAtArrival << nesting;
-            if (onArrival)
-                onArrival(arrived);
-        });
+        QObject::connect(pump.get(), &CapturePump::recordsArrived, pump.get(),
+                         [this](const ArrivedRecords &arrived) {
+                             arrivals << arrived;
+                             nestingAtArrival << nesting;
+                             if (onArrival)
+                                 onArrival(arrived);
+                         });
     }
 
     bool ready() const { return receiver.isValid() && !openError; }
@@ -105,12 +106,12 @@ void TestCapturePump::serialRecordsArriveWholeAndInOrder_data()
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<int>("piece");
     QTest::addColumn<QByteArrayList>("records");
-    QTest::newRow("one record, whole") << QByteArray("s 32795 69 32767 e") << 1024
-                                       << QByteArrayList{" 32795 69 32767 "};
+    QTest::newRow("one record, whole")
+        << QByteArray("s 32795 69 32767 e") << 1024 << QByteArrayList{" 32795 69 32767 "};
     QTest::newRow("byte by byte, noise between")
         << QByteArray("s 1 e\r\nxx s 2 e\r\n") << 1 << QByteArrayList{" 1 ", " 2 "};
-    QTest::newRow("records across pieces") << QByteArray("s 1 es 2 es 3 e") << 4
-                                           << QByteArrayList{" 1 ", " 2 ", " 3 "};
+    QTest::newRow("records across pieces")
+        << QByteArray("s 1 es 2 es 3 e") << 4 << QByteArrayList{" 1 ", " 2 ", " 3 "};
 }
 
 void TestCapturePump::serialRecordsArriveWholeAndInOrder()
@@ -122,7 +123,8 @@ void TestCapturePump::serialRecordsArriveWholeAndInOrder()
     PumpRig rig;
     QVERIFY(rig.ready());
     for (qsizetype at = 0; at < sent.size(); at += piece) {
-        QVERIFY(rig.receiver.write(QByteArrayView(sent).sliced(at, std::min<qsizetype>(piece, sent.size() - at))));
+        QVERIFY(rig.receiver.write(
+            QByteArrayView(sent).sliced(at, std::min<qsizetype>(piece, sent.size() - at))));
         QCoreApplication::processEvents();
     }
     QTRY_COMPARE(rig.arrivedRecords(), records);
@@ -144,8 +146,8 @@ void TestCapturePump::backlogIsHandedOnInChunksShowingOnlyTheLast_data()
     // budget at every look ends each pass after its first chunk.
     QTest::newRow("one pass") << false << QList<int>{chunk, chunk, chunk, 8}
                               << QList<bool>{false, false, false, true};
-    QTest::newRow("a pass per chunk") << true << QList<int>{chunk, chunk, chunk, 8}
-                                      << QList<bool>{true, true, true, true};
+    QTest::newRow("a pass per chunk")
+        << true << QList<int>{chunk, chunk, chunk, 8} << QList<bool>{true, true, true, true};
 }
 
 void TestCapturePump::backlogIsHandedOnInChunksShowingOnlyTheLast()
@@ -295,8 +297,7 @@ void TestCapturePump::kernelCaptureArrivesWholeWithItsMeasurements()
     rig.unitUs = 10;
     emit rig.links.captured(capture);
 
-    QCOMPARE(rig.arrivedRecords(),
-             (QByteArrayList{" 33218 225 32796 32767 ", " 33668 450 32824 32767 "}));
+    QCOMPARE(rig.arrivedRecords(), (QByteArrayList{" 33218 225 32796 32767 ", " 33668 450 32824 32767 "}));
     for (const ArrivedRecords &arrived : std::as_const(rig.arrivals)) {
         QVERIFY(arrived.showNewest);
         QVERIFY(arrived.capture);

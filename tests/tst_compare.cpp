@@ -129,12 +129,13 @@ void TestCompare::differingBitsAreExactlyTheFlippedOnes()
         for (int p : positions)
             other = flipped(other, {p});
 
-        const RecordCompare::Comparison c =
-            RecordCompare::compare(decoded(acRecord(bits, scale(random))), decoded(acRecord(other, scale(random))));
+        const RecordCompare::Comparison c = RecordCompare::compare(decoded(acRecord(bits, scale(random))),
+                                                                   decoded(acRecord(other, scale(random))));
         const QString context = bits + QStringLiteral(" vs ") + other;
         QVERIFY2(c.sameLayout && c.protocol == IrDecode::Protocol::PulseDistance, qPrintable(context));
         QVERIFY2(c.bitCount == length, qPrintable(context));
-        QVERIFY2(c.differingBits == std::vector<int>(positions.begin(), positions.end()), qPrintable(context));
+        QVERIFY2(c.differingBits == std::vector<int>(positions.begin(), positions.end()),
+                 qPrintable(context));
         QVERIFY2(c.same == positions.empty(), qPrintable(context));
     }
 }
@@ -162,15 +163,16 @@ void TestCompare::describesBitsFieldsAndPulses()
     QCOMPARE(nec[2], QStringLiteral("field F: 0x8 vs 0x9"));
 
     // No common decoding: the first differing pulses by index with both widths.
-    const QStringList pulses = lines(encoded("NEC", {{"D", 4}, {"S", 0xfb}, {"F", 8}}),
-                                     encoded("SIRC", {{"F", 0}, {"D", 1}}));
-    QVERIFY2(pulses.value(0).startsWith("Differs from the reference: ") && pulses.value(0).contains("pulses differ"),
+    const QStringList pulses =
+        lines(encoded("NEC", {{"D", 4}, {"S", 0xfb}, {"F", 8}}), encoded("SIRC", {{"F", 0}, {"D", 1}}));
+    QVERIFY2(pulses.value(0).startsWith("Differs from the reference: ")
+                 && pulses.value(0).contains("pulses differ"),
              qPrintable(pulses.join('\n')));
     QCOMPARE(pulses.value(1), QStringLiteral("pulse 0 (mark): 8955 µs vs 2390 µs"));
     QCOMPARE(pulses.size(), 1 + RecordCompare::ListedPulses);
     // A missing pulse is named as such.
-    const auto missing = RecordCompare::differingPulses(decoded(" 32800 40 32790 ").train,
-                                                        decoded(" 32800 40 ").train);
+    const auto missing =
+        RecordCompare::differingPulses(decoded(" 32800 40 32790 ").train, decoded(" 32800 40 ").train);
     QCOMPARE(missing.size(), size_t(1));
     QCOMPARE(missing[0].index, 2);
     QVERIFY(missing[0].referenceUs && !missing[0].otherUs);

@@ -1,9 +1,9 @@
 #include "ac_frames.h"
 #include "app/information_area.h"
 #include "app/line_tags.h"
-#include "compare/record_compare.h"
 #include "app/waveform_overlay.h"
 #include "app/waveform_view.h"
+#include "compare/record_compare.h"
 #include "window_test.h"
 
 #include <QMenu>
@@ -58,10 +58,11 @@ void TestCompareView::twoAirConditionerCapturesShowTheirTwoBits()
     QVERIFY(capture(acRecord(at23, 1.04)));
 
     // The information area names exactly the two bits, with both payloads around them.
-    QCOMPARE(compareLines(), QStringList({"Reference: PD 48b A0A020DF\u2026",
-                                          "Differs from the reference: PulseDistance, 48 bits",
-                                          QStringLiteral("bits 41, 42 differ: \u2026%1\u2026 vs \u2026%2\u2026")
-                                              .arg(at22.mid(39, 6), at23.mid(39, 6))}));
+    QCOMPARE(
+        compareLines(),
+        QStringList({"Reference: PD 48b A0A020DF\u2026", "Differs from the reference: PulseDistance, 48 bits",
+                     QStringLiteral("bits 41, 42 differ: \u2026%1\u2026 vs \u2026%2\u2026")
+                         .arg(at22.mid(39, 6), at23.mid(39, 6))}));
     // The tags: the reference's own line is marked as its code, the new one is not.
     QVERIFY(tags()->sameAsReference(2));
     QVERIFY(!tags()->sameAsReference(3));
@@ -78,7 +79,8 @@ void TestCompareView::twoAirConditionerCapturesShowTheirTwoBits()
             const QRgb drawn = traces.pixel(x, y);
             const QRgb painted = shown.pixel(x, y);
             if (drawn == qRgb(0, 0, 0))
-                QVERIFY2(painted == drawn, qPrintable(QStringLiteral("trace pixel %1,%2 changed").arg(x).arg(y)));
+                QVERIFY2(painted == drawn,
+                         qPrintable(QStringLiteral("trace pixel %1,%2 changed").arg(x).arg(y)));
             else if (painted != drawn && y <= 102)
                 ++ghostPixels;
         }
@@ -123,7 +125,8 @@ void TestCompareView::nextDifferentCodeSkipsRepeats()
     const QByteArray a = acRecord(AcBits22);
     const QByteArray b = acRecord(flipped(AcBits22, {0}));
     // Lines: the two samples, then a a b b a, each a little off in timing as captures are.
-    for (const QByteArray &record : {a, acRecord(AcBits22, 1.05), b, acRecord(flipped(AcBits22, {0}), 0.97), a})
+    for (const QByteArray &record :
+         {a, acRecord(AcBits22, 1.05), b, acRecord(flipped(AcBits22, {0}), 0.97), a})
         QVERIFY(capture(record));
     setCurrentRow(2);
     for (const int expected : {4, 6}) {

@@ -68,15 +68,17 @@ Fields randomFields(const std::vector<FieldWidth> &widths, std::mt19937 &random)
 // A pulse-distance frame written by hand, to hold values no encoder writes: a header
 // (none when 0), fields of the given widths (all `width` unless listed), zero
 // unit/-zeroSpaces*unit, one unit/-oneSpaces*unit, a stop mark and a 40 ms gap.
-std::vector<double> pulseDistance(double headerMark, double headerSpace, double unit, std::vector<quint64> values,
-                                  int width, bool msbFirst, int lastWidth = 0, std::vector<int> widths = {},
-                                  int oneSpaces = 3, int zeroSpaces = 1)
+std::vector<double> pulseDistance(double headerMark, double headerSpace, double unit,
+                                  std::vector<quint64> values, int width, bool msbFirst, int lastWidth = 0,
+                                  std::vector<int> widths = {}, int oneSpaces = 3, int zeroSpaces = 1)
 {
     std::vector<double> out;
     if (headerMark > 0)
         out = {headerMark, headerSpace};
     for (size_t i = 0; i < values.size(); ++i) {
-        const int bits = !widths.empty() ? widths[i] : i + 1 == values.size() && lastWidth ? lastWidth : width;
+        const int bits = !widths.empty()                       ? widths[i]
+                         : i + 1 == values.size() && lastWidth ? lastWidth
+                                                               : width;
         for (int k = 0; k < bits; ++k) {
             const bool bit = values[i] >> (msbFirst ? bits - 1 - k : k) & 1;
             out.push_back(unit);
@@ -238,16 +240,18 @@ void TestDecode::framesGiveTheirTimes()
 
     const std::vector<Frame> sirc = decodeRecord(PulseRecord::sampleRecord2(), DefaultUnitUs).frames;
     QCOMPARE(frameRanges(sirc), QStringLiteral("0+26 26+26 52+25"));
-    QCOMPARE(frameRanges(decodeRecord(PulseRecord::sampleRecord1(), DefaultUnitUs).frames), QStringLiteral("0+67"));
+    QCOMPARE(frameRanges(decodeRecord(PulseRecord::sampleRecord1(), DefaultUnitUs).frames),
+             QStringLiteral("0+67"));
 }
 
 // The names are what users, files and the JSON output read: each one is spelled as
 // before and reads back as its protocol; nothing else does.
 void TestDecode::protocolsKeepTheirNames()
 {
-    const QStringList names{"NEC", "NECext", "NEC42", "NEC42ext", "NEC repeat", "Samsung32", "SIRC", "SIRC15",
-                            "SIRC20", "RC5", "RC5X", "RC6", "Kaseikyo", "Panasonic", "JVC", "Sharp", "Denon",
-                            "LG", "RCA", "Pioneer", "PulseDistance", "PulseWidth", "Manchester", "Unknown"};
+    const QStringList names{"NEC",      "NECext",    "NEC42",         "NEC42ext",   "NEC repeat", "Samsung32",
+                            "SIRC",     "SIRC15",    "SIRC20",        "RC5",        "RC5X",       "RC6",
+                            "Kaseikyo", "Panasonic", "JVC",           "Sharp",      "Denon",      "LG",
+                            "RCA",      "Pioneer",   "PulseDistance", "PulseWidth", "Manchester", "Unknown"};
     QStringList given;
     for (int i = 0; i <= int(Protocol::Unknown); ++i) {
         const Protocol protocol = Protocol(i);
@@ -258,7 +262,8 @@ void TestDecode::protocolsKeepTheirNames()
     for (const char *other : {"nec", "NEC ", "", "NECrepeat", "Sony"})
         QVERIFY2(!protocolFromName(QString::fromLatin1(other)), other);
     // The by-name forms read names as the enum does.
-    QCOMPARE(encode(QStringLiteral("RC6"), {{"D", 4}, {"F", 8}}), encode(Protocol::Rc6, {{"D", 4}, {"F", 8}}));
+    QCOMPARE(encode(QStringLiteral("RC6"), {{"D", 4}, {"F", 8}}),
+             encode(Protocol::Rc6, {{"D", 4}, {"F", 8}}));
     QVERIFY(encode(QStringLiteral("rc6"), {{"D", 4}, {"F", 8}}).empty());
 }
 
@@ -285,7 +290,9 @@ void TestDecode::describeMergesEqualFramesInARow()
     nec.command = 0x08;
     nec.valid = false;
     nec.checkFailure = QStringLiteral("inverted command 0x00 is not 0xF7");
-    QCOMPARE(describe(nec), QStringLiteral("NEC · address 0x04 · command 0x08 · check failed: inverted command 0x00 is not 0xF7"));
+    QCOMPARE(describe(nec),
+             QStringLiteral(
+                 "NEC · address 0x04 · command 0x08 · check failed: inverted command 0x00 is not 0xF7"));
 }
 
 void TestDecode::protocolTable()
@@ -421,7 +428,8 @@ void TestDecode::everyProtocolSurvivesAReceiver()
             const Frame &frame = frames[k];
             const bool isRepeat = k > 0 && !pair;
             const bool necRepeat = isRepeat && protocol.startsWith(QLatin1String("NEC"));
-            QVERIFY2(IrDecode::protocolName(frame.protocol) == (necRepeat ? QStringLiteral("NEC repeat") : decodedAs),
+            QVERIFY2(IrDecode::protocolName(frame.protocol)
+                         == (necRepeat ? QStringLiteral("NEC repeat") : decodedAs),
                      qPrintable(context));
             QVERIFY2(frame.fields == (necRepeat ? Fields() : fields), qPrintable(context));
             QVERIFY2(frame.repeat == isRepeat && frame.valid, qPrintable(context));
@@ -435,21 +443,25 @@ void TestDecode::repeatFramesCountOnlyAfterTheirFirstFrame()
     std::vector<double> signal = encode("LG", lg);
     const std::vector<double> repeat = encodeRepeat("LG", lg);
     signal.insert(signal.end(), repeat.begin(), repeat.end());
-    QCOMPARE(describeFrames(decodeRecord(recordFromDurations(signal, 23), 23).frames),
-             QStringList({"LG · address 0x12 · command 0x3456", "LG · address 0x12 · command 0x3456 · repeat"}));
+    QCOMPARE(
+        describeFrames(decodeRecord(recordFromDurations(signal, 23), 23).frames),
+        QStringList({"LG · address 0x12 · command 0x3456", "LG · address 0x12 · command 0x3456 · repeat"}));
 
     // After another protocol's frame a repeat frame is too short to tell from noise;
     // alone in its record (a receiver that ends records at short pauses) it is one.
     const std::vector<double> sirc = encode("SIRC", {{"F", 1}, {"D", 1}});
-    for (const auto &[protocol, alone] : {std::pair{"NEC", "NEC repeat"}, {"Samsung32", "Samsung32 · repeat"},
-                                          {"LG", "NEC repeat"}}) {
+    for (const auto &[protocol, alone] :
+         {std::pair{"NEC", "NEC repeat"}, {"Samsung32", "Samsung32 · repeat"}, {"LG", "NEC repeat"}}) {
         const std::vector<double> repeat = encodeRepeat(protocol, lg);
         QVERIFY(!repeat.empty());
-        QCOMPARE(describeFrames(decodeRecord(recordFromDurations(repeat, 23), 23).frames), QStringList{alone});
+        QCOMPARE(describeFrames(decodeRecord(recordFromDurations(repeat, 23), 23).frames),
+                 QStringList{alone});
         std::vector<double> afterSirc = sirc;
         afterSirc.insert(afterSirc.end(), repeat.begin(), repeat.end());
         const std::vector<Frame> frames = decodeRecord(recordFromDurations(afterSirc, 23), 23).frames;
-        QVERIFY2(!frames.back().repeat && IrDecode::protocolName(frames.back().protocol) == QLatin1String("Unknown"), protocol);
+        QVERIFY2(!frames.back().repeat
+                     && IrDecode::protocolName(frames.back().protocol) == QLatin1String("Unknown"),
+                 protocol);
     }
 }
 
@@ -464,25 +476,31 @@ void TestDecode::failedChecksAreShown_data()
                                 "RCA · address 0xA · command 0x5C · check failed: inverted command 0xA2 is "
                                 "not 0xA3"};
     QTest::newRow("Samsung32") << pulseDistance(4480, 4480, 560, {0x05, 0x05, 0x04, 0x00}, 8, false)
-                               << QStringList{"Samsung32 · address 0x05 · command 0x04 · check failed: inverted "
-                                              "command 0x00 is not 0xFB"};
-    QTest::newRow("Panasonic") << pulseDistance(3456, 1728, 432, {0x02, 0x20, 0x80, 0x00, 0x3D, 0x00}, 8, false)
-                               << QStringList{"Panasonic · device 0x80 · subdevice 0x00 · function 0x3D · check "
-                                              "failed: check byte 0x00 is not 0xBD"};
+                               << QStringList{
+                                      "Samsung32 · address 0x05 · command 0x04 · check failed: inverted "
+                                      "command 0x00 is not 0xFB"};
+    QTest::newRow("Panasonic") << pulseDistance(3456, 1728, 432, {0x02, 0x20, 0x80, 0x00, 0x3D, 0x00}, 8,
+                                                false)
+                               << QStringList{
+                                      "Panasonic · device 0x80 · subdevice 0x00 · function 0x3D · check "
+                                      "failed: check byte 0x00 is not 0xBD"};
     // Vendor 0x3254 has parity 0; the last byte is the parity of the three before.
-    QTest::newRow("Kaseikyo") << pulseDistance(3456, 1728, 432, {0x54, 0x32, 0x11, 0x02, 0x03, 0x10}, 8, false)
-                              << QStringList{"Kaseikyo · vendor 0x3254 · device 0x1 · subdevice 0x02 · function 0x03 · "
-                                             "extra 0x0 · check failed: vendor parity 0x1 is not 0x0"};
+    QTest::newRow("Kaseikyo")
+        << pulseDistance(3456, 1728, 432, {0x54, 0x32, 0x11, 0x02, 0x03, 0x10}, 8, false)
+        << QStringList{"Kaseikyo · vendor 0x3254 · device 0x1 · subdevice 0x02 · function 0x03 · "
+                       "extra 0x0 · check failed: vendor parity 0x1 is not 0x0"};
     QTest::newRow("LG") << pulseDistance(8416, 4208, 526, {0x12, 0x34, 0x56, 0x0}, 8, true, 4)
-                        << QStringList{"LG · address 0x12 · command 0x3456 · check failed: checksum 0x0 is not 0x2"};
+                        << QStringList{
+                               "LG · address 0x12 · command 0x3456 · check failed: checksum 0x0 is not 0x2"};
     // Sharp sends D:5 F:8 then 1:2, and then the same with ~F and 2:2; here ~F is off.
     Durations sharp = pulseDistance(0, 0, 264, {0x01, 0x02, 0x1}, 0, false, 0, {5, 8, 2}, 7, 3);
     const Durations second = pulseDistance(0, 0, 264, {0x01, 0xFC, 0x2}, 0, false, 0, {5, 8, 2}, 7, 3);
     sharp.insert(sharp.end(), second.begin(), second.end());
-    QTest::newRow("Sharp pair") << sharp
-                                << QStringList{"Sharp · address 0x01 · command 0x02",
-                                               "Sharp · address 0x01 · command 0x03 · check failed: the inverted frame "
-                                               "holds address 0x01 command 0x03, the first address 0x01 command 0x02"};
+    QTest::newRow("Sharp pair")
+        << sharp
+        << QStringList{"Sharp · address 0x01 · command 0x02",
+                       "Sharp · address 0x01 · command 0x03 · check failed: the inverted frame "
+                       "holds address 0x01 command 0x03, the first address 0x01 command 0x02"};
 }
 
 void TestDecode::failedChecksAreShown()
@@ -706,8 +724,8 @@ void TestDecode::lircSendsWhatTheDecodersRead()
         const std::vector<Frame> frames = decodeRecord(recordFromDurations(durations, 23), 23).frames;
         QCOMPARE(frames.size(), expected.size());
         for (size_t i = 0; i < frames.size(); ++i) {
-            QVERIFY2(IrDecode::protocolName(frames[i].protocol) == QLatin1String(remote.protocol) && frames[i].fields == expected[i]
-                         && frames[i].valid,
+            QVERIFY2(IrDecode::protocolName(frames[i].protocol) == QLatin1String(remote.protocol)
+                         && frames[i].fields == expected[i] && frames[i].valid,
                      qPrintable(describe(frames[i]) + QStringLiteral(" for ") + fieldText(expected[i])));
         }
     }
@@ -765,8 +783,9 @@ void TestDecode::noiseDecodesAsNoKnownProtocol()
             if (i % 2 == 0)
                 durations.push_back(kind < 0.85 ? between(150, 1800) : between(1800, 10000));
             else
-                durations.push_back(kind < 0.75 ? between(150, 2500) : kind < 0.9 ? between(2500, 6000)
-                                                                                   : between(6000, 50000));
+                durations.push_back(kind < 0.75  ? between(150, 2500)
+                                    : kind < 0.9 ? between(2500, 6000)
+                                                 : between(6000, 50000));
         }
         const QByteArray record = recordFromDurations(durations, 23.2);
         for (const Frame &frame : decodeRecord(record, 23.2).frames) {
@@ -845,13 +864,15 @@ void TestDecode::genericDecodersReadTheBits()
         const QString context = QStringLiteral("%1 µs at %2 µs: ").arg(t).arg(disturbed.unitUs)
                                 + QString::fromLatin1(disturbed.record) + QStringLiteral(" -> ")
                                 + describeFrames(frames).join(QStringLiteral(" / "));
-        QVERIFY2(frames.size() == 1 && IrDecode::protocolName(frames[0].protocol) == coding, qPrintable(context));
+        QVERIFY2(frames.size() == 1 && IrDecode::protocolName(frames[0].protocol) == coding,
+                 qPrintable(context));
         QString decoded;
         for (const Span &span : frames[0].bitSpans)
             decoded += span.label;
         QVERIFY2(decoded == expected, qPrintable(context));
         QCOMPARE(frames[0].bits, count);
-        QCOMPARE(!frames[0].fieldSpans.empty() && frames[0].fieldSpans[0].label == QLatin1String("header"), header);
+        QCOMPARE(!frames[0].fieldSpans.empty() && frames[0].fieldSpans[0].label == QLatin1String("header"),
+                 header);
     }
 }
 
@@ -867,7 +888,8 @@ void TestDecode::genericFrameShowsBitsAndTimings()
     QCOMPARE(IrDecode::protocolName(frames[0].protocol), QStringLiteral("PulseDistance"));
     QCOMPARE(frames[0].hexLsb, QStringLiteral("301"));
     QCOMPARE(frames[0].hexMsb, QStringLiteral("203"));
-    QCOMPARE(frames[0].timings, QStringLiteral("header 6000/3000 µs, mark 500 µs, space 500/1500 µs, stop mark"));
+    QCOMPARE(frames[0].timings,
+             QStringLiteral("header 6000/3000 µs, mark 500 µs, space 500/1500 µs, stop mark"));
     QCOMPARE(describe(frames[0]), QStringLiteral("PulseDistance · 10 bits · 203"));
     QCOMPARE(frames[0].valid, true);
     QVERIFY(frames[0].fields.empty());
@@ -899,10 +921,12 @@ void TestDecode::calibrationFindsTheReceiversUnit()
     std::uniform_real_distribution<double> unitOf(20, 26);
     std::uniform_real_distribution<double> excessOf(0, 100);
     std::uniform_real_distribution<double> jitter(-0.05, 0.05);
-    const std::vector<std::pair<QString, Fields>> codes{
-        {"NEC", {{"D", 4}, {"F", 8}}},  {"SIRC", {{"F", 21}, {"D", 1}}}, {"RC5", {{"D", 3}, {"F", 12}}},
-        {"RC6", {{"D", 3}, {"F", 12}}}, {"Panasonic", {{"D", 0x80}, {"S", 0}, {"F", 0x3D}}},
-        {"Sharp", {{"D", 1}, {"F", 2}}}};
+    const std::vector<std::pair<QString, Fields>> codes{{"NEC", {{"D", 4}, {"F", 8}}},
+                                                        {"SIRC", {{"F", 21}, {"D", 1}}},
+                                                        {"RC5", {{"D", 3}, {"F", 12}}},
+                                                        {"RC6", {{"D", 3}, {"F", 12}}},
+                                                        {"Panasonic", {{"D", 0x80}, {"S", 0}, {"F", 0x3D}}},
+                                                        {"Sharp", {{"D", 1}, {"F", 2}}}};
     for (int i = 0; i < 300; ++i) {
         const auto &[protocol, fields] = codes[size_t(i) % codes.size()];
         std::vector<double> signal = encode(protocol, fields);
@@ -911,7 +935,8 @@ void TestDecode::calibrationFindsTheReceiversUnit()
         const double unit = unitOf(random);
         const double excess = excessOf(random);
         for (size_t k = 0; k < signal.size(); ++k)
-            signal[k] = signal[k] * (1 + (signal[k] < 6000 ? jitter(random) : 0)) + (k % 2 ? -excess : excess);
+            signal[k] =
+                signal[k] * (1 + (signal[k] < 6000 ? jitter(random) : 0)) + (k % 2 ? -excess : excess);
         const QByteArray record = recordFromDurations(signal, unit);
         const std::optional<double> found = calibrateUnit(record, unit * (i % 2 ? 1.04 : 0.96));
         QVERIFY2(found && std::abs(*found / unit - 1) < 0.02,

@@ -1,11 +1,11 @@
 #include "app/information_area.h"
 #include "app/main_menu.h"
-#include "signal/pulse_layout.h"
-#include "signal/pulse_record.h"
-#include "readout/record_readout.h"
-#include "temporary_settings.h"
 #include "app/time_unit_editor.h"
 #include "app/waveform_view.h"
+#include "readout/record_readout.h"
+#include "signal/pulse_layout.h"
+#include "signal/pulse_record.h"
+#include "temporary_settings.h"
 #include "window_test.h"
 
 #include <QScrollArea>
@@ -97,7 +97,8 @@ void TestDecodeView::pointerReadsThePulseUnderIt()
     QTest::mouseMove(view(), QPoint(100, 75));
     QTRY_VERIFY(!information()->lines(QStringLiteral("pointer")).isEmpty());
     const QString line = information()->lines(QStringLiteral("pointer")).constFirst();
-    QVERIFY2(line.startsWith(QStringLiteral("Mark 1 · 196 units · 4.5472 ms · at 1.8676 ms")), qPrintable(line));
+    QVERIFY2(line.startsWith(QStringLiteral("Mark 1 · 196 units · 4.5472 ms · at 1.8676 ms")),
+             qPrintable(line));
     QVERIFY(information()->toPlainText().contains(line));
 }
 
@@ -205,10 +206,12 @@ void TestDecodeView::unitPersistsAcrossWindows()
     QTest::keyClick(list(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), unitEditor());
     unitEditor()->setValue(24.5);
-    QVERIFY(information()->lines(QStringLiteral("record")).constLast().endsWith(QStringLiteral("unit 24.50 µs")));
+    QVERIFY(
+        information()->lines(QStringLiteral("record")).constLast().endsWith(QStringLiteral("unit 24.50 µs")));
     QVERIFY(openWindow());
     QCOMPARE(unitEditor()->value(), 24.5);
-    QVERIFY(information()->lines(QStringLiteral("record")).constLast().endsWith(QStringLiteral("unit 24.50 µs")));
+    QVERIFY(
+        information()->lines(QStringLiteral("record")).constLast().endsWith(QStringLiteral("unit 24.50 µs")));
 }
 
 void TestDecodeView::calibrateSetsTheUnit()

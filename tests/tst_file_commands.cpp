@@ -1,15 +1,15 @@
+#include "app/list_commands.h"
 #include "decode/ir_decode.h"
 #include "formats/ir_formats.h"
 #include "signal/pulse_record.h"
-#include "app/list_commands.h"
 #include "window_test.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -100,7 +100,8 @@ void TestFileCommands::openAppendsEveryFilesSignals()
 
     // 9280 µs at 23.2 µs a unit is 400 units, a mark with 32768 added.
     const QByteArray fromMode2 = " 33168 200 32793 32767 ";
-    QCOMPARE(lines(), (QList<QByteArray>{sample1, sample2, " 32964 190 32767 ", " 32800 10 32790 20 32767 ", fromMode2}));
+    QCOMPARE(lines(), (QList<QByteArray>{sample1, sample2, " 32964 190 32767 ", " 32800 10 32790 20 32767 ",
+                                         fromMode2}));
     QCOMPARE(selectedRow(), 4);
     QCOMPARE(m_window->CurrentRecord, fromMode2);
     QCOMPARE(m_window->waveform().image(), drawingOf(fromMode2));
@@ -112,7 +113,8 @@ void TestFileCommands::brokenFileAddsNothing_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("where");
 
-    QTest::newRow("unknown content") << QByteArray("hello\n") << QStringLiteral("line 1: expected an IR file");
+    QTest::newRow("unknown content") << QByteArray("hello\n")
+                                     << QStringLiteral("line 1: expected an IR file");
     QTest::newRow("LIRC code with an even count")
         << QByteArray("begin remote\nname x\nbegin raw_codes\nname A\n100 200\nend raw_codes\nend remote\n")
         << QStringLiteral("line 4: expected an odd number of durations for A");
@@ -139,13 +141,15 @@ void TestFileCommands::brokenFileAddsNothing()
     QCOMPARE(m_dialogs->boxes.size(), 1);
     QCOMPARE(m_dialogs->boxes[0].caption, QStringLiteral("Error"));
     QCOMPARE(m_dialogs->boxes[0].icon, QMessageBox::Critical);
-    QVERIFY2(m_dialogs->boxes[0].text.startsWith(broken + QStringLiteral(": ") + where), qPrintable(m_dialogs->boxes[0].text));
+    QVERIFY2(m_dialogs->boxes[0].text.startsWith(broken + QStringLiteral(": ") + where),
+             qPrintable(m_dialogs->boxes[0].text));
 }
 
 void TestFileCommands::droppedFilesOpen()
 {
-    QVERIFY(writeFile(path("a.ir"), "Filetype: IR signals file\nVersion: 1\n#\nname: A\ntype: raw\nfrequency: 38000\n"
-                                    "duty_cycle: 0.330000\ndata: 4640 2320 580\n"));
+    QVERIFY(writeFile(path("a.ir"),
+                      "Filetype: IR signals file\nVersion: 1\n#\nname: A\ntype: raw\nfrequency: 38000\n"
+                      "duty_cycle: 0.330000\ndata: 4640 2320 580\n"));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path("a.ir"))});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -162,9 +166,11 @@ void TestFileCommands::droppedFilesOpen()
 void TestFileCommands::openAddsGoodSignalsAndListsSkippedOnes()
 {
     const QByteArray header = "Filetype: IR signals file\nVersion: 1\n";
-    QVERIFY(writeFile(path("remote.ir"), header + "#\nname: Good\ntype: raw\nfrequency: 38000\ndata: 4640 2320 580\n"
-                                                  "#\nname: Vol+\ntype: parsed\nprotocol: Bogus\n"
-                                                  "#\nname: Slow\ntype: raw\ndata: 580 10000000 580\n"));
+    QVERIFY(
+        writeFile(path("remote.ir"), header
+                                         + "#\nname: Good\ntype: raw\nfrequency: 38000\ndata: 4640 2320 580\n"
+                                           "#\nname: Vol+\ntype: parsed\nprotocol: Bogus\n"
+                                           "#\nname: Slow\ntype: raw\ndata: 580 10000000 580\n"));
     QVERIFY(writeFile(path("more.ir"), header + "#\nname: Also good\ntype: raw\ndata: 4640 2320 580\n"));
     m_dialogs->openAnswer = {path("remote.ir"), path("more.ir")};
 
@@ -176,9 +182,10 @@ void TestFileCommands::openAddsGoodSignalsAndListsSkippedOnes()
     QCOMPARE(m_dialogs->boxes.size(), 1);
     QCOMPARE(m_dialogs->boxes[0].icon, QMessageBox::Warning);
     QCOMPARE(m_dialogs->boxes[0].text,
-             QStringLiteral("2 signals were left out; the others were opened:\n") + path("remote.ir") +
-                 QStringLiteral(":11: Vol+: expected a protocol Flipper Zero knows, not Bogus\n") + path("remote.ir") +
-                 QStringLiteral(":13: Slow: 10.0 s is longer than the 760 ms a record line can hold"));
+             QStringLiteral("2 signals were left out; the others were opened:\n") + path("remote.ir")
+                 + QStringLiteral(":11: Vol+: expected a protocol Flipper Zero knows, not Bogus\n")
+                 + path("remote.ir")
+                 + QStringLiteral(":13: Slow: 10.0 s is longer than the 760 ms a record line can hold"));
 }
 
 void TestFileCommands::exportSelectedWarnsAndStillWrites()
@@ -202,7 +209,8 @@ void TestFileCommands::exportSelectedWarnsAndStillWrites()
     QCOMPARE(shown, QStringList{"AC_1: 1210 values: a Flipper Zero accepts at most 1024"});
     // The save dialog adds the format's suffix; the file holds the signal all the same.
     const QByteArray written = readFile(path("ac.ir"));
-    QVERIFY2(written.startsWith("Filetype: IR signals file\nVersion: 1\n#\nname: AC_1\ntype: raw\n"), written.constData());
+    QVERIFY2(written.startsWith("Filetype: IR signals file\nVersion: 1\n#\nname: AC_1\ntype: raw\n"),
+             written.constData());
     const IrFormats::ImportResult read = IrFormats::importContent(written);
     QVERIFY(!read.error);
     // The receiver ended the signal: the gap written after its last mark is the 1210th value.
@@ -287,7 +295,8 @@ void TestFileCommands::failedExportKeepsTheOldFile()
     QCOMPARE(m_dialogs->boxes.size(), 1);
     QCOMPARE(m_dialogs->boxes[0].caption, QStringLiteral("Error"));
     QVERIFY2(m_dialogs->boxes[0].text.contains(path("ac.ir")), qPrintable(m_dialogs->boxes[0].text));
-    QVERIFY2(m_dialogs->boxes[0].text.contains(QLatin1String("File too large")), qPrintable(m_dialogs->boxes[0].text));
+    QVERIFY2(m_dialogs->boxes[0].text.contains(QLatin1String("File too large")),
+             qPrintable(m_dialogs->boxes[0].text));
     // No temporary file is left beside it.
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }

@@ -1,6 +1,6 @@
 #include "conversion_request.h"
-#include "formats/flipper_codes.h"
 #include "decode/ir_decode.h"
+#include "formats/flipper_codes.h"
 #include "formats/ir_formats.h"
 #include "formats/record_files.h"
 #include "formats/signal_conversion.h"
@@ -28,8 +28,8 @@ QByteArray rawSignal(const QByteArray &name, const QByteArray &data)
 QByteArray parsedSignal(const QByteArray &name, const QByteArray &protocol, const QByteArray &address,
                         const QByteArray &command)
 {
-    return "#\nname: " + name + "\ntype: parsed\nprotocol: " + protocol + "\naddress: " + address +
-           "\ncommand: " + command + '\n';
+    return "#\nname: " + name + "\ntype: parsed\nprotocol: " + protocol + "\naddress: " + address
+           + "\ncommand: " + command + '\n';
 }
 
 std::vector<double> joinedFrames(std::initializer_list<std::vector<double>> frames)
@@ -42,14 +42,16 @@ std::vector<double> joinedFrames(std::initializer_list<std::vector<double>> fram
 
 std::vector<double> necFrame(quint64 address, quint64 command)
 {
-    return IrDecode::encode(QStringLiteral("NEC"), {{QStringLiteral("D"), address}, {QStringLiteral("F"), command}});
+    return IrDecode::encode(QStringLiteral("NEC"),
+                            {{QStringLiteral("D"), address}, {QStringLiteral("F"), command}});
 }
 
 // The file a Flipper gets for the train, read back.
 ImportResult throughFlipper(const std::vector<double> &us, const QString &name = QStringLiteral("Key"),
                             int fileCarrierHz = 0)
 {
-    const ExportSignal signal = exportSignalFromTrain(IrDecode::trainFromDurations(us), name, ConversionSettings(), fileCarrierHz);
+    const ExportSignal signal =
+        exportSignalFromTrain(IrDecode::trainFromDurations(us), name, ConversionSettings(), fileCarrierHz);
     return importContent(exportSignals(Format::Flipper, {signal}).text);
 }
 
@@ -57,7 +59,10 @@ QStringList protocolsOf(const std::vector<IrDecode::Frame> &frames)
 {
     QStringList protocols;
     for (const IrDecode::Frame &frame : frames)
-        protocols += QStringLiteral("%1 %2/%3").arg(IrDecode::protocolName(frame.protocol)).arg(frame.address, 0, 16).arg(frame.command, 0, 16);
+        protocols += QStringLiteral("%1 %2/%3")
+                         .arg(IrDecode::protocolName(frame.protocol))
+                         .arg(frame.address, 0, 16)
+                         .arg(frame.command, 0, 16);
     return protocols;
 }
 
@@ -100,8 +105,8 @@ void TestFlipperFormat::namesAreKeptAndKeptApart_data()
     QTest::newRow("signs, digits and UTF-8 stay")
         << QStringList{"Vol+", "Vol-", "1", "Lautstärke ↑", "a: b # c"}
         << QStringList{"Vol+", "Vol-", "1", "Lautstärke ↑", "a: b # c"} << 0;
-    QTest::newRow("a line break becomes _") << QStringList{"Line\nbreak", "Tab\there"}
-                                            << QStringList{"Line_break", "Tab_here"} << 2;
+    QTest::newRow("a line break becomes _")
+        << QStringList{"Line\nbreak", "Tab\there"} << QStringList{"Line_break", "Tab_here"} << 2;
     QTest::newRow("empty") << QStringList{"", ""} << QStringList{"Signal", "Signal_2"} << 2;
     QTest::newRow("duplicates") << QStringList{"Power", "Power", "Power_2", "Power"}
                                 << QStringList{"Power", "Power_2", "Power_2_2", "Power_3"} << 3;
@@ -140,8 +145,8 @@ void TestFlipperFormat::parsedOnlyForWhatAFlipperSends_data()
     QTest::addColumn<int>("carrierHz");
     QTest::addColumn<QString>("protocol");
     const std::vector<double> a399 = necFrame(0xA3, 0x99);
-    const std::vector<double> repeat =
-        IrDecode::encodeRepeat(QStringLiteral("NEC"), {{QStringLiteral("D"), 0xA3}, {QStringLiteral("F"), 0x99}});
+    const std::vector<double> repeat = IrDecode::encodeRepeat(
+        QStringLiteral("NEC"), {{QStringLiteral("D"), 0xA3}, {QStringLiteral("F"), 0x99}});
     const QString nec = QStringLiteral("NEC");
     QTest::newRow("one NEC frame") << a399 << true << 0 << nec;
     QTest::newRow("NEC frame and repeat codes") << joinedFrames({a399, repeat, repeat}) << true << 0 << nec;
@@ -151,8 +156,8 @@ void TestFlipperFormat::parsedOnlyForWhatAFlipperSends_data()
     QTest::newRow("NEC at its own carrier") << a399 << true << 38000 << nec;
     // A Flipper would send the code at 38 kHz: the signal keeps its timings and carrier.
     QTest::newRow("NEC frames at 56 kHz") << a399 << false << 56000 << nec;
-    QTest::newRow("NEC frames twice at 40 kHz are Pioneer's") << joinedFrames({a399, a399}) << true << 40000
-                                                               << QStringLiteral("Pioneer");
+    QTest::newRow("NEC frames twice at 40 kHz are Pioneer's")
+        << joinedFrames({a399, a399}) << true << 40000 << QStringLiteral("Pioneer");
 }
 
 void TestFlipperFormat::parsedOnlyForWhatAFlipperSends()
@@ -171,25 +176,29 @@ void TestFlipperFormat::parsedOnlyForWhatAFlipperSends()
     if (carrierHz > 0)
         QCOMPARE(read.signalList[0].carrierHz, carrierHz);
     // Written raw: every frame the capture held comes back, in order.
-    QCOMPARE(protocolsOf(framesOf(read.signalList[0])), protocolsOf(IrDecode::decodeTrain(IrDecode::trainFromDurations(us))));
+    QCOMPARE(protocolsOf(framesOf(read.signalList[0])),
+             protocolsOf(IrDecode::decodeTrain(IrDecode::trainFromDurations(us))));
     QCOMPARE(read.signalList[0].us.size(), us.size());
 }
 
 void TestFlipperFormat::rawKeepsGapDutyAndCarrier()
 {
-    const QByteArray file = Header + "#\nname: Odd one\ntype: raw\nfrequency: 36700\nduty_cycle: 0.4\n"
-                                     "data: 2400 600 1200 600 600 25800\n" +
-                            "#\nname: Plain\ntype: raw\nfrequency: 40000\ndata: 2400 600 1200 30000\n" +
-                            "#\nname: Captured\ntype: raw\nfrequency: 38000\nduty_cycle: 0.33\ndata: 2400 600 1200\n";
+    const QByteArray file =
+        Header
+        + "#\nname: Odd one\ntype: raw\nfrequency: 36700\nduty_cycle: 0.4\n"
+          "data: 2400 600 1200 600 600 25800\n"
+        + "#\nname: Plain\ntype: raw\nfrequency: 40000\ndata: 2400 600 1200 30000\n"
+        + "#\nname: Captured\ntype: raw\nfrequency: 38000\nduty_cycle: 0.33\ndata: 2400 600 1200\n";
     const CommandOutcome outcome = convertFiles(conversionTo(Format::Flipper), [&] { return file; });
     QCOMPARE(outcome.status, 0);
     QCOMPARE(outcome.err, QByteArray());
-    QCOMPARE(outcome.out, Header + "#\nname: Odd one\ntype: raw\nfrequency: 36700\nduty_cycle: 0.400000\n"
-                                   "data: 2400 600 1200 600 600 25800\n" +
-                              "#\nname: Plain\ntype: raw\nfrequency: 40000\nduty_cycle: 0.330000\n"
-                              "data: 2400 600 1200 30000\n" +
-                              "#\nname: Captured\ntype: raw\nfrequency: 38000\nduty_cycle: 0.330000\n"
-                              "data: 2400 600 1200\n");
+    QCOMPARE(outcome.out, Header
+                              + "#\nname: Odd one\ntype: raw\nfrequency: 36700\nduty_cycle: 0.400000\n"
+                                "data: 2400 600 1200 600 600 25800\n"
+                              + "#\nname: Plain\ntype: raw\nfrequency: 40000\nduty_cycle: 0.330000\n"
+                                "data: 2400 600 1200 30000\n"
+                              + "#\nname: Captured\ntype: raw\nfrequency: 38000\nduty_cycle: 0.330000\n"
+                                "data: 2400 600 1200\n");
 
     ExportSignal odd;
     odd.us = {500, 500, 500, 40000};
@@ -210,8 +219,10 @@ void TestFlipperFormat::badSignalIsSkippedAndNamed_data()
                                       << "expected a protocol Flipper Zero knows, not Foo";
     QTest::newRow("a value of 10 digits") << rawSignal("Bad", "500 1234567890 500") << 14
                                           << "expected durations in µs above 0, not a value of 10 digits";
-    QTest::newRow("a zero") << rawSignal("Bad", "500 0 500") << 14 << "expected durations in µs above 0, not 0";
-    QTest::newRow("a word") << rawSignal("Bad", "500 x5 500") << 14 << "expected durations in µs above 0, not 'x5'";
+    QTest::newRow("a zero") << rawSignal("Bad", "500 0 500") << 14
+                            << "expected durations in µs above 0, not 0";
+    QTest::newRow("a word") << rawSignal("Bad", "500 x5 500") << 14
+                            << "expected durations in µs above 0, not 'x5'";
     QTest::newRow("frequency of 10 digits")
         << QByteArray("#\nname: Bad\ntype: raw\nfrequency: 3800000000\ndata: 1 2 3\n") << 12
         << "expected a frequency in Hz, not a value of 10 digits";
@@ -219,11 +230,12 @@ void TestFlipperFormat::badSignalIsSkippedAndNamed_data()
                              << "expected a data line";
     QTest::newRow("no type") << QByteArray("#\nname: Bad\nfrequency: 38000\n") << 10
                              << "expected type: raw or type: parsed";
-    QTest::newRow("a line without a key") << QByteArray("#\nname: Bad\ntype: raw\n500 500 500\ndata: 1\n") << 12
-                                          << "expected a 'key: value' line";
+    QTest::newRow("a line without a key") << QByteArray("#\nname: Bad\ntype: raw\n500 500 500\ndata: 1\n")
+                                          << 12 << "expected a 'key: value' line";
     QTest::newRow("three address bytes") << parsedSignal("Bad", "NEC", "01 02 03", "00 00 00 00") << 13
                                          << "expected 4 hex bytes after address:";
-    QTest::newRow("no command") << QByteArray("#\nname: Bad\ntype: parsed\nprotocol: NEC\naddress: 01 00 00 00\n")
+    QTest::newRow("no command") << QByteArray(
+        "#\nname: Bad\ntype: parsed\nprotocol: NEC\naddress: 01 00 00 00\n")
                                 << 10 << "expected protocol, address and command";
     QTest::newRow("RC5X command above 63") << parsedSignal("Bad", "RC5X", "05 00 00 00", "4C 00 00 00") << 10
                                            << "command 0x4c is wider than the 6 bits Flipper's RC5X holds";
@@ -234,8 +246,8 @@ void TestFlipperFormat::badSignalIsSkippedAndNamed()
     QFETCH(QByteArray, bad);
     QFETCH(int, line);
     QFETCH(QString, reason);
-    const QByteArray file = Header + rawSignal("First", "100 200 300") + bad +
-                            parsedSignal("Last", "NEC", "04 00 00 00", "08 00 00 00");
+    const QByteArray file = Header + rawSignal("First", "100 200 300") + bad
+                            + parsedSignal("Last", "NEC", "04 00 00 00", "08 00 00 00");
     const ImportResult read = importContent(file);
     QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
     QCOMPARE(read.signalList.size(), size_t(2));
@@ -269,8 +281,9 @@ void TestFlipperFormat::tooLongForARecordLineIsNamed()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("long.ir"));
-    const QByteArray file = Header + rawSignal("Good", "9000 4500 560") + rawSignal("Slow", "9000 10000000 560") +
-                            rawSignal("Long mark", "800000 4500 560");
+    const QByteArray file = Header + rawSignal("Good", "9000 4500 560")
+                            + rawSignal("Slow", "9000 10000000 560")
+                            + rawSignal("Long mark", "800000 4500 560");
     QVERIFY2(writeFile(path, file), qPrintable(path));
 
     const OpenedRecords opened = openRecordFiles({path}, IrDecode::DefaultUnitUs);
@@ -280,11 +293,13 @@ void TestFlipperFormat::tooLongForARecordLineIsNamed()
     QCOMPARE(opened.skipped[0].text(),
              path + QStringLiteral(":10: Slow: 10.0 s is longer than the 760 ms a record line can hold"));
     QCOMPARE(opened.skipped[1].text(),
-             path + QStringLiteral(":16: Long mark: 800 ms is longer than the 760 ms a record line can hold"));
+             path
+                 + QStringLiteral(":16: Long mark: 800 ms is longer than the 760 ms a record line can hold"));
 
     // Another unit holds more; other formats keep the signal whole.
     QCOMPARE(recordLineProblem(importContent(file).signalList[1], 400), QString());
-    const CommandOutcome toMode2 = convertFiles(conversionTo(Format::Mode2, {path}), [] { return QByteArray(); });
+    const CommandOutcome toMode2 =
+        convertFiles(conversionTo(Format::Mode2, {path}), [] { return QByteArray(); });
     QCOMPARE(toMode2.status, 0);
     QVERIFY2(toMode2.out.contains("space 10000000\n"), toMode2.out.constData());
     QVERIFY2(!toMode2.err.contains("record line"), toMode2.err.constData());
@@ -293,14 +308,16 @@ void TestFlipperFormat::tooLongForARecordLineIsNamed()
     QCOMPARE(toRaw.status, 0);
     QCOMPARE(toRaw.out.count('\n'), 1);
     const QByteArray shown = QFile::encodeName(path);
-    QCOMPARE(toRaw.err, "warning: " + shown + ":10: Slow: 10.0 s is longer than the 760 ms a record line can hold\n" +
-                            "warning: " + shown + ":16: Long mark: 800 ms is longer than the 760 ms a record line can hold\n");
+    QCOMPARE(toRaw.err, "warning: " + shown
+                            + ":10: Slow: 10.0 s is longer than the 760 ms a record line can hold\n"
+                            + "warning: " + shown
+                            + ":16: Long mark: 800 ms is longer than the 760 ms a record line can hold\n");
 }
 
 void TestFlipperFormat::convertNamesSkippedSignals()
 {
-    const QByteArray file = Header + rawSignal("Good", "9000 4500 560") +
-                            parsedSignal("Vol+", "Bogus", "00 00 00 00", "00 00 00 00");
+    const QByteArray file = Header + rawSignal("Good", "9000 4500 560")
+                            + parsedSignal("Vol+", "Bogus", "00 00 00 00", "00 00 00 00");
     const QByteArray warning = "warning: -:12: Vol+: expected a protocol Flipper Zero knows, not Bogus\n";
     CommandOutcome outcome = convertFiles(conversionTo(Format::IrCtl), [&] { return file; });
     QCOMPARE(outcome.status, 0);
@@ -361,9 +378,11 @@ void TestFlipperFormat::outOfRangeCodesAreWrittenRaw()
     rc5.name = QStringLiteral("Mute");
     rc5.parsed = ParsedCode{QStringLiteral("RC5"), 0x25, 0x0D};
     const ExportResult exported = exportSignals(Format::Flipper, {wide, rc5});
-    QCOMPARE(exported.warnings,
-             (QStringList{"Wide: command 0x1a05d is wider than the 16 bits Flipper's NECext holds: written as raw timings",
-                          "Mute: address 0x25 is wider than the 5 bits Flipper's RC5 holds: written as raw timings"}));
+    QCOMPARE(
+        exported.warnings,
+        (QStringList{
+            "Wide: command 0x1a05d is wider than the 16 bits Flipper's NECext holds: written as raw timings",
+            "Mute: address 0x25 is wider than the 5 bits Flipper's RC5 holds: written as raw timings"}));
     const ImportResult read = importContent(exported.text);
     QCOMPARE(read.signalList.size(), size_t(2));
     for (const ImportedSignal &signal : read.signalList) {
@@ -409,7 +428,8 @@ void TestFlipperFormat::exportImportKeepsNamesAndTimings()
             QCOMPARE(read.signalList[i].name, signalList[i].name);
             QCOMPARE(read.signalList[i].us, signalList[i].us);
             QCOMPARE(read.signalList[i].carrierHz, signalList[i].carrierHz);
-            QCOMPARE(read.signalList[i].dutyCycle, signalList[i].dutyCycle > 0 ? signalList[i].dutyCycle : 0.33);
+            QCOMPARE(read.signalList[i].dutyCycle,
+                     signalList[i].dutyCycle > 0 ? signalList[i].dutyCycle : 0.33);
         }
     }
 }
@@ -419,9 +439,10 @@ void TestFlipperFormat::codesOfEveryFlipperProtocolRoundTrip_data()
     QTest::addColumn<QString>("protocol");
     QTest::addColumn<quint64>("address");
     QTest::addColumn<quint64>("command");
-    QTest::newRow("NECext, second command byte not inverted") << QStringLiteral("NECext") << quint64(0x87EE)
-                                                               << quint64(0xA05D);
-    QTest::newRow("NECext, inverted command") << QStringLiteral("NECext") << quint64(0x87EE) << quint64(0xA25D);
+    QTest::newRow("NECext, second command byte not inverted")
+        << QStringLiteral("NECext") << quint64(0x87EE) << quint64(0xA05D);
+    QTest::newRow("NECext, inverted command")
+        << QStringLiteral("NECext") << quint64(0x87EE) << quint64(0xA25D);
     QTest::newRow("RC5X") << QStringLiteral("RC5X") << quint64(0x05) << quint64(0x0C);
     QTest::newRow("NEC42") << QStringLiteral("NEC42") << quint64(0x1ABC) << quint64(0x5A);
     QTest::newRow("NEC42ext") << QStringLiteral("NEC42ext") << quint64(0x2345678) << quint64(0xA05D);
@@ -444,12 +465,13 @@ void TestFlipperFormat::codesOfEveryFlipperProtocolRoundTrip()
     const std::vector<IrDecode::Frame> frames = framesOf(read.signalList[0]);
     QVERIFY2(!frames.empty(), "the encoders make the code");
     // Pioneer's frames are NEC's: only their carrier, 40 kHz, tells them apart.
-    QCOMPARE(IrDecode::protocolName(frames[0].protocol), protocol == QLatin1String("Pioneer") ? QStringLiteral("NEC") : protocol);
+    QCOMPARE(IrDecode::protocolName(frames[0].protocol),
+             protocol == QLatin1String("Pioneer") ? QStringLiteral("NEC") : protocol);
     QCOMPARE(frames[0].address, address);
     QCOMPARE(frames[0].command, command);
 
-    const ImportResult again = throughFlipper(flipperSignalUs(*read.signalList[0].parsed), QStringLiteral("Key"),
-                                              IrDecode::nominalCarrierHz(protocol));
+    const ImportResult again = throughFlipper(flipperSignalUs(*read.signalList[0].parsed),
+                                              QStringLiteral("Key"), IrDecode::nominalCarrierHz(protocol));
     QVERIFY(again.signalList.at(0).parsed);
     QCOMPARE(again.signalList[0].parsed->protocol, protocol);
     QCOMPARE(again.signalList[0].parsed->address, address);

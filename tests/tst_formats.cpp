@@ -2,8 +2,8 @@
 #include "decode/ir_decode.h"
 #include "export_signals.h"
 #include "formats/ir_formats.h"
-#include "signal/record_text.h"
 #include "formats/signal_conversion.h"
+#include "signal/record_text.h"
 #include "test_support.h"
 
 #include <QRandomGenerator>
@@ -45,8 +45,8 @@ double resolutionUs(Format format, int carrierHz)
 // Whether the format keeps the trailing gap of every signal it writes.
 bool keepsTrailingGap(Format format)
 {
-    return format == Format::Pronto || format == Format::GlobalCache || format == Format::Mode2 ||
-           format == Format::IrCtl || format == Format::IrScrutinizer || format == Format::Flipper;
+    return format == Format::Pronto || format == Format::GlobalCache || format == Format::Mode2
+           || format == Format::IrCtl || format == Format::IrScrutinizer || format == Format::Flipper;
 }
 
 const char *joinedText(const QStringList &lines)
@@ -164,11 +164,12 @@ void TestFormats::roundTripKeepsEveryDuration()
         const int count = format == Format::IrCtl ? 1 : 1 + round % 3;
         std::vector<ExportSignal> written;
         for (int i = 0; i < count; ++i)
-            written.push_back(signalOf(QStringLiteral("Key_%1").arg(i + 1), randomTrain(random, 1 + random.bounded(60)),
-                                       carrier));
+            written.push_back(signalOf(QStringLiteral("Key_%1").arg(i + 1),
+                                       randomTrain(random, 1 + random.bounded(60)), carrier));
         const ExportResult exported = exportSignals(format, written);
         // Both LIRC writers write lircd.conf, which reads as LIRC.
-        QCOMPARE(detectFormat(exported.text), std::optional<Format>(format == Format::LircRaw ? Format::Lirc : format));
+        QCOMPARE(detectFormat(exported.text),
+                 std::optional<Format>(format == Format::LircRaw ? Format::Lirc : format));
         const ImportResult read = importContent(exported.text);
         QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
         QCOMPARE(read.signalList.size(), written.size());
@@ -176,15 +177,20 @@ void TestFormats::roundTripKeepsEveryDuration()
             const std::vector<double> &want = written[s].us;
             const std::vector<double> &got = read.signalList[s].us;
             const size_t compared = keepsTrailingGap(format) ? want.size() : want.size() - 1;
-            QVERIFY2(got.size() == compared ||
-                         ((format == Format::Lirc || format == Format::LircRaw) && got.size() == want.size()),
-                     qPrintable(QStringLiteral("%1 durations, expected %2").arg(got.size()).arg(compared)));
+            QVERIFY2(
+                got.size() == compared
+                    || ((format == Format::Lirc || format == Format::LircRaw) && got.size() == want.size()),
+                qPrintable(QStringLiteral("%1 durations, expected %2").arg(got.size()).arg(compared)));
             for (size_t i = 0; i < compared; ++i) {
                 if (std::abs(got[i] - want[i]) > resolutionUs(format, carrier))
                     QFAIL(qPrintable(QStringLiteral("signal %1 duration %2: %3 µs, written %4 µs")
-                                         .arg(s).arg(i).arg(got[i]).arg(want[i])));
+                                         .arg(s)
+                                         .arg(i)
+                                         .arg(got[i])
+                                         .arg(want[i])));
             }
-            if (format != Format::Mode2 && format != Format::IrCtl && format != Format::Lirc && format != Format::LircRaw)
+            if (format != Format::Mode2 && format != Format::IrCtl && format != Format::Lirc
+                && format != Format::LircRaw)
                 QVERIFY(std::abs(read.signalList[s].carrierHz - carrier) <= carrier / 100);
         }
     }
@@ -194,8 +200,9 @@ void TestFormats::roundTripKeepsEveryDuration()
 void TestFormats::exportsFollowTheirTargetsRules()
 {
     QRandomGenerator random(99);
-    const std::vector<ExportSignal> signalList = {signalOf(QStringLiteral("Power on"), randomTrain(random, 34)),
-                                                  signalOf(QStringLiteral("Vol+"), randomTrain(random, 5))};
+    const std::vector<ExportSignal> signalList = {
+        signalOf(QStringLiteral("Power on"), randomTrain(random, 34)),
+        signalOf(QStringLiteral("Vol+"), randomTrain(random, 5))};
 
     // lircd: name mandatory, every code odd in count, names a single word.
     const QByteArray lirc = exportSignals(Format::Lirc, signalList, QStringLiteral("living room")).text;
@@ -209,8 +216,9 @@ void TestFormats::exportsFollowTheirTargetsRules()
     // Flipper: the header, then "#", name, type, frequency, duty_cycle and data lines.
     const QByteArray flipper = exportSignals(Format::Flipper, signalList).text;
     const QList<QByteArray> lines = flipper.split('\n');
-    QCOMPARE(lines.mid(0, 7), (QList<QByteArray>{"Filetype: IR signals file", "Version: 1", "#", "name: Power on",
-                                                 "type: raw", "frequency: 38000", "duty_cycle: 0.330000"}));
+    QCOMPARE(lines.mid(0, 7),
+             (QList<QByteArray>{"Filetype: IR signals file", "Version: 1", "#", "name: Power on", "type: raw",
+                                "frequency: 38000", "duty_cycle: 0.330000"}));
     QVERIFY(lines[7].startsWith("data: "));
     QCOMPARE(lines[7].split(' ').size() - 1, 68); // from a mark to the trailing gap
     QVERIFY(!lines[7].split(' ').contains("0"));
@@ -252,27 +260,32 @@ void TestFormats::limitsAreNamed_data()
     QTest::addColumn<int>("carrierHz");
     QTest::addColumn<QStringList>("warnings");
 
-    QTest::newRow("Flipper, 1210 values") << Format::Flipper << 1210 << 500.0 << 38000
-                                          << QStringList{"S: 1210 values: a Flipper Zero accepts at most 1024"};
+    QTest::newRow("Flipper, 1210 values")
+        << Format::Flipper << 1210 << 500.0 << 38000
+        << QStringList{"S: 1210 values: a Flipper Zero accepts at most 1024"};
     QTest::newRow("Flipper, 1024 values fit") << Format::Flipper << 1024 << 500.0 << 38000 << QStringList();
     QTest::newRow("Flipper, 60 kHz") << Format::Flipper << 10 << 500.0 << 60000
-                                     << QStringList{"S: carrier 60000 Hz: a Flipper Zero sends 10000 to 56000 Hz"};
+                                     << QStringList{
+                                            "S: carrier 60000 Hz: a Flipper Zero sends 10000 to 56000 Hz"};
     QTest::newRow("ir-ctl, long and many")
         << Format::IrCtl << 1100 << 500.0 << 38000
-        << QStringList{"1099 values: ir-ctl accepts at most 1024", "549.5 ms in total: the kernel sends at most 500 ms"};
+        << QStringList{"1099 values: ir-ctl accepts at most 1024",
+                       "549.5 ms in total: the kernel sends at most 500 ms"};
     QTest::newRow("ir-ctl, within") << Format::IrCtl << 1000 << 500.0 << 38000 << QStringList();
     QTest::newRow("Pronto, long space")
         << Format::Pronto << 4 << 2e6 << 38000
-        << QStringList{"S: 1 durations over FFFF carrier cycles: Pronto hex holds at most FFFF (written as FFFF)"};
+        << QStringList{
+               "S: 1 durations over FFFF carrier cycles: Pronto hex holds at most FFFF (written as FFFF)"};
     QTest::newRow("IRremote, 210 values and a long space")
         << Format::IrRemote << 212 << 70000.0 << 38000
         << QStringList{"S: 1 durations over 65535 µs: a uint16_t holds at most 65535 (written as 65535)",
                        "S: 211 values: an Arduino with RAW_BUFFER_LENGTH 100 receives at most 100",
                        "S: 211 values: an Arduino with RAW_BUFFER_LENGTH 200 receives at most 200"};
-    QTest::newRow("IRremote, 751 values") << Format::IrRemote << 752 << 500.0 << 38000
-                                          << QStringList{"S: 751 values: an Arduino with RAW_BUFFER_LENGTH 100 receives at most 100",
-                                                         "S: 751 values: an Arduino with RAW_BUFFER_LENGTH 200 receives at most 200",
-                                                         "S: 751 values: an Arduino with RAW_BUFFER_LENGTH 750 receives at most 750"};
+    QTest::newRow("IRremote, 751 values")
+        << Format::IrRemote << 752 << 500.0 << 38000
+        << QStringList{"S: 751 values: an Arduino with RAW_BUFFER_LENGTH 100 receives at most 100",
+                       "S: 751 values: an Arduino with RAW_BUFFER_LENGTH 200 receives at most 200",
+                       "S: 751 values: an Arduino with RAW_BUFFER_LENGTH 750 receives at most 750"};
     QTest::newRow("Global Caché, 260 pairs and 12 kHz")
         << Format::GlobalCache << 520 << 500.0 << 12000
         << QStringList{"S: 260 pairs: Global Caché accepts fewer than 260",
@@ -320,12 +333,14 @@ void TestFormats::signalsWithoutDurationsAreLeftOutAndNamed()
 {
     QFETCH(Format, format);
     const ExportResult alone = exportSignals(format, {signalOf(QStringLiteral("Empty"), {})});
-    QCOMPARE(alone.warnings, (QStringList{QStringLiteral("Empty: no durations: left out of the file"),
-                                          QStringLiteral("no signal holds a duration: the file holds none")}));
+    QCOMPARE(alone.warnings,
+             (QStringList{QStringLiteral("Empty: no durations: left out of the file"),
+                          QStringLiteral("no signal holds a duration: the file holds none")}));
     QVERIFY(alone.text.isEmpty());
 
-    const ExportResult mixed = exportSignals(
-        format, {signalOf(QStringLiteral("Empty"), {}), signalOf(QStringLiteral("Power"), {9000, 4500, 560, 40000})});
+    const ExportResult mixed =
+        exportSignals(format, {signalOf(QStringLiteral("Empty"), {}),
+                               signalOf(QStringLiteral("Power"), {9000, 4500, 560, 40000})});
     // Other warnings are about what the format cannot hold of the signal written.
     QCOMPARE(mixed.warnings.value(0), QStringLiteral("Empty: no durations: left out of the file"));
     QCOMPARE(mixed.warnings.filter(QStringLiteral("Empty")).size(), 1);
@@ -342,7 +357,8 @@ void TestFormats::prontoWritesOnceAndRepeatSequences()
     signal.prontoRepeat = {9000, 2250, 560, 96000};
     const QByteArray text = exportSignals(Format::Pronto, {signal}).text;
     // 9000 µs at the word's 38028 Hz is 342 cycles.
-    QVERIFY2(text.startsWith("0000 006D 0003 0002 0156 00AB 0015 0015 0015 0E1D 0156 0056 0015 0E43"), text.constData());
+    QVERIFY2(text.startsWith("0000 006D 0003 0002 0156 00AB 0015 0015 0015 0E1D 0156 0056 0015 0E43"),
+             text.constData());
 }
 
 void TestFormats::flipperParsedFieldsAreMaskedAndChecked()
@@ -378,8 +394,10 @@ void TestFormats::importsFilesOfPeerTools_data()
     QTest::addColumn<int>("carrierHz");
     QTest::addColumn<QList<double>>("us");
 
-    QTest::newRow("Pronto") << QByteArray("0000 006D 0002 0000 0156 00AB 0015 0E21\n") << Format::Pronto << QString()
-                            << 38029 << QList<double>{342 * ProntoCycleUs, 171 * ProntoCycleUs, 21 * ProntoCycleUs, 3617 * ProntoCycleUs};
+    QTest::newRow("Pronto") << QByteArray("0000 006D 0002 0000 0156 00AB 0015 0E21\n") << Format::Pronto
+                            << QString() << 38029
+                            << QList<double>{342 * ProntoCycleUs, 171 * ProntoCycleUs, 21 * ProntoCycleUs,
+                                             3617 * ProntoCycleUs};
     QTest::newRow("LIRC with comments and a code section")
         << QByteArray("# made by irrecord\nbegin remote\n  name TV\n  flags RAW_CODES\n  gap 40000\n"
                       "  frequency 36000\n  begin codes\n  KEY_1 0x1\n  end codes\n  begin raw_codes\n"
@@ -396,22 +414,24 @@ void TestFormats::importsFilesOfPeerTools_data()
         << QByteArray("# power\n+889 -889 1778\n-889 +889 # end\n") << Format::IrCtl << QString() << 0
         << QList<double>{889, 889, 1778, 889, 889};
     QTest::newRow("Flipper raw over two data lines")
-        << QByteArray("Filetype: IR signals file\nVersion: 1\n# \nname: Button_1\ntype: raw\nfrequency: 38000\n"
-                      "duty_cycle: 0.330000\ndata: 504 3432 502\ndata: 483 510\n")
+        << QByteArray(
+               "Filetype: IR signals file\nVersion: 1\n# \nname: Button_1\ntype: raw\nfrequency: 38000\n"
+               "duty_cycle: 0.330000\ndata: 504 3432 502\ndata: 483 510\n")
         << Format::Flipper << QStringLiteral("Button_1") << 38000 << QList<double>{504, 3432, 502, 483, 510};
     QTest::newRow("IRremote rawIRTimings and sendRaw")
         << QByteArray("uint16_t rawIRTimings[5] = {9000,4500, 560,1690, 560}; // Protocol=NEC\n"
                       "IrSender.sendRaw(rawIRTimings, sizeof(rawIRTimings) / sizeof(rawIRTimings[0]), 38);\n")
-        << Format::IrRemote << QStringLiteral("rawIRTimings") << 38000 << QList<double>{9000, 4500, 560, 1690, 560};
+        << Format::IrRemote << QStringLiteral("rawIRTimings") << 38000
+        << QList<double>{9000, 4500, 560, 1690, 560};
     QTest::newRow("IRremote rawTicks in 50 µs")
-        << QByteArray("uint8_t rawTicks[3] = {180,90, 11};\n") << Format::IrRemote << QStringLiteral("rawTicks") << 0
-        << QList<double>{9000, 4500, 550};
-    QTest::newRow("Global Caché")
-        << QByteArray("sendir,1:1,1,40000,1,1,96,24,24,1800\r\n") << Format::GlobalCache << QString() << 40000
-        << QList<double>{2400, 600, 600, 45000};
+        << QByteArray("uint8_t rawTicks[3] = {180,90, 11};\n") << Format::IrRemote
+        << QStringLiteral("rawTicks") << 0 << QList<double>{9000, 4500, 550};
+    QTest::newRow("Global Caché") << QByteArray("sendir,1:1,1,40000,1,1,96,24,24,1800\r\n")
+                                  << Format::GlobalCache << QString() << 40000
+                                  << QList<double>{2400, 600, 600, 45000};
     QTest::newRow("IrScrutinizer intro, repeat, ending")
-        << QByteArray("Freq=40000Hz[+2400,-600][+1200,-600][+600,-25800]") << Format::IrScrutinizer << QString()
-        << 40000 << QList<double>{2400, 600, 1200, 600, 600, 25800};
+        << QByteArray("Freq=40000Hz[+2400,-600][+1200,-600][+600,-25800]") << Format::IrScrutinizer
+        << QString() << 40000 << QList<double>{2400, 600, 1200, 600, 600, 25800};
 }
 
 void TestFormats::importsFilesOfPeerTools()
@@ -461,35 +481,40 @@ void TestFormats::brokenFilesNameLineAndExpectation_data()
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("not an IR file") << QByteArray("hello\n") << 1
-                                    << "an IR file: record text, Pronto hex, LIRC, mode2, ir-ctl, Flipper Zero, "
-                                       "Arduino-IRremote, Global Caché or IrScrutinizer";
+    QTest::newRow("not an IR file")
+        << QByteArray("hello\n") << 1
+        << "an IR file: record text, Pronto hex, LIRC, mode2, ir-ctl, Flipper Zero, "
+           "Arduino-IRremote, Global Caché or IrScrutinizer";
     QTest::newRow("empty") << QByteArray() << 1
                            << "an IR file: record text, Pronto hex, LIRC, mode2, ir-ctl, Flipper Zero, "
                               "Arduino-IRremote, Global Caché or IrScrutinizer";
     QTest::newRow("Pronto, short") << QByteArray("0000 006D 0002 0000\n0156 00AB 0015\n") << 2
                                    << "4 duration words, as the code's pair counts say";
-    QTest::newRow("Pronto, not hex") << QByteArray("0000 006D 0001 0000\n0156 00XB\n") << 2 << "a 4-digit hex word";
+    QTest::newRow("Pronto, not hex") << QByteArray("0000 006D 0001 0000\n0156 00XB\n") << 2
+                                     << "a 4-digit hex word";
     QTest::newRow("LIRC, even count")
-        << QByteArray("begin remote\nname x\nbegin raw_codes\nname A\n100 200\nend raw_codes\nend remote\n") << 4
-        << "an odd number of durations for A, starting and ending with a pulse";
-    QTest::newRow("LIRC, unterminated") << QByteArray("begin remote\nname x\n") << 2 << "end raw_codes and end remote";
-    QTest::newRow("mode2, missing number") << QByteArray("pulse 100\nspace\n") << 2 << "one whole number after space";
+        << QByteArray("begin remote\nname x\nbegin raw_codes\nname A\n100 200\nend raw_codes\nend remote\n")
+        << 4 << "an odd number of durations for A, starting and ending with a pulse";
+    QTest::newRow("LIRC, unterminated")
+        << QByteArray("begin remote\nname x\n") << 2 << "end raw_codes and end remote";
+    QTest::newRow("mode2, missing number")
+        << QByteArray("pulse 100\nspace\n") << 2 << "one whole number after space";
     QTest::newRow("ir-ctl, zero") << QByteArray("+100 -0 +100\n") << 1
                                   << "a duration in µs above 0 (+N for a pulse, -N for a space)";
     // A Flipper file's broken signals are skipped one by one (tst_flipper_format); only a
     // file that is none, or holds no signal, is refused whole.
     QTest::newRow("Flipper, another file type")
-        << QByteArray("# remote\nFiletype: Flipper SubGhz RAW File\nVersion: 1\n") << 2 << "Filetype: IR signals file";
+        << QByteArray("# remote\nFiletype: Flipper SubGhz RAW File\nVersion: 1\n") << 2
+        << "Filetype: IR signals file";
     QTest::newRow("Flipper, no signal")
         << QByteArray("Filetype: IR signals file\nVersion: 1\n#\n") << 3 << "at least one signal";
     QTest::newRow("mode2, nothing but a zero pulse") << QByteArray("pulse 0\n") << 1 << "at least one pulse";
-    QTest::newRow("IRremote, size disagrees") << QByteArray("\n\nuint16_t raw[4] = {100, 200, 300};\n") << 3
-                                              << "4 values, as raw[4] says";
-    QTest::newRow("Global Caché, odd values") << QByteArray("sendir,1:1,1,38000,1,1,10,10,10\n") << 1
-                                              << "on/off pairs of carrier cycles";
-    QTest::newRow("IrScrutinizer, two marks") << QByteArray("Freq=38000Hz[+100,+100]\n") << 1
-                                              << "durations alternating +N and -N from a +N";
+    QTest::newRow("IRremote, size disagrees")
+        << QByteArray("\n\nuint16_t raw[4] = {100, 200, 300};\n") << 3 << "4 values, as raw[4] says";
+    QTest::newRow("Global Caché, odd values")
+        << QByteArray("sendir,1:1,1,38000,1,1,10,10,10\n") << 1 << "on/off pairs of carrier cycles";
+    QTest::newRow("IrScrutinizer, two marks")
+        << QByteArray("Freq=38000Hz[+100,+100]\n") << 1 << "durations alternating +N and -N from a +N";
 }
 
 void TestFormats::brokenFilesNameLineAndExpectation()
@@ -528,7 +553,8 @@ void TestFormats::recordsBecomeSignalsWithGapAndCarrier()
 
     // A carrier the receiver measured goes before the protocol's; the user's setting
     // before both.
-    const std::vector<double> nec = IrDecode::encode(QStringLiteral("NEC"), {{"D", 4}, {"S", 0xFB}, {"F", 8}});
+    const std::vector<double> nec =
+        IrDecode::encode(QStringLiteral("NEC"), {{"D", 4}, {"S", 0xFB}, {"F", 8}});
     QVERIFY(!nec.empty());
     const QByteArray necRecord = PulseRecord::recordFromDurations(nec, 20);
     settings.carrierHz = 0;
@@ -567,32 +593,35 @@ void TestFormats::convertCommand_data()
     carrierAndUnit.settings.unitUs = 20;
     carrierAndUnit.settings.carrierHz = 36000;
     QTest::newRow("carrier and unit for raw input")
-        << carrierAndUnit
-        << QByteArray(" 32868 50 32778 32767 ") << 0 << QByteArray("Freq=36000Hz[+2000,-1000,+200,-100000]\n")
-        << QByteArray();
+        << carrierAndUnit << QByteArray(" 32868 50 32778 32767 ") << 0
+        << QByteArray("Freq=36000Hz[+2000,-1000,+200,-100000]\n") << QByteArray();
     ConvertRequest gapAndName = conversionTo(Format::Lirc);
     gapAndName.settings.defaultGapUs = 40000;
     gapAndName.baseName = QStringLiteral("TV");
     gapAndName.settings.unitUs = 20;
     QTest::newRow("gap and name")
-        << gapAndName
-        << QByteArray(" 32868 50 32778 32767 ") << 0
-        << QByteArray("begin remote\n  name  TV\n  flags RAW_CODES\n  eps            30\n  aeps          100\n"
-                      "  gap          40000\n  frequency    38000\n\n  begin raw_codes\n\n    name TV_1\n"
-                      "      2000 1000 200\n\n  end raw_codes\nend remote\n")
+        << gapAndName << QByteArray(" 32868 50 32778 32767 ") << 0
+        << QByteArray(
+               "begin remote\n  name  TV\n  flags RAW_CODES\n  eps            30\n  aeps          100\n"
+               "  gap          40000\n  frequency    38000\n\n  begin raw_codes\n\n    name TV_1\n"
+               "      2000 1000 200\n\n  end raw_codes\nend remote\n")
         << QByteArray();
-    QTest::newRow("to raw") << conversionTo(Format::Raw) << mode2 << 0 << QByteArray(" 32854 43 32777 32767 \n")
-                            << QByteArray();
+    QTest::newRow("to raw") << conversionTo(Format::Raw) << mode2 << 0
+                            << QByteArray(" 32854 43 32777 32767 \n") << QByteArray();
     QByteArray many = "+500";
     for (int i = 0; i < 600; ++i)
         many += " -500 +500";
     ConvertRequest named = conversionTo(Format::IrRemote);
     named.baseName = QStringLiteral("x");
-    QTest::newRow("a broken limit warns") << named << many << 0
-                                          << QByteArray() << QByteArray("warning: x_1: 1201 values: an Arduino with RAW_BUFFER_LENGTH 100 receives at most 100\n");
-    QTest::newRow("strict turns it into status 3") << conversionTo(Format::Flipper, {}, true) << many << 3
-                                                   << QByteArray() << QByteArray("warning: Signal_1: 1201 values: a Flipper Zero accepts at most 1024\n");
-    QTest::newRow("parse error") << conversionTo(Format::Mode2) << QByteArray("pulse 10\nspace x\n") << 1 << QByteArray()
+    QTest::newRow("a broken limit warns")
+        << named << many << 0 << QByteArray()
+        << QByteArray(
+               "warning: x_1: 1201 values: an Arduino with RAW_BUFFER_LENGTH 100 receives at most 100\n");
+    QTest::newRow("strict turns it into status 3")
+        << conversionTo(Format::Flipper, {}, true) << many << 3 << QByteArray()
+        << QByteArray("warning: Signal_1: 1201 values: a Flipper Zero accepts at most 1024\n");
+    QTest::newRow("parse error") << conversionTo(Format::Mode2) << QByteArray("pulse 10\nspace x\n") << 1
+                                 << QByteArray()
                                  << QByteArray("-:2: expected one whole number after space\n");
 }
 
@@ -618,13 +647,16 @@ void TestFormats::convertReadsFiles()
     QTemporaryDir folder;
     const QString flipper = folder.filePath(QStringLiteral("remote.ir"));
     const QString missing = folder.filePath(QStringLiteral("missing.ir"));
-    QVERIFY(writeFile(flipper, "Filetype: IR signals file\nVersion: 1\n#\nname: Power\ntype: raw\nfrequency: 40000\n"
-                               "duty_cycle: 0.33\ndata: 2400 600 1200\n"));
+    QVERIFY(writeFile(flipper,
+                      "Filetype: IR signals file\nVersion: 1\n#\nname: Power\ntype: raw\nfrequency: 40000\n"
+                      "duty_cycle: 0.33\ndata: 2400 600 1200\n"));
 
     // Several files in one output, each signal keeping its name and carrier.
-    CommandOutcome outcome = convertFiles(conversionTo(Format::GlobalCache, {flipper, flipper}), [] { return QByteArray(); });
+    CommandOutcome outcome =
+        convertFiles(conversionTo(Format::GlobalCache, {flipper, flipper}), [] { return QByteArray(); });
     QCOMPARE(outcome.status, 0);
-    QCOMPARE(outcome.out, QByteArray("sendir,1:1,1,40000,1,1,96,24,48,4000\nsendir,1:1,2,40000,1,1,96,24,48,4000\n"));
+    QCOMPARE(outcome.out,
+             QByteArray("sendir,1:1,1,40000,1,1,96,24,48,4000\nsendir,1:1,2,40000,1,1,96,24,48,4000\n"));
 
     outcome = convertFiles(conversionTo(Format::Pronto, {flipper, missing}), [] { return QByteArray(); });
     QCOMPARE(outcome.status, 1);
@@ -641,7 +673,8 @@ void TestFormats::protocolFramesSurviveEveryFormat_data()
         if (format == Format::Raw)
             continue;
         for (const auto &[protocol, fields] : protocolCodes())
-            QTest::addRow("%s %s", qPrintable(formatName(format)), qPrintable(protocol)) << format << protocol << fields;
+            QTest::addRow("%s %s", qPrintable(formatName(format)), qPrintable(protocol))
+                << format << protocol << fields;
     }
 }
 
@@ -655,13 +688,15 @@ void TestFormats::protocolFramesSurviveEveryFormat()
     const std::vector<double> frame = IrDecode::encode(protocol, fields);
     QVERIFY2(!frame.empty(), "the encoders know the code");
 
-    const ExportSignal signal = exportSignalFromTrain(IrDecode::trainFromDurations(frame), QStringLiteral("K"), ConversionSettings());
+    const ExportSignal signal =
+        exportSignalFromTrain(IrDecode::trainFromDurations(frame), QStringLiteral("K"), ConversionSettings());
     QCOMPARE(signal.carrierHz, IrDecode::nominalCarrierHz(protocol));
     const ExportResult exported = exportSignals(format, {signal});
     const ImportResult read = importContent(exported.text);
     QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
     QCOMPARE(read.signalList.size(), size_t(1));
-    const std::optional<IrDecode::PulseTrain> train = trainOfImported(read.signalList[0], IrDecode::DefaultUnitUs);
+    const std::optional<IrDecode::PulseTrain> train =
+        trainOfImported(read.signalList[0], IrDecode::DefaultUnitUs);
     QVERIFY(train);
 
     if (!read.signalList[0].parsed) {
@@ -672,7 +707,8 @@ void TestFormats::protocolFramesSurviveEveryFormat()
         QVERIFY(us.size() >= compared);
         for (size_t i = 0; i < compared; ++i) {
             if (std::abs(us[i] - frame[i]) > resolution + (i + 1 == frame.size() ? 1.0 : 0.0))
-                QFAIL(qPrintable(QStringLiteral("duration %1: %2 µs, encoded %3 µs").arg(i).arg(us[i]).arg(frame[i])));
+                QFAIL(qPrintable(
+                    QStringLiteral("duration %1: %2 µs, encoded %3 µs").arg(i).arg(us[i]).arg(frame[i])));
         }
     }
     const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(*train);
@@ -734,14 +770,14 @@ void TestFormats::prontoShortFormsAndFlipperCodesGoThroughTheEncoders_data()
     QTest::addColumn<QString>("protocol");
     QTest::addColumn<quint64>("address");
     QTest::addColumn<quint64>("command");
-    QTest::newRow("Pronto 5000") << QByteArray("5000 0073 0000 0002 0005 000C") << QStringLiteral("RC5") << quint64(5)
-                                 << quint64(12);
-    QTest::newRow("Pronto 5000, RC5X") << QByteArray("5000 0073 0000 0002 0005 004C") << QStringLiteral("RC5X")
-                                       << quint64(5) << quint64(12);
-    QTest::newRow("Pronto 6000") << QByteArray("6000 0073 0000 0002 0004 000C") << QStringLiteral("RC6") << quint64(4)
-                                 << quint64(12);
-    QTest::newRow("Pronto 900A") << QByteArray("900A 006D 0000 0001 04FB 08F7") << QStringLiteral("NEC") << quint64(4)
-                                 << quint64(8);
+    QTest::newRow("Pronto 5000") << QByteArray("5000 0073 0000 0002 0005 000C") << QStringLiteral("RC5")
+                                 << quint64(5) << quint64(12);
+    QTest::newRow("Pronto 5000, RC5X")
+        << QByteArray("5000 0073 0000 0002 0005 004C") << QStringLiteral("RC5X") << quint64(5) << quint64(12);
+    QTest::newRow("Pronto 6000") << QByteArray("6000 0073 0000 0002 0004 000C") << QStringLiteral("RC6")
+                                 << quint64(4) << quint64(12);
+    QTest::newRow("Pronto 900A") << QByteArray("900A 006D 0000 0001 04FB 08F7") << QStringLiteral("NEC")
+                                 << quint64(4) << quint64(8);
     const QByteArray flipper = "Filetype: IR signals file\nVersion: 1\n#\nname: A\ntype: parsed\nprotocol: ";
     QTest::newRow("Flipper NECext") << flipper + "NECext\naddress: EE 87 00 00\ncommand: 5D A0 00 00\n"
                                     << QStringLiteral("NECext") << quint64(0x87EE) << quint64(0xA05D);

@@ -108,10 +108,10 @@ void RecordFramingTest::cutsRecords_data()
     QTest::addColumn<bool>("startFound");
 
     const QByteArray one = "s 32795 69 32767 e";
-    QTest::newRow("whole") << QByteArrayList{one} << QByteArrayList{" 32795 69 32767 "}
-                           << QByteArray() << false;
-    QTest::newRow("single bytes") << piecesOf(one, 1) << QByteArrayList{" 32795 69 32767 "}
-                                  << QByteArray() << false;
+    QTest::newRow("whole") << QByteArrayList{one} << QByteArrayList{" 32795 69 32767 "} << QByteArray()
+                           << false;
+    QTest::newRow("single bytes") << piecesOf(one, 1) << QByteArrayList{" 32795 69 32767 "} << QByteArray()
+                                  << false;
 
     const QByteArray around = "\r\n1 2 3 s 1 e\r\ns 2 e\r\n";
     QTest::newRow("text around records")
@@ -119,35 +119,30 @@ void RecordFramingTest::cutsRecords_data()
     QTest::newRow("text around records, single bytes")
         << piecesOf(around, 1) << QByteArrayList{" 1 ", " 2 "} << QByteArray() << false;
 
-    QTest::newRow("empty record") << QByteArrayList{"se"} << QByteArrayList{""} << QByteArray()
-                                  << false;
+    QTest::newRow("empty record") << QByteArrayList{"se"} << QByteArrayList{""} << QByteArray() << false;
     QTest::newRow("inner start marker")
         << QByteArrayList{"s 1 s 2 e"} << QByteArrayList{" 1 s 2 "} << QByteArray() << false;
     QTest::newRow("end marker before the start")
         << QByteArrayList{"e 1 e s 2 e"} << QByteArrayList{" 2 "} << QByteArray() << false;
-    QTest::newRow("markers in separate pieces")
-        << QByteArrayList{"s 1 ", "", "e", "s", " 2 e"} << QByteArrayList{" 1 ", " 2 "}
-        << QByteArray() << false;
-    QTest::newRow("8-bit bytes")
-        << QByteArrayList{"\x80s\xff 1\xe9 e\xf3"} << QByteArrayList{"\xff 1\xe9 "}
-        << QByteArray() << false;
+    QTest::newRow("markers in separate pieces") << QByteArrayList{"s 1 ", "", "e", "s", " 2 e"}
+                                                << QByteArrayList{" 1 ", " 2 "} << QByteArray() << false;
+    QTest::newRow("8-bit bytes") << QByteArrayList{"\x80s\xff 1\xe9 e\xf3"} << QByteArrayList{"\xff 1\xe9 "}
+                                 << QByteArray() << false;
 
     // Noise is dropped at once rather than held until an "s" comes.
-    QTest::newRow("no start marker")
-        << QByteArrayList{"32795 69 32767 e\r\n"} << QByteArrayList{} << QByteArray() << false;
+    QTest::newRow("no start marker") << QByteArrayList{"32795 69 32767 e\r\n"} << QByteArrayList{}
+                                     << QByteArray() << false;
     QTest::newRow("no start marker, in pieces")
         << QByteArrayList{"123 ", "456\r\n", "e"} << QByteArrayList{} << QByteArray() << false;
 
     QTest::newRow("unfinished record")
         << QByteArrayList{"xx s 1 ", "2 3"} << QByteArrayList{} << QByteArray(" 1 2 3") << true;
     QTest::newRow("record done, next begun")
-        << QByteArrayList{"s 1 es 2", " 3"} << QByteArrayList{" 1 "} << QByteArray(" 2 3")
-        << true;
+        << QByteArrayList{"s 1 es 2", " 3"} << QByteArrayList{" 1 "} << QByteArray(" 2 3") << true;
 
     const QByteArray longRecord = sampleRecord.repeated(800);
     QTest::newRow("long record in small pieces")
-        << piecesOf("\r\ns" + longRecord + "e\r\n", 7) << QByteArrayList{longRecord}
-        << QByteArray() << false;
+        << piecesOf("\r\ns" + longRecord + "e\r\n", 7) << QByteArrayList{longRecord} << QByteArray() << false;
     QTest::newRow("long records back to back, in uneven pieces")
         << piecesOf("s" + longRecord + "es" + sampleRecord + "es" + longRecord, 1021)
         << QByteArrayList{longRecord, sampleRecord} << longRecord << true;
@@ -200,8 +195,7 @@ void RecordFramingTest::matchesReferenceFramer()
     for (int i = 0; i < recordCount; ++i) {
         stream += randomBytes(random, random.bounded(40), 's');
         // Now and then a record far longer than one read.
-        const qsizetype length =
-            random.bounded(8) == 0 ? random.bounded(20000) : random.bounded(300);
+        const qsizetype length = random.bounded(8) == 0 ? random.bounded(20000) : random.bounded(300);
         sent.append(randomBytes(random, length, 'e'));
         stream += 's' + sent.last() + 'e';
     }
@@ -230,10 +224,8 @@ void RecordFramingTest::matchesReferenceFramer()
 
     QCOMPARE(framed, reference.records);
     QCOMPARE(framing.StartFound(), reference.inRecord);
-    QCOMPARE(framing.ReceivedText().toByteArray(),
-             reference.inRecord ? reference.current : QByteArray());
+    QCOMPARE(framing.ReceivedText().toByteArray(), reference.inRecord ? reference.current : QByteArray());
 }
-
 
 // Bytes arrive between slices in uneven pieces while records are listed: every record
 // comes out once, in order, in chunks no longer than ChunkSize.

@@ -63,8 +63,7 @@ QList<QList<double>> trainsOf(const std::vector<ExportSignal> &signalList)
 
 } // namespace
 
-class TestIrCtlPrograms : public QObject
-{
+class TestIrCtlPrograms : public QObject {
     Q_OBJECT
 
 private slots:
@@ -106,7 +105,8 @@ QString TestIrCtlPrograms::write(const QString &name, const QByteArray &content)
     return writeFile(path, content) ? path : QString();
 }
 
-Run TestIrCtlPrograms::run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+Run TestIrCtlPrograms::run(const QString &program, const QStringList &arguments,
+                           const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -188,8 +188,9 @@ void TestIrCtlPrograms::exportsParseInEveryLocale()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LANG"), locale);
     environment.insert(QStringLiteral("LC_ALL"), locale);
-    const Run result = run(irCtl, {QStringLiteral("-d"), QStringLiteral("/nonexistent/path"), QStringLiteral("--send"),
-                                   write(name, content)},
+    const Run result = run(irCtl,
+                           {QStringLiteral("-d"), QStringLiteral("/nonexistent/path"),
+                            QStringLiteral("--send"), write(name, content)},
                            environment);
     QVERIFY2(result.exitCode == exitCode, result.err.constData());
     if (exitCode == 66)
@@ -205,16 +206,18 @@ void TestIrCtlPrograms::irCtlSendsOurDurations()
         QSKIP("ir-ctl is not installed (v4l-utils)");
     const QString log = m_dir.filePath(QStringLiteral("sent.log"));
     const QString file = write(QStringLiteral("keys.irctl"), exportSignals(Format::IrCtl, someKeys()).text);
-    const Run result = run(irCtl, {QStringLiteral("-d"), m_dir.filePath(QStringLiteral("lirc0")), QStringLiteral("--send"), file},
-                           fakeDevice(log));
+    const Run result =
+        run(irCtl,
+            {QStringLiteral("-d"), m_dir.filePath(QStringLiteral("lirc0")), QStringLiteral("--send"), file},
+            fakeDevice(log));
     QVERIFY2(result.exitCode == 0, result.err.constData());
     const Sent sent = sentBy(log);
     QCOMPARE(sent.carrierHz, 36000);
     // The keys one after another: a gap under 125 ms gets a pause of 125 ms after it, the
     // last gap is not sent.
-    const std::vector<double> expected = {9000, 4500, 560, 560, 560, 1690, 560, 40000 + 125000,
-                                          9000, 4500, 560, 1690, 560, 560, 560, 300000,
-                                          889, 889, 1778, 889, 889};
+    const std::vector<double> expected = {9000, 4500, 560,  560,  560, 1690, 560, 40000 + 125000,
+                                          9000, 4500, 560,  1690, 560, 560,  560, 300000,
+                                          889,  889,  1778, 889,  889};
     QCOMPARE(sent.us, expected);
 }
 
@@ -245,9 +248,11 @@ void TestIrCtlPrograms::kernelFramesDecodeToTheirScancodes()
     const QString irCtl = program(QStringLiteral("ir-ctl"));
     if (irCtl.isEmpty())
         QSKIP("ir-ctl is not installed (v4l-utils)");
-    const QString log = m_dir.filePath(QString::fromLatin1(scancode).replace(QLatin1Char(':'), QLatin1Char('_')));
-    const Run result = run(irCtl, {QStringLiteral("-d"), m_dir.filePath(QStringLiteral("lirc0")), QStringLiteral("-S"),
-                                   QString::fromLatin1(scancode)},
+    const QString log =
+        m_dir.filePath(QString::fromLatin1(scancode).replace(QLatin1Char(':'), QLatin1Char('_')));
+    const Run result = run(irCtl,
+                           {QStringLiteral("-d"), m_dir.filePath(QStringLiteral("lirc0")),
+                            QStringLiteral("-S"), QString::fromLatin1(scancode)},
                            fakeDevice(log));
     QVERIFY2(result.exitCode == 0 && result.err.isEmpty(), result.err.constData());
     const Sent sent = sentBy(log);
@@ -271,7 +276,10 @@ void TestIrCtlPrograms::kernelFramesDecodeToTheirScancodes()
     QCOMPARE(ours.us.size(), sent.us.size() + 1);
     for (size_t i = 0; i < sent.us.size() && protocol != QLatin1String("Sharp"); ++i)
         QVERIFY2(std::abs(ours.us[i] - sent.us[i]) <= sent.us[i] / 10 + 40,
-                 qPrintable(QStringLiteral("duration %1: ours %2 µs, ir-ctl's %3 µs").arg(i).arg(ours.us[i]).arg(sent.us[i])));
+                 qPrintable(QStringLiteral("duration %1: ours %2 µs, ir-ctl's %3 µs")
+                                .arg(i)
+                                .arg(ours.us[i])
+                                .arg(sent.us[i])));
 }
 
 void TestIrCtlPrograms::irCtlCapturesReadBack_data()
@@ -291,19 +299,26 @@ void TestIrCtlPrograms::irCtlCapturesReadBack()
     if (irCtl.isEmpty())
         QSKIP("ir-ctl is not installed (v4l-utils)");
     const std::vector<quint32> words = {
-        LIRC_MODE2_FREQUENCY | 38000, LIRC_MODE2_PULSE | 9000, LIRC_MODE2_SPACE | 4500,  LIRC_MODE2_PULSE | 560,
-        LIRC_MODE2_SPACE | 20000,     LIRC_MODE2_PULSE | 560,  LIRC_MODE2_TIMEOUT | 125000, LIRC_MODE2_PULSE | 600,
-        LIRC_MODE2_SPACE | 300,       LIRC_MODE2_PULSE | 700,  LIRC_MODE2_SPACE | 200000, LIRC_MODE2_PULSE | 800,
+        LIRC_MODE2_FREQUENCY | 38000, LIRC_MODE2_PULSE | 9000,   LIRC_MODE2_SPACE | 4500,
+        LIRC_MODE2_PULSE | 560,       LIRC_MODE2_SPACE | 20000,  LIRC_MODE2_PULSE | 560,
+        LIRC_MODE2_TIMEOUT | 125000,  LIRC_MODE2_PULSE | 600,    LIRC_MODE2_SPACE | 300,
+        LIRC_MODE2_PULSE | 700,       LIRC_MODE2_SPACE | 200000, LIRC_MODE2_PULSE | 800,
         LIRC_MODE2_TIMEOUT | 130000};
-    const QString receive = write(QStringLiteral("words.bin"),
-                                  QByteArray(reinterpret_cast<const char *>(words.data()), qsizetype(words.size() * 4)));
-    const Run result = run(irCtl, QStringList{QStringLiteral("-d"), m_dir.filePath(QStringLiteral("lirc0")), QStringLiteral("-r")} + options,
-                           fakeDevice(m_dir.filePath(QStringLiteral("receive.log")), receive));
+    const QString receive =
+        write(QStringLiteral("words.bin"),
+              QByteArray(reinterpret_cast<const char *>(words.data()), qsizetype(words.size() * 4)));
+    const Run result =
+        run(irCtl,
+            QStringList{QStringLiteral("-d"), m_dir.filePath(QStringLiteral("lirc0")), QStringLiteral("-r")}
+                + options,
+            fakeDevice(m_dir.filePath(QStringLiteral("receive.log")), receive));
     QVERIFY2(!result.out.isEmpty(), result.err.constData());
     QCOMPARE(detectFormat(result.out), std::optional<Format>(format));
     const ImportResult read = importContent(result.out);
     QVERIFY2(!read.error, result.out.constData());
-    QCOMPARE(trainsOf(read), (QList<QList<double>>{{9000, 4500, 560, 20000, 560, 125000}, {600, 300, 700, 200000}, {800, 130000}}));
+    QCOMPARE(trainsOf(read),
+             (QList<QList<double>>{
+                 {9000, 4500, 560, 20000, 560, 125000}, {600, 300, 700, 200000}, {800, 130000}}));
     QCOMPARE(read.signalList[0].carrierHz, 38000);
 }
 
@@ -337,7 +352,8 @@ void TestIrCtlPrograms::irsimreceiveFindsEveryKey()
     if (irsimreceive.isEmpty())
         QSKIP("irsimreceive is not installed (lirc)");
     const std::vector<ExportSignal> keys = someKeys();
-    const QString config = write(QStringLiteral("keys.lircd.conf"), exportSignals(Format::Lirc, keys, QStringLiteral("tv")).text);
+    const QString config = write(QStringLiteral("keys.lircd.conf"),
+                                 exportSignals(Format::Lirc, keys, QStringLiteral("tv")).text);
     const QString data = write(QStringLiteral("keys.mode2"), exportSignals(Format::Mode2, keys).text);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.path());

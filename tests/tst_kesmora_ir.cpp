@@ -74,7 +74,8 @@ void TestKesmoraIr::decodesSamplesAsJson()
 {
     // A saved record has no line end; the second sample here lacks its trailing space.
     const QString first = write("first.txt", PulseRecord::sampleRecord1());
-    const Run run = kesmoraIr({"decode", "--json", first, "-"}, PulseRecord::sampleRecord2().trimmed() + "\r\n");
+    const Run run =
+        kesmoraIr({"decode", "--json", first, "-"}, PulseRecord::sampleRecord2().trimmed() + "\r\n");
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
     const QList<QByteArray> lines = run.out.trimmed().split('\n');
@@ -119,10 +120,12 @@ void TestKesmoraIr::decodesAsText()
     const Run run = kesmoraIr({"decode"}, PulseRecord::sampleRecord2() + "\n\n" + " 32800 40 32800 32767 \n");
     QCOMPARE(run.exitCode, 0);
     const QString out = QString::fromUtf8(run.out);
-    QVERIFY2(out.startsWith("record 1: 107.6 ms, 39 marks, unit 23.2 µs\n  SIRC · device 1 · command 0 · ×3\n"),
-             qPrintable(out));
+    QVERIFY2(
+        out.startsWith("record 1: 107.6 ms, 39 marks, unit 23.2 µs\n  SIRC · device 1 · command 0 · ×3\n"),
+        qPrintable(out));
     // The blank line is no record.
-    QVERIFY2(out.endsWith("record 2: 2.4 ms, 2 marks, unit 23.2 µs\n  Unknown · 3 pulses\n"), qPrintable(out));
+    QVERIFY2(out.endsWith("record 2: 2.4 ms, 2 marks, unit 23.2 µs\n  Unknown · 3 pulses\n"),
+             qPrintable(out));
 }
 
 void TestKesmoraIr::badLinesAreReportedAndTheRestDecoded()
@@ -192,7 +195,8 @@ void TestKesmoraIr::optionsMeanTheSameInEveryCommand_data()
         {"convert", {"--to", "raw"}, {"sample.txt"}, " 32"},
     };
     for (const auto &c : commands) {
-        const auto row = [&](const char *form, const QStringList &options, int status, const QByteArray &output) {
+        const auto row = [&](const char *form, const QStringList &options, int status,
+                             const QByteArray &output) {
             QTest::addRow("%s %s", c.command, form)
                 << QStringList{QLatin1String(c.command)} + c.before + options + c.after << status << output;
         };
@@ -209,24 +213,27 @@ void TestKesmoraIr::optionsMeanTheSameInEveryCommand_data()
         endOfOptions += c.after.size() == 2 ? QStringList{"--json", "sample.txt"} : QStringList{"--json"};
         QTest::addRow("%s -- FILE", c.command) << endOfOptions << 0 << c.output;
         QTest::addRow("%s --unit without a value", c.command)
-            << QStringList{QLatin1String(c.command)} + c.before + c.after + QStringList{"--unit"} << 2 << noUnit;
+            << QStringList{QLatin1String(c.command)} + c.before + c.after + QStringList{"--unit"} << 2
+            << noUnit;
     }
     // Options only convert takes share the same checks.
     QTest::newRow("convert --carrier below its range")
         << QStringList{"convert", "--to", "raw", "--carrier", "5"} << 2
         << QByteArray("kesmora-ir: --carrier needs a carrier in Hz from 1000 to 1000000, not '5'");
-    QTest::newRow("convert --carrier=X") << QStringList{"convert", "--to=pronto", "--carrier=36000", "sample.txt"} << 0
-                                         << QByteArray("0000 0073 ");
-    QTest::newRow("convert --gap below its range") << QStringList{"convert", "--to", "raw", "--gap=0"} << 2
-                                                  << QByteArray("kesmora-ir: --gap needs a gap in ms from 0.1 to 10000, not '0'");
+    QTest::newRow("convert --carrier=X")
+        << QStringList{"convert", "--to=pronto", "--carrier=36000", "sample.txt"} << 0
+        << QByteArray("0000 0073 ");
+    QTest::newRow("convert --gap below its range")
+        << QStringList{"convert", "--to", "raw", "--gap=0"} << 2
+        << QByteArray("kesmora-ir: --gap needs a gap in ms from 0.1 to 10000, not '0'");
     QTest::newRow("convert to an unknown format")
         << QStringList{"convert", "--to", "wav"} << 2
         << QByteArray("kesmora-ir: --to needs one of raw, pronto, lirc, mode2, irctl, flipper, irremote, "
                       "globalcache, irscrutinizer, lirc-raw, not 'wav'");
-    QTest::newRow("convert without a format") << QStringList{"convert", "sample.txt"} << 2
-                                              << QByteArray("kesmora-ir: --to FORMAT is needed");
-    QTest::newRow("json is for decode and diff") << QStringList{"calibrate", "--json"} << 2
-                                                 << QByteArray("kesmora-ir: unknown option '--json'");
+    QTest::newRow("convert without a format")
+        << QStringList{"convert", "sample.txt"} << 2 << QByteArray("kesmora-ir: --to FORMAT is needed");
+    QTest::newRow("json is for decode and diff")
+        << QStringList{"calibrate", "--json"} << 2 << QByteArray("kesmora-ir: unknown option '--json'");
 }
 
 void TestKesmoraIr::optionsMeanTheSameInEveryCommand()
@@ -243,7 +250,8 @@ void TestKesmoraIr::optionsMeanTheSameInEveryCommand()
         QVERIFY(run.out.isEmpty());
         const QList<QByteArray> lines = run.err.split('\n');
         QCOMPARE(lines.first(), output);
-        QVERIFY2(lines.value(1).startsWith("usage: kesmora-ir " + arguments.first().toUtf8() + ' '), run.err.constData());
+        QVERIFY2(lines.value(1).startsWith("usage: kesmora-ir " + arguments.first().toUtf8() + ' '),
+                 run.err.constData());
     } else {
         QCOMPARE(run.err, QByteArray());
         QVERIFY2(run.out.startsWith(output), run.out.constData());
@@ -252,8 +260,9 @@ void TestKesmoraIr::optionsMeanTheSameInEveryCommand()
 
 void TestKesmoraIr::calibrates()
 {
-    const Run run = kesmoraIr({"calibrate", "--unit", "22.5", "-"},
-                              PulseRecord::sampleRecord1() + "\n 32800 40 32800 32767 \n" + PulseRecord::sampleRecord2());
+    const Run run =
+        kesmoraIr({"calibrate", "--unit", "22.5", "-"},
+                  PulseRecord::sampleRecord1() + "\n 32800 40 32800 32767 \n" + PulseRecord::sampleRecord2());
     QCOMPARE(run.exitCode, 0);
     const QList<QByteArray> lines = run.out.trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
@@ -273,7 +282,8 @@ void TestKesmoraIr::calibrates()
 void TestKesmoraIr::diffs()
 {
     const QString a = write("22.txt", acRecord(AcBits22));
-    const QString b = write("23.txt", acRecord(flipped(AcBits22, {41, 42}), 1.05) + "\n" + acRecord(AcBits22));
+    const QString b =
+        write("23.txt", acRecord(flipped(AcBits22, {41, 42}), 1.05) + "\n" + acRecord(AcBits22));
     const QString again = write("22-again.txt", acRecord(AcBits22, 0.95));
     const QString other = write("other.txt", PulseRecord::sampleRecord1());
 
@@ -332,13 +342,15 @@ void TestKesmoraIr::converts()
     run = kesmoraIr({"convert", "--strict", "--to", "irctl"}, long_);
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.out, QByteArray());
-    QCOMPARE(run.err, QByteArray("warning: 1201 values: ir-ctl accepts at most 1024\nwarning: 600.5 ms in total: "
-                                 "the kernel sends at most 500 ms\n"));
+    QCOMPARE(run.err,
+             QByteArray("warning: 1201 values: ir-ctl accepts at most 1024\nwarning: 600.5 ms in total: "
+                        "the kernel sends at most 500 ms\n"));
 
     // A file's bad signal is left out and named; the good ones are written.
     const QString mixed = write("mixed.ir", "Filetype: IR signals file\nname: A\ntype: x\n"
                                             "name: B\ntype: raw\nfrequency: 40000\ndata: 2400 600 1200\n");
-    const QByteArray warning = "warning: " + QFile::encodeName(mixed) + ":3: A: expected type: raw or type: parsed\n";
+    const QByteArray warning =
+        "warning: " + QFile::encodeName(mixed) + ":3: A: expected type: raw or type: parsed\n";
     run = kesmoraIr({"convert", "--to", "pronto", mixed});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, warning);

@@ -1,10 +1,10 @@
-#include "decode/ir_decode.h"
 #include "capture/lirc_devices.h"
 #include "capture/lirc_link.h"
 #include "capture/mode2_reader.h"
-#include "pseudo_terminal.h"
 #include "capture/receiver_links.h"
 #include "capture/serial_link.h"
+#include "decode/ir_decode.h"
+#include "pseudo_terminal.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -283,7 +283,8 @@ void TestLirc::encodedSignalsDecodeFromCaptures()
         const QString context = QString::fromLatin1(record) + QStringLiteral(" -> ")
                                 + IrDecode::describeFrames(frames).join(QStringLiteral(" / "));
         QVERIFY2(record.endsWith(" 32767 "), qPrintable(context));
-        QVERIFY2(!frames.empty() && IrDecode::protocolName(frames.front().protocol) == protocol, qPrintable(context));
+        QVERIFY2(!frames.empty() && IrDecode::protocolName(frames.front().protocol) == protocol,
+                 qPrintable(context));
         QVERIFY2(frames.front().fields == fields, qPrintable(context));
     }
 }

@@ -50,7 +50,6 @@ Run run(const QString &program, const QStringList &arguments, const QString &fol
     return result;
 }
 
-
 // The durations of "pulse N" and "space N" lines.
 std::vector<double> pulseLines(const QByteArray &text)
 {
@@ -144,7 +143,8 @@ std::vector<ExportSignal> rawSet(quint32 seed)
         }
         us.push_back(random.bounded(300, 700));
         us.push_back(random.bounded(20000, 120000));
-        set.push_back(signalOf(QStringLiteral("Code_%1").arg(i + 1), us, QList<int>{36000, 38000, 40000}[i % 3]));
+        set.push_back(
+            signalOf(QStringLiteral("Code_%1").arg(i + 1), us, QList<int>{36000, 38000, 40000}[i % 3]));
     }
     return set;
 }
@@ -210,7 +210,7 @@ void TestLircPrograms::exportsWorkInLirc()
         std::vector<double> many;
         for (int i = 0; i < 1001; ++i)
             many.push_back(300 + i % 7);
-                // One mark unlike the others' first: lircd takes the first code that fits.
+        // One mark unlike the others' first: lircd takes the first code that fits.
         signalList = {signalOf(QStringLiteral("One_mark"), {1500}, 38000),
                       signalOf(QStringLiteral("Long_space"), {560, 3000000, 560, 40000}, 38000),
                       signalOf(QStringLiteral("Many"), many, 38000)};
@@ -227,8 +227,8 @@ void TestLircPrograms::exportsWorkInLirc()
     if (format == Format::LircRaw)
         QVERIFY(!normal);
     // Protocols of pulse-and-space or RC5/RC6 bits give the normal form irrecord writes.
-    const QStringList layouts{"NEC", "NECext", "Samsung32", "SIRC", "SIRC15", "SIRC20", "JVC",
-                              "Kaseikyo", "Panasonic", "RC5", "RC5X", "RC6"};
+    const QStringList layouts{"NEC", "NECext",   "Samsung32", "SIRC", "SIRC15", "SIRC20",
+                              "JVC", "Kaseikyo", "Panasonic", "RC5",  "RC5X",   "RC6"};
     if (format == Format::Lirc && layouts.contains(set))
         QVERIFY2(normal, exported.text.constData());
 
@@ -259,14 +259,18 @@ void TestLircPrograms::exportsWorkInLirc()
         const size_t toLastMark = want.size() - (want.size() % 2 ? 0 : 1);
         QVERIFY2(got.size() >= toLastMark, qPrintable(original.name));
         for (size_t i = 0; i < toLastMark; ++i)
-            QVERIFY2(std::abs(got[i] - want[i]) <= 1,
-                     qPrintable(QStringLiteral("%1 duration %2: %3, was %4").arg(original.name).arg(i).arg(got[i]).arg(want[i])));
+            QVERIFY2(std::abs(got[i] - want[i]) <= 1, qPrintable(QStringLiteral("%1 duration %2: %3, was %4")
+                                                                     .arg(original.name)
+                                                                     .arg(i)
+                                                                     .arg(got[i])
+                                                                     .arg(want[i])));
         QCOMPARE(found->carrierHz, original.carrierHz);
     }
     QCOMPARE(lircSent.size(), ours.size());
     for (size_t i = 0; i < ours.size(); ++i)
         QVERIFY2(std::abs(lircSent[i] - ours[i]) <= 1,
-                 qPrintable(QStringLiteral("duration %1: lircd %2, read %3").arg(i).arg(lircSent[i]).arg(ours[i])));
+                 qPrintable(
+                     QStringLiteral("duration %1: lircd %2, read %3").arg(i).arg(lircSent[i]).arg(ours[i])));
 
     // The codes as a receiver hears them, in the file's order; lircd receives at most 512
     // durations of a code, as the export warned.
@@ -276,7 +280,8 @@ void TestLircPrograms::exportsWorkInLirc()
         const auto original = std::find_if(signalList.begin(), signalList.end(),
                                            [&](const ExportSignal &s) { return s.name == signal.name; });
         if (original->us.size() > 512) {
-            QVERIFY(exported.warnings.join(QLatin1Char('\n')).contains(original->name + QStringLiteral(": ")));
+            QVERIFY(
+                exported.warnings.join(QLatin1Char('\n')).contains(original->name + QStringLiteral(": ")));
             continue;
         }
         heard.push_back(*original);
@@ -300,36 +305,40 @@ void TestLircPrograms::readerSendsAsLircd_data()
     QTest::addColumn<QByteArray>("config");
     const QByteArray nec = "  header 9000 4500\n  one 560 1690\n  zero 560 560\n  ptrail 560\n";
     QTest::newRow("NEC, constant length, pre_data")
-        << ("begin remote\n name TV\n bits 16\n flags SPACE_ENC|CONST_LENGTH\n" + nec +
-            " pre_data_bits 16\n pre_data 0x20DF\n gap 108000\n begin codes\n  KEY_POWER 0x10EF\n  KEY_1 0x8877\n"
-            " end codes\nend remote\n");
-    QTest::newRow("keywords in capitals, gap of two values")
-        << QByteArray("BEGIN REMOTE\n NAME TV\n BITS 8\n FLAGS space_enc\n HEADER 9000 4500\n ONE 560 1690\n ZERO 560 560\n"
-            " PTRAIL 560\n GAP 40000 45000\n BEGIN CODES\n  A 0xA5\n  B 0x01\n END CODES\nEND REMOTE\n");
-    QTest::newRow("RC5 with lead, toggle bit and merged halves")
-        << QByteArray("begin remote\n name RC5\n bits 13\n flags RC5|CONST_LENGTH\n one 889 889\n zero 889 889\n"
-                      " plead 889\n gap 113792\n toggle_bit_mask 0x800\n begin codes\n  A 0x100C\n  B 0x1801\n"
-                      "  C 0x0FFF\n end codes\nend remote\n");
-    QTest::newRow("RC6 with its trailer bit doubled")
-        << QByteArray("begin remote\n name RC6\n bits 16\n flags RC6|CONST_LENGTH\n header 2664 889\n one 444 444\n"
-                      " zero 444 444\n pre_data_bits 5\n pre_data 0x1F\n gap 105000\n rc6_mask 0x100000\n"
-                      " toggle_bit_mask 0x10000\n begin codes\n  A 0xEFF3\n  B 0x1234\n end codes\nend remote\n");
-    QTest::newRow("SPACE_FIRST, REVERSE, pre, post and foot")
-        << QByteArray("begin remote\n name X\n bits 8\n flags SPACE_FIRST|REVERSE\n header 3000 1500\n one 400 1200\n"
-                      " zero 400 400\n pre_data_bits 4\n pre_data 0x9\n pre 800 800\n post_data_bits 3\n post_data 0x5\n"
-                      " post 700 700\n foot 2000 1000\n ptrail 400\n gap 30000\n begin codes\n  A 0x81\n  B 0x3C\n"
-                      " end codes\nend remote\n");
+        << ("begin remote\n name TV\n bits 16\n flags SPACE_ENC|CONST_LENGTH\n" + nec
+            + " pre_data_bits 16\n pre_data 0x20DF\n gap 108000\n begin codes\n  KEY_POWER 0x10EF\n  KEY_1 "
+              "0x8877\n"
+              " end codes\nend remote\n");
+    QTest::newRow("keywords in capitals, gap of two values") << QByteArray(
+        "BEGIN REMOTE\n NAME TV\n BITS 8\n FLAGS space_enc\n HEADER 9000 4500\n ONE 560 1690\n ZERO 560 560\n"
+        " PTRAIL 560\n GAP 40000 45000\n BEGIN CODES\n  A 0xA5\n  B 0x01\n END CODES\nEND REMOTE\n");
+    QTest::newRow("RC5 with lead, toggle bit and merged halves") << QByteArray(
+        "begin remote\n name RC5\n bits 13\n flags RC5|CONST_LENGTH\n one 889 889\n zero 889 889\n"
+        " plead 889\n gap 113792\n toggle_bit_mask 0x800\n begin codes\n  A 0x100C\n  B 0x1801\n"
+        "  C 0x0FFF\n end codes\nend remote\n");
+    QTest::newRow("RC6 with its trailer bit doubled") << QByteArray(
+        "begin remote\n name RC6\n bits 16\n flags RC6|CONST_LENGTH\n header 2664 889\n one 444 444\n"
+        " zero 444 444\n pre_data_bits 5\n pre_data 0x1F\n gap 105000\n rc6_mask 0x100000\n"
+        " toggle_bit_mask 0x10000\n begin codes\n  A 0xEFF3\n  B 0x1234\n end codes\nend remote\n");
+    QTest::newRow("SPACE_FIRST, REVERSE, pre, post and foot") << QByteArray(
+        "begin remote\n name X\n bits 8\n flags SPACE_FIRST|REVERSE\n header 3000 1500\n one 400 1200\n"
+        " zero 400 400\n pre_data_bits 4\n pre_data 0x9\n pre 800 800\n post_data_bits 3\n post_data 0x5\n"
+        " post 700 700\n foot 2000 1000\n ptrail 400\n gap 30000\n begin codes\n  A 0x81\n  B 0x3C\n"
+        " end codes\nend remote\n");
     QTest::newRow("NO_HEAD_REP with CONST_LENGTH, two-bit toggle mask, long codes cut to bits")
-        << ("begin remote\n name Y\n bits 12\n flags SPACE_ENC|NO_HEAD_REP|CONST_LENGTH\n" + nec +
-            " gap 60000\n toggle_bit_mask 0x300\n begin codes\n  A 0x301\n  B 0xF0F0\n end codes\nend remote\n");
-    QTest::newRow("toggle_bit")
-        << ("begin remote\n name N\n bits 8\n" + nec + " toggle_bit 2\n gap 30000\n begin codes\n  A 0x40\n  B 0x3F\n"
-            " end codes\nend remote\n");
+        << ("begin remote\n name Y\n bits 12\n flags SPACE_ENC|NO_HEAD_REP|CONST_LENGTH\n" + nec
+            + " gap 60000\n toggle_bit_mask 0x300\n begin codes\n  A 0x301\n  B 0xF0F0\n end codes\nend "
+              "remote\n");
+    QTest::newRow("toggle_bit") << ("begin remote\n name N\n bits 8\n" + nec
+                                    + " toggle_bit 2\n gap 30000\n begin codes\n  A 0x40\n  B 0x3F\n"
+                                      " end codes\nend remote\n");
     QTest::newRow("raw and normal remotes in one file")
         << ("begin remote\n name R\n flags RAW_CODES\n gap 50000\n begin raw_codes\n  name P\n  900 450 900\n"
             "  name Q\n   100 200\n   300\n end raw_codes\nend remote\n"
-            "begin remote\n name N\n bits 8\n" + nec + " gap 30000\n begin codes\n  A 0x40\n  B 0x3F\n"
-            " end codes\nend remote\n");
+            "begin remote\n name N\n bits 8\n"
+            + nec
+            + " gap 30000\n begin codes\n  A 0x40\n  B 0x3F\n"
+              " end codes\nend remote\n");
 }
 
 // Our reader makes each code into the pulses lircd sends for it.

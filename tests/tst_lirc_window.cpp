@@ -1,7 +1,7 @@
 #include "app/information_area.h"
-#include "capture/lirc_link.h"
 #include "app/port_chooser.h"
 #include "app/record_list_model.h"
+#include "capture/lirc_link.h"
 #include "window_test.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 #include "window_test.h"
 
 #include <QComboBox>
-#include <QProcess>
-#include <QScreen>
 #include <QListView>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -30,7 +30,6 @@ private slots:
     void captionAsTheWindowManagerSeesIt();
     void defaultErrorReport_data();
     void defaultErrorReport();
-
 };
 
 void TestMainWindow::controlsAtStart()
@@ -67,19 +66,17 @@ void TestMainWindow::controlsAtStart()
     QCOMPARE(splitter->widget(0), control<QScrollArea>("ScrollBox1"));
     QCOMPARE(splitter->widget(1), control<QListView>("ListBoxIRImpulsLegth"));
     QCOMPARE(control<QWidget>("ImageSygnal")->size(), QSize(16000, 264));
-    QCOMPARE(control<QListView>("ListBoxIRImpulsLegth")->selectionMode(),
-             QAbstractItemView::SingleSelection);
+    QCOMPARE(control<QListView>("ListBoxIRImpulsLegth")->selectionMode(), QAbstractItemView::SingleSelection);
     QVERIFY(control<QObject>("ComPort1"));
     QVERIFY(control<QObject>("SaveDialog1"));
 }
 
 void TestMainWindow::tabOrder()
 {
-    const char *expected[] = {"ListBoxIRImpulsLegth", "ScrollBox1", "ComComboBox1",
-                              "ButtonConnect", "ButtonClearListBox", "ButtonDisconectCOM",
-                              "ButtonSaveSelectedLine",
-                              "ButtonDeleteLine", "ButtonCloseProgram", "TimeUnitEditor",
-                              "InformationArea", "ListBoxIRImpulsLegth"};
+    const char *expected[] = {"ListBoxIRImpulsLegth",   "ScrollBox1",         "ComComboBox1",
+                              "ButtonConnect",          "ButtonClearListBox", "ButtonDisconectCOM",
+                              "ButtonSaveSelectedLine", "ButtonDeleteLine",   "ButtonCloseProgram",
+                              "TimeUnitEditor",         "InformationArea",    "ListBoxIRImpulsLegth"};
     // Disabled buttons take no focus; enable the one that starts disabled to see its place.
     control<QPushButton>("ButtonDisconectCOM")->setEnabled(true);
     QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(expected[0]));
@@ -178,8 +175,8 @@ void TestMainWindow::captionAsTheWindowManagerSeesIt()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server");
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(m_window->winId()),
-                                          QStringLiteral("_NET_WM_NAME")});
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(m_window->winId()), QStringLiteral("_NET_WM_NAME")});
     QVERIFY(xprop.waitForFinished());
     QCOMPARE(xprop.readAllStandardOutput().trimmed(), QByteArray("_NET_WM_NAME(UTF8_STRING) = \"Vantrel\""));
 }
@@ -188,15 +185,21 @@ void TestMainWindow::defaultErrorReport_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter gets a full stop") << "Integer overflow" << "Integer overflow.";
-    QTest::newRow("full stop kept") << "Done." << "Done.";
-    QTest::newRow("conversion error")
-        << "'x' is not a valid integer value" << "'x' is not a valid integer value.";
-    QTest::newRow("quote sorts before the stop") << "'12\r'" << "'12\r'";
+    QTest::newRow("letter gets a full stop") << "Integer overflow"
+                                             << "Integer overflow.";
+    QTest::newRow("full stop kept") << "Done."
+                                    << "Done.";
+    QTest::newRow("conversion error") << "'x' is not a valid integer value"
+                                      << "'x' is not a valid integer value.";
+    QTest::newRow("quote sorts before the stop") << "'12\r'"
+                                                 << "'12\r'";
     QTest::newRow("byte 0xE9") << QString::fromLatin1("caf\xE9") << QString::fromLatin1("caf\xE9.");
-    QTest::newRow("comma sorts before the stop") << "wait," << "wait,";
-    QTest::newRow("space sorts before the stop") << "ends with space " << "ends with space ";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("comma sorts before the stop") << "wait,"
+                                                 << "wait,";
+    QTest::newRow("space sorts before the stop") << "ends with space "
+                                                 << "ends with space ";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestMainWindow::defaultErrorReport()

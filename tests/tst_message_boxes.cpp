@@ -38,9 +38,11 @@ private:
         if (!box || !box->isVisible())
             return;
         const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        QAccessibleInterface *readOut = label ? QAccessible::queryAccessibleInterface(const_cast<QLabel *>(label)) : nullptr;
+        QAccessibleInterface *readOut =
+            label ? QAccessible::queryAccessibleInterface(const_cast<QLabel *>(label)) : nullptr;
         seen.append({box->icon(), box->windowTitle(), label ? label->textFormat() : Qt::AutoText,
-                     label ? label->text() : QString(), readOut ? readOut->text(QAccessible::Name) : QString()});
+                     label ? label->text() : QString(),
+                     readOut ? readOut->text(QAccessible::Name) : QString()});
         box->button(QMessageBox::Ok)->click();
     }
 
@@ -95,7 +97,8 @@ void TestMessageBoxes::screenBoxShowsTextAsGiven_data()
     QTest::newRow("error box, file name with markup")
         << int(QMessageBox::Critical) << "Error"
         << "Cannot save \"/tmp/<i>codes</i> & <u>more</u>/Knopka.txt\": Permission denied";
-    QTest::newRow("short-read warning") << int(QMessageBox::NoIcon) << "Kesmora" << "Zly odczyt z COM porta";
+    QTest::newRow("short-read warning") << int(QMessageBox::NoIcon) << "Kesmora"
+                                        << "Zly odczyt z COM porta";
 }
 
 void TestMessageBoxes::screenBoxShowsTextAsGiven()
@@ -156,7 +159,8 @@ void TestMessageBoxes::oneErrorReportBoxAtATime()
         for (const char *sent : {"s 1 x e", "s 32769 5 32767 e", "s 3 y e\r\n", "s z e"}) {
             const int listed = lineCount();
             QVERIFY(receiver.write(sent));
-            listedWhileOpen = listedWhileOpen && QTest::qWaitFor([&] { return lineCount() == listed + 1; }, 5000);
+            listedWhileOpen =
+                listedWhileOpen && QTest::qWaitFor([&] { return lineCount() == listed + 1; }, 5000);
         }
     };
     QVERIFY(receiver.write("s 32769 bad e"));

@@ -27,10 +27,10 @@ void TestPulseLayout::placesPulsesAsTheWaveformDraws()
     const Layout layout = PulseLayout::layOut(" 32778 5 32770 -3 32767 ");
     const std::vector<std::tuple<qint64, qint64, bool, int>> expected = {
         {10, 20, false, -1}, // lead-in
-        {20, 30, true, 0},   {30, 35, false, 1}, {35, 37, true, 2},
-        {34, 37, false, 3},  // a negative width runs leftwards
-        {34, 44, false, 4},  // end of signal: a 10-unit space
-        {44, 54, false, -1}, // tail
+        {20, 30, true, 0},   {30, 35, false, 1},
+        {35, 37, true, 2},   {34, 37, false, 3}, // a negative width runs leftwards
+        {34, 44, false, 4},                      // end of signal: a 10-unit space
+        {44, 54, false, -1},                     // tail
     };
     QCOMPARE(layout.stretches.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {

@@ -47,8 +47,7 @@ QString invalid(const QString &token)
 } // namespace
 
 namespace QTest {
-template <>
-char *toString(const Pulse &pulse)
+template <> char *toString(const Pulse &pulse)
 {
     const char *kind = pulse.kind == PulseKind::Mark    ? "mark"
                        : pulse.kind == PulseKind::Space ? "space"
@@ -76,48 +75,43 @@ void TestPulseRecord::read_data()
     QTest::newRow("empty") << QByteArray() << QList<Pulse>{} << none;
     QTest::newRow("mark, space, end")
         << QByteArray(" 32769 5 32767 ") << QList<Pulse>{mark(1), space(5), end()} << none;
-    QTest::newRow("32768 is a space")
-        << QByteArray(" 32768 ") << QList<Pulse>{space(32768)} << none;
-    QTest::newRow("around the mark bit")
-        << QByteArray(" 32766 32767 32768 32769 ")
-        << QList<Pulse>{space(32766), end(), space(32768), mark(1)} << none;
+    QTest::newRow("32768 is a space") << QByteArray(" 32768 ") << QList<Pulse>{space(32768)} << none;
+    QTest::newRow("around the mark bit") << QByteArray(" 32766 32767 32768 32769 ")
+                                         << QList<Pulse>{space(32766), end(), space(32768), mark(1)} << none;
     QTest::newRow("text after the last space ignored")
         << QByteArray(" 12 34") << QList<Pulse>{space(12)} << none;
     QTest::newRow("no space at all") << QByteArray("32769") << QList<Pulse>{} << none;
-    QTest::newRow("markers ignored")
-        << QByteArray(" s 32795 e ") << QList<Pulse>{mark(27)} << none;
-    QTest::newRow("empty tokens ignored")
-        << QByteArray("  40  ") << QList<Pulse>{space(40)} << none;
+    QTest::newRow("markers ignored") << QByteArray(" s 32795 e ") << QList<Pulse>{mark(27)} << none;
+    QTest::newRow("empty tokens ignored") << QByteArray("  40  ") << QList<Pulse>{space(40)} << none;
     QTest::newRow("negative space") << QByteArray(" -20 ") << QList<Pulse>{space(-20)} << none;
     QTest::newRow("plus sign and leading zeros")
         << QByteArray(" +7 00032769 -0 ") << QList<Pulse>{space(7), mark(1), space(0)} << none;
-    QTest::newRow("32-bit limits")
-        << QByteArray(" 2147483647 -2147483648 ")
-        << QList<Pulse>{mark(2147483647 - 32768), space(-2147483647 - 1)} << none;
+    QTest::newRow("32-bit limits") << QByteArray(" 2147483647 -2147483648 ")
+                                   << QList<Pulse>{mark(2147483647 - 32768), space(-2147483647 - 1)} << none;
 
-    QTest::newRow("above INT32_MAX")
-        << QByteArray(" 2147483648 ") << QList<Pulse>{} << invalid("2147483648");
-    QTest::newRow("below INT32_MIN")
-        << QByteArray(" -2147483649 ") << QList<Pulse>{} << invalid("-2147483649");
-    QTest::newRow("many digits")
-        << QByteArray(" 99999999999999999999999 ") << QList<Pulse>{}
-        << invalid("99999999999999999999999");
+    QTest::newRow("above INT32_MAX") << QByteArray(" 2147483648 ") << QList<Pulse>{} << invalid("2147483648");
+    QTest::newRow("below INT32_MIN") << QByteArray(" -2147483649 ") << QList<Pulse>{}
+                                     << invalid("-2147483649");
+    QTest::newRow("many digits") << QByteArray(" 99999999999999999999999 ") << QList<Pulse>{}
+                                 << invalid("99999999999999999999999");
     QTest::newRow("hex") << QByteArray(" 0x10 ") << QList<Pulse>{} << invalid("0x10");
-    QTest::newRow("carriage return")
-        << QByteArray(" 32769 32767\r ") << QList<Pulse>{mark(1)} << invalid("32767\r");
+    QTest::newRow("carriage return") << QByteArray(" 32769 32767\r ") << QList<Pulse>{mark(1)}
+                                     << invalid("32767\r");
     QTest::newRow("tab inside") << QByteArray(" 1\t2 ") << QList<Pulse>{} << invalid("1\t2");
     QTest::newRow("leading tab") << QByteArray(" \t5 ") << QList<Pulse>{} << invalid("\t5");
     QTest::newRow("sign alone") << QByteArray(" 3 - ") << QList<Pulse>{space(3)} << invalid("-");
     QTest::newRow("double sign") << QByteArray(" +-5 ") << QList<Pulse>{} << invalid("+-5");
     QTest::newRow("trailing sign") << QByteArray(" 5- ") << QList<Pulse>{} << invalid("5-");
-    QTest::newRow("markers are case sensitive")
-        << QByteArray(" S ") << QList<Pulse>{} << invalid("S");
+    QTest::newRow("markers are case sensitive") << QByteArray(" S ") << QList<Pulse>{} << invalid("S");
     QTest::newRow("stops at the first bad token")
         << QByteArray(" 1 x 3 y ") << QList<Pulse>{space(1)} << invalid("x");
     QTest::newRow("8-bit bytes shown one character each")
         << QByteArray(" 1\xe9\xff ") << QList<Pulse>{}
         << invalid(QStringLiteral("1") + QChar(0xe9) + QChar(0xff));
-    QTest::newRow("NUL byte kept") << QByteArray(" 1\0" "2 ", 5) << QList<Pulse>{}
+    QTest::newRow("NUL byte kept") << QByteArray(" 1\0"
+                                                 "2 ",
+                                                 5)
+                                   << QList<Pulse>{}
                                    << invalid(QStringLiteral("1") + QChar(0) + QLatin1Char('2'));
 }
 

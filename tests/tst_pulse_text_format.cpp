@@ -42,8 +42,7 @@ std::vector<double> randomTrain(QRandomGenerator &random, bool longGap)
 
 } // namespace
 
-class TestPulseTextFormat : public QObject
-{
+class TestPulseTextFormat : public QObject {
     Q_OBJECT
 
 private slots:
@@ -74,32 +73,37 @@ void TestPulseTextFormat::readsWhatTheProgramsPrint_data()
                       "pulse 9000\nspace 2250\npulse 560\nspace 130000\n")
         << Format::Mode2 << Trains{{9000, 4500, 560, 200000}, {9000, 2250, 560, 130000}};
     QTest::newRow("mode2 as a regular user, a gap just under the timeout stays inside")
-        << QByteArray("Running as regular user lirc\npulse 900\nspace 124999\npulse 900\nspace 125000\npulse 5\n")
+        << QByteArray(
+               "Running as regular user lirc\npulse 900\nspace 124999\npulse 900\nspace 125000\npulse 5\n")
         << Format::Mode2 << Trains{{900, 124999, 900, 125000}, {5}};
-    QTest::newRow("mode2 -m rows")
-        << QByteArray("Using driver default on device /dev/lirc0\n 16777215\n\n"
-                      "     9000     4500      560      560      560     1690\n      560   200000\n\n"
-                      "     9000     2250      560   130000\n")
-        << Format::Mode2 << Trains{{9000, 4500, 560, 560, 560, 1690, 560, 200000}, {9000, 2250, 560, 130000}};
+    QTest::newRow("mode2 -m rows") << QByteArray(
+        "Using driver default on device /dev/lirc0\n 16777215\n\n"
+        "     9000     4500      560      560      560     1690\n      560   200000\n\n"
+        "     9000     2250      560   130000\n")
+                                   << Format::Mode2
+                                   << Trains{{9000, 4500, 560, 560, 560, 1690, 560, 200000},
+                                             {9000, 2250, 560, 130000}};
     QTest::newRow("mode2 -m without status line, a pulse out of order")
-        << QByteArray(" 16777215\n\n     9000     4500      560      300-pulse      560-space     1690-pulse\n")
+        << QByteArray(
+               " 16777215\n\n     9000     4500      560      300-pulse      560-space     1690-pulse\n")
         << Format::Mode2 << Trains{{9000, 4500, 860, 560, 1690}};
     QTest::newRow("ir-ctl -r")
         << QByteArray("+9000 -4500 +560 -20000 +560 -125000\n # carrier 38000Hz, timeout 125000\n"
                       "+600 -300 +700 -200000 +800 +900 -130000\n")
-        << Format::IrCtl << Trains{{9000, 4500, 560, 20000, 560, 125000}, {600, 300, 700, 200000}, {1700, 130000}};
-    QTest::newRow("ir-ctl -r --mode2, overflow")
-        << QByteArray("carrier 38000\npulse 9000\nspace 4500\npulse 560\ntimeout 125000\npulse 600\noverflow\npulse 700\n"
-                      "timeout 130000\n")
-        << Format::Mode2 << Trains{{9000, 4500, 560, 125000}, {600}, {700, 130000}};
+        << Format::IrCtl
+        << Trains{{9000, 4500, 560, 20000, 560, 125000}, {600, 300, 700, 200000}, {1700, 130000}};
+    QTest::newRow("ir-ctl -r --mode2, overflow") << QByteArray(
+        "carrier 38000\npulse 9000\nspace 4500\npulse 560\ntimeout 125000\npulse 600\noverflow\npulse 700\n"
+        "timeout 130000\n") << Format::Mode2 << Trains{{9000, 4500, 560, 125000}, {600}, {700, 130000}};
     QTest::newRow("ir-ctl -r, overflow in a comment")
-        << QByteArray("+9000 -4500 +560\n # overflow\n+600 -300 +700 -130000\n")
-        << Format::IrCtl << Trains{{9000, 4500, 560}, {600, 300, 700, 130000}};
+        << QByteArray("+9000 -4500 +560\n # overflow\n+600 -300 +700 -130000\n") << Format::IrCtl
+        << Trains{{9000, 4500, 560}, {600, 300, 700, 130000}};
     QTest::newRow("comments and commas")
-        << QByteArray("// power key\n+9000, -4500, +560 # end\n-40000,\n,,\n# next\n+100\n")
-        << Format::IrCtl << Trains{{9000, 4500, 560, 40000, 100}};
+        << QByteArray("// power key\n+9000, -4500, +560 # end\n-40000,\n,,\n# next\n+100\n") << Format::IrCtl
+        << Trains{{9000, 4500, 560, 40000, 100}};
     QTest::newRow("a second space keeps a short gap exact")
-        << QByteArray("# two keys\npulse 100\nspace 40000\nspace 125000\npulse 200\nspace 300\nspace 400\npulse 7\n")
+        << QByteArray(
+               "# two keys\npulse 100\nspace 40000\nspace 125000\npulse 200\nspace 300\nspace 400\npulse 7\n")
         << Format::IrCtl << Trains{{100, 40000}, {200, 700, 7}};
     QTest::newRow("a timeout after a space keeps the space")
         << QByteArray("pulse 100\nspace 300\ntimeout 125000\npulse 7\ntimeout 0\n") << Format::Mode2
@@ -131,8 +135,8 @@ void TestPulseTextFormat::measuredCarrierBelongsToItsSignal()
 
 void TestPulseTextFormat::scancodeLinesBecomeFrames()
 {
-    const ImportResult result =
-        importContent("scancode nec:0x04fb\npulse 500\nspace 500\npulse 500\nscancode sanyo:0x1234\nscancode RC5:0x1e01\n");
+    const ImportResult result = importContent(
+        "scancode nec:0x04fb\npulse 500\nspace 500\npulse 500\nscancode sanyo:0x1234\nscancode RC5:0x1e01\n");
     QVERIFY(!result.error);
     QCOMPARE(result.format, Format::IrCtl);
     QCOMPARE(result.signalList.size(), size_t(3));
@@ -141,12 +145,15 @@ void TestPulseTextFormat::scancodeLinesBecomeFrames()
     QCOMPARE(result.signalList[1].us, (std::vector<double>{500, 500, 500}));
     QCOMPARE(result.signalList[2].name, QStringLiteral("RC5:0x1e01"));
     QCOMPARE(result.signalList[2].line, 6);
-    const std::vector<IrDecode::Frame> nec = IrDecode::decodeTrain(IrDecode::trainFromDurations(result.signalList[0].us));
+    const std::vector<IrDecode::Frame> nec =
+        IrDecode::decodeTrain(IrDecode::trainFromDurations(result.signalList[0].us));
     QCOMPARE(IrDecode::protocolName(nec.at(0).protocol), QStringLiteral("NEC"));
     QCOMPARE(nec.at(0).address, quint64(0x04));
     QCOMPARE(nec.at(0).command, quint64(0xfb));
     QVERIFY(result.signalList[0].carrierHz > 37000 && result.signalList[0].carrierHz < 39000);
-    QCOMPARE(IrDecode::protocolName(IrDecode::decodeTrain(IrDecode::trainFromDurations(result.signalList[2].us)).at(0).protocol), QStringLiteral("RC5"));
+    QCOMPARE(IrDecode::protocolName(
+                 IrDecode::decodeTrain(IrDecode::trainFromDurations(result.signalList[2].us)).at(0).protocol),
+             QStringLiteral("RC5"));
 
     // A protocol our encoders cannot make is left out and named; the rest is read.
     QCOMPARE(result.skipped.size(), size_t(1));
@@ -158,7 +165,8 @@ void TestPulseTextFormat::scancodeLinesBecomeFrames()
     QVERIFY(nothingToMake.error);
     QCOMPARE(nothingToMake.error->line, 2);
     QCOMPARE(nothingToMake.error->expected,
-             QStringLiteral("a scancode Kesmora can make into timings (Kesmora has no encoder for the kernel's sanyo protocol)"));
+             QStringLiteral("a scancode Kesmora can make into timings (Kesmora has no encoder for the "
+                            "kernel's sanyo protocol)"));
 
     const ImportResult broken = importContent("scancode nec\n");
     QVERIFY(broken.error);
@@ -174,20 +182,29 @@ void TestPulseTextFormat::scancodesBothWays_data()
     QTest::addColumn<quint64>("scancode");
 
     QTest::newRow("nec") << QByteArray("nec:0x04fb") << "NEC" << QByteArray("nec") << quint64(0x04fb);
-    QTest::newRow("nec in decimal, upper case") << QByteArray("NEC:1275") << "NEC" << QByteArray("nec") << quint64(0x04fb);
+    QTest::newRow("nec in decimal, upper case")
+        << QByteArray("NEC:1275") << "NEC" << QByteArray("nec") << quint64(0x04fb);
     QTest::newRow("nec in octal") << QByteArray("nec:02373") << "NEC" << QByteArray("nec") << quint64(0x04fb);
-    QTest::newRow("nec above 16 bits is necx") << QByteArray("nec:0x10000") << "NECext" << QByteArray("necx") << quint64(0x10000);
-    QTest::newRow("necx") << QByteArray("necx:0x123456") << "NECext" << QByteArray("necx") << quint64(0x123456);
-    QTest::newRow("nec32") << QByteArray("nec32:0x11223344") << "NECext" << QByteArray("nec32") << quint64(0x11223344);
-    QTest::newRow("necx above 24 bits is nec32") << QByteArray("necx:0x1000000") << "NECext" << QByteArray("nec32") << quint64(0x1000000);
+    QTest::newRow("nec above 16 bits is necx")
+        << QByteArray("nec:0x10000") << "NECext" << QByteArray("necx") << quint64(0x10000);
+    QTest::newRow("necx") << QByteArray("necx:0x123456") << "NECext" << QByteArray("necx")
+                          << quint64(0x123456);
+    QTest::newRow("nec32") << QByteArray("nec32:0x11223344") << "NECext" << QByteArray("nec32")
+                           << quint64(0x11223344);
+    QTest::newRow("necx above 24 bits is nec32")
+        << QByteArray("necx:0x1000000") << "NECext" << QByteArray("nec32") << quint64(0x1000000);
     QTest::newRow("rc5") << QByteArray("rc5:0x1e01") << "RC5" << QByteArray("rc5") << quint64(0x1e01);
-    QTest::newRow("rc5 with a 7-bit command") << QByteArray("rc5:0x1e41") << "RC5X" << QByteArray("rc5") << quint64(0x1e41);
+    QTest::newRow("rc5 with a 7-bit command")
+        << QByteArray("rc5:0x1e41") << "RC5X" << QByteArray("rc5") << quint64(0x1e41);
     QTest::newRow("rc6_0") << QByteArray("rc6_0:0x800c") << "RC6" << QByteArray("rc6_0") << quint64(0x800c);
     QTest::newRow("jvc") << QByteArray("jvc:0x1234") << "JVC" << QByteArray("jvc") << quint64(0x1234);
     QTest::newRow("sharp") << QByteArray("sharp:0x1234") << "Sharp" << QByteArray("sharp") << quint64(0x1234);
-    QTest::newRow("sony12") << QByteArray("sony12:0x10015") << "SIRC" << QByteArray("sony12") << quint64(0x10015);
-    QTest::newRow("sony15") << QByteArray("sony15:0x970015") << "SIRC15" << QByteArray("sony15") << quint64(0x970015);
-    QTest::newRow("sony20") << QByteArray("sony20:0x1a5b15") << "SIRC20" << QByteArray("sony20") << quint64(0x1a5b15);
+    QTest::newRow("sony12") << QByteArray("sony12:0x10015") << "SIRC" << QByteArray("sony12")
+                            << quint64(0x10015);
+    QTest::newRow("sony15") << QByteArray("sony15:0x970015") << "SIRC15" << QByteArray("sony15")
+                            << quint64(0x970015);
+    QTest::newRow("sony20") << QByteArray("sony20:0x1a5b15") << "SIRC20" << QByteArray("sony20")
+                            << quint64(0x1a5b15);
 }
 
 void TestPulseTextFormat::scancodesBothWays()
@@ -201,7 +218,8 @@ void TestPulseTextFormat::scancodesBothWays()
     const ScancodeTimings timings = timingsOfScancode(*code);
     QVERIFY2(timings.error.isEmpty(), qPrintable(timings.error));
     QVERIFY(timings.carrierHz > 0);
-    const std::vector<IrDecode::Frame> frames = IrDecode::decodeTrain(IrDecode::trainFromDurations(timings.us));
+    const std::vector<IrDecode::Frame> frames =
+        IrDecode::decodeTrain(IrDecode::trainFromDurations(timings.us));
     QVERIFY(!frames.empty());
     QCOMPARE(IrDecode::protocolName(frames[0].protocol), protocol);
     const std::optional<KernelScancode> back = kernelScancodeOf(frames[0]);
@@ -215,11 +233,13 @@ void TestPulseTextFormat::scancodesOurEncodersCannotMake_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("sanyo") << QByteArray("sanyo:0x1234") << "Kesmora has no encoder for the kernel's sanyo protocol";
-    QTest::newRow("rc6_mce") << QByteArray("rc6_mce:0x800f040c") << "Kesmora has no encoder for the kernel's rc6_mce protocol";
+    QTest::newRow("sanyo") << QByteArray("sanyo:0x1234")
+                           << "Kesmora has no encoder for the kernel's sanyo protocol";
+    QTest::newRow("rc6_mce") << QByteArray("rc6_mce:0x800f040c")
+                             << "Kesmora has no encoder for the kernel's rc6_mce protocol";
     QTest::newRow("unknown") << QByteArray("foo:0x1") << "foo is not a protocol ir-ctl sends";
-    QTest::newRow("bits rc5 does not send") << QByteArray("rc5:0x2000")
-                                            << "rc5:0x2000 has bits rc5 does not send (ir-ctl sends rc5:0x0)";
+    QTest::newRow("bits rc5 does not send")
+        << QByteArray("rc5:0x2000") << "rc5:0x2000 has bits rc5 does not send (ir-ctl sends rc5:0x0)";
 }
 
 void TestPulseTextFormat::scancodesOurEncodersCannotMake()
@@ -236,9 +256,10 @@ void TestPulseTextFormat::scancodesOurEncodersCannotMake()
 
 void TestPulseTextFormat::exportsHoldOnlyWhatTheirReadersTake()
 {
-    const std::vector<ExportSignal> signalList = {signalOf(QStringLiteral("Lautstärke +"), {9000, 4500, 560, 40000}, 36000),
-                                                  signalOf(QStringLiteral("Power"), {889, 889, 1778, 300000}, 36000),
-                                                  signalOf(QString(), {100, 200, 300, 400})};
+    const std::vector<ExportSignal> signalList = {
+        signalOf(QStringLiteral("Lautstärke +"), {9000, 4500, 560, 40000}, 36000),
+        signalOf(QStringLiteral("Power"), {889, 889, 1778, 300000}, 36000),
+        signalOf(QString(), {100, 200, 300, 400})};
 
     // mode2: pulse and space lines only, as LIRC's irpipe and file driver take them.
     const QByteArray mode2 = exportSignals(Format::Mode2, signalList).text;
@@ -251,8 +272,10 @@ void TestPulseTextFormat::exportsHoldOnlyWhatTheirReadersTake()
 
     // ir-ctl: the pulse/space form with one carrier and the names in comments.
     const QByteArray irctl = exportSignals(Format::IrCtl, signalList).text;
-    QVERIFY2(irctl.startsWith("# ir-ctl --send file: durations in microseconds\ncarrier 36000\n# Lautstärke +\npulse 9000\n"),
-             irctl.constData());
+    QVERIFY2(
+        irctl.startsWith(
+            "# ir-ctl --send file: durations in microseconds\ncarrier 36000\n# Lautstärke +\npulse 9000\n"),
+        irctl.constData());
     QVERIFY(irctl.contains("# Power\npulse 889\n"));
     QVERIFY(irctl.endsWith("pulse 300\nspace 400\n"));
     static const QRegularExpression signedValue(QStringLiteral("(^|\\s)[+-][0-9]"));
@@ -273,8 +296,8 @@ void TestPulseTextFormat::whatATargetLosesIsNamed_data()
     withDuty.dutyCycle = 0.5;
     QTest::newRow("mode2: names, carriers, duty cycles")
         << Format::Mode2 << QList<ExportSignal>{signalOf(QStringLiteral("A"), {100, 200}), withDuty}
-        << QStringList{"carrier 36000, 38000 Hz: mode2 files hold no carrier", "2 names: mode2 files hold no names",
-                       "duty cycles: mode2 files hold none"}
+        << QStringList{"carrier 36000, 38000 Hz: mode2 files hold no carrier",
+                       "2 names: mode2 files hold no names", "duty cycles: mode2 files hold none"}
         << Trains{{100, 200}, {100, 200, 300, 400}};
     QTest::newRow("ir-ctl: another carrier, a duty cycle")
         << Format::IrCtl << QList<ExportSignal>{signalOf(QStringLiteral("A"), {100, 200}), withDuty}
@@ -282,13 +305,17 @@ void TestPulseTextFormat::whatATargetLosesIsNamed_data()
                        "B: duty cycle 50 %: ir-ctl files hold none (ir-ctl -D sets it)"}
         << Trains{{100, 200}, {100, 200, 300, 400}};
     QTest::newRow("an empty signal is left out")
-        << Format::IrCtl << QList<ExportSignal>{signalOf(QStringLiteral("Empty"), {}), signalOf(QString(), {100, 200, 300})}
+        << Format::IrCtl
+        << QList<ExportSignal>{signalOf(QStringLiteral("Empty"), {}), signalOf(QString(), {100, 200, 300})}
         << QStringList{"Empty: no durations: left out of the file"} << Trains{{100, 200, 300}};
     QTest::newRow("nothing but empty signals")
         << Format::Mode2 << QList<ExportSignal>{signalOf(QString(), {}, 0)}
-        << QStringList{"no durations: left out of the file", "no signal holds a duration: the file holds none"} << Trains{};
+        << QStringList{"no durations: left out of the file",
+                       "no signal holds a duration: the file holds none"}
+        << Trains{};
     QTest::newRow("no gap, and a space a receiver ends the signal at")
-        << Format::IrCtl << QList<ExportSignal>{signalOf(QStringLiteral("A"), {100, 200000, 300}), signalOf(QString(), {5, 6})}
+        << Format::IrCtl
+        << QList<ExportSignal>{signalOf(QStringLiteral("A"), {100, 200000, 300}), signalOf(QString(), {5, 6})}
         << QStringList{"A: a space of 125 ms or more inside the signal: readers split it there",
                        "A: no gap after the signal: a space of 125 ms keeps it apart from the next"}
         << Trains{{100, 200000}, {300, 125000}, {5, 6}};
@@ -326,7 +353,8 @@ void TestPulseTextFormat::exportThenImportKeepsEveryDuration()
         std::vector<ExportSignal> written;
         const int count = 1 + random.bounded(4);
         for (int i = 0; i < count; ++i)
-            written.push_back(signalOf(QStringLiteral("Key %1").arg(i), randomTrain(random, random.bounded(2) == 1), 40000));
+            written.push_back(signalOf(QStringLiteral("Key %1").arg(i),
+                                       randomTrain(random, random.bounded(2) == 1), 40000));
         const ExportResult exported = exportSignals(format, written);
         QCOMPARE(detectFormat(exported.text), std::optional<Format>(format));
         const ImportResult read = importContent(exported.text);

@@ -147,8 +147,8 @@ void TestRecordCommands::saveWritesExactBytes_data()
     QTest::newRow("first sample record") << sampleRecord1 << QByteArray() << qint64(311);
     QTest::newRow("empty record") << QByteArray("") << QByteArray() << qint64(0);
     QTest::newRow("every byte but e") << everyByteButE() << QByteArray() << qint64(255);
-    QTest::newRow("over a longer file") << QByteArray("  40  ")
-                                        << QByteArray(" 32769 5 32767 ").repeated(40) << qint64(6);
+    QTest::newRow("over a longer file")
+        << QByteArray("  40  ") << QByteArray(" 32769 5 32767 ").repeated(40) << qint64(6);
     QTest::newRow("empty over a file") << QByteArray("") << sampleRecord1 << qint64(0);
 }
 
@@ -171,8 +171,7 @@ void TestRecordCommands::saveWritesExactBytes()
         expectedPermissions = QFileInfo(plain).permissions();
     } else {
         QVERIFY(writeFile(target, existing));
-        QVERIFY(QFile::setPermissions(target,
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         expectedPermissions = QFileInfo(target).permissions();
     }
 
@@ -193,8 +192,7 @@ void TestRecordCommands::saveFailureKeepsFiles_data()
     // Each folder holds the file "old.txt" and the folder "sub" before the save.
     QTest::newRow("parent is a regular file")
         << QStringLiteral("old.txt/Knopka.txt") << systemReason(ENOTDIR);
-    QTest::newRow("parent folder missing")
-        << QStringLiteral("missing/Knopka.txt") << systemReason(ENOENT);
+    QTest::newRow("parent folder missing") << QStringLiteral("missing/Knopka.txt") << systemReason(ENOENT);
     QTest::newRow("target is a folder") << QStringLiteral("sub") << QString();
 }
 
@@ -261,16 +259,13 @@ void TestRecordCommands::saveAsUserWithoutRoot_data()
     QTest::addColumn<QString>("outcome");      // "replaced", "in place", or the expected reason
     QTest::addColumn<bool>("oldContentKept");
 
-    QTest::newRow("writable folder: file replaced whole")
-        << true << "rw" << -1 << "replaced" << false;
+    QTest::newRow("writable folder: file replaced whole") << true << "rw" << -1 << "replaced" << false;
     QTest::newRow("read-only folder, writable file: written in place")
         << false << "rw" << -1 << "in place" << false;
     QTest::newRow("read-only folder, cut short in place: reported")
         << false << "rw" << 100 << systemReason(EFBIG) << false;
-    QTest::newRow("read-only folder, new file: refused")
-        << false << "" << -1 << systemReason(EACCES) << true;
-    QTest::newRow("read-only folder, read-only file: refused")
-        << false << "r" << -1 << QString() << true;
+    QTest::newRow("read-only folder, new file: refused") << false << "" << -1 << systemReason(EACCES) << true;
+    QTest::newRow("read-only folder, read-only file: refused") << false << "r" << -1 << QString() << true;
 }
 
 // A user who may write a file in a folder where he may not create one can save over it.
@@ -302,7 +297,8 @@ void TestRecordCommands::saveAsUserWithoutRoot()
         if (root)
             QCOMPARE(::chown(QFile::encodeName(target).constData(), Nobody, Nobody), 0);
     }
-    const QFile::Permissions folderModes = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions folderModes =
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
     if (folderWritable && root)
         QCOMPARE(::chown(QFile::encodeName(folder).constData(), Nobody, Nobody), 0);
     QVERIFY(QFile::setPermissions(folder, folderWritable ? folderModes | QFile::WriteOwner : folderModes));

@@ -1,5 +1,5 @@
-#include "signal/pulse_record.h"
 #include "app/record_line_delegate.h"
+#include "signal/pulse_record.h"
 
 #include <QListWidget>
 #include <QScrollBar>
@@ -23,10 +23,7 @@ struct RecordList {
         list.horizontalScrollBar()->setValue(scrolledTo);
     }
 
-    QImage viewport(const QSize &size)
-    {
-        return list.viewport()->grab(QRect(QPoint(0, 0), size)).toImage();
-    }
+    QImage viewport(const QSize &size) { return list.viewport()->grab(QRect(QPoint(0, 0), size)).toImage(); }
 };
 
 } // namespace

@@ -149,8 +149,10 @@ void TestRecordList::listCommands_data()
             return &(QTest::newRow(qPrintable(label)) << QString::fromLatin1(command));
         };
         *row("line 1 of 2 selects line 0") << samples << 1 << Lines{sample1} << 0 << 0 << 0 << QString();
-        *row("line 0 of 3 selects the new line 0") << three << 0 << Lines{sample2, captured} << 0 << 0 << 0 << QString();
-        *row("middle line selects the one above") << three << 1 << Lines{sample1, captured} << 0 << 0 << 0 << QString();
+        *row("line 0 of 3 selects the new line 0")
+            << three << 0 << Lines{sample2, captured} << 0 << 0 << 0 << QString();
+        *row("middle line selects the one above")
+            << three << 1 << Lines{sample1, captured} << 0 << 0 << 0 << QString();
         *row("last line of 3") << three << 2 << samples << 1 << 1 << 0 << QString();
         *row("only line blanks the image") << Lines{captured} << 0 << none << -1 << Blank << 0 << QString();
         *row("empty list only beeps") << none << -1 << none << -1 << Unchanged << 1 << QString();
@@ -382,13 +384,18 @@ void TestRecordList::save_data()
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<bool>("fails");
 
-    QTest::newRow("first sample") << 0 << QByteArray() << "first.txt" << "first.txt" << sample1 << false;
-    QTest::newRow("name without suffix gets .txt") << 0 << QByteArray() << "code" << "code.txt" << sample1 << false;
-    QTest::newRow("dialog's own name") << 1 << QByteArray() << "Knopka" << "Knopka.txt" << sample2 << false;
-    QTest::newRow("over a longer file") << 1 << sample1 + sample1 << "old.txt" << "old.txt" << sample2 << false;
-    QTest::newRow("cancel writes nothing") << 0 << sample2 << "" << "" << QByteArray() << false;
-    QTest::newRow("parent is a regular file")
-        << 0 << sample2 << "old.txt/Knopka.txt" << "" << QByteArray() << true;
+    QTest::newRow("first sample") << 0 << QByteArray() << "first.txt"
+                                  << "first.txt" << sample1 << false;
+    QTest::newRow("name without suffix gets .txt") << 0 << QByteArray() << "code"
+                                                   << "code.txt" << sample1 << false;
+    QTest::newRow("dialog's own name") << 1 << QByteArray() << "Knopka"
+                                       << "Knopka.txt" << sample2 << false;
+    QTest::newRow("over a longer file") << 1 << sample1 + sample1 << "old.txt"
+                                        << "old.txt" << sample2 << false;
+    QTest::newRow("cancel writes nothing") << 0 << sample2 << ""
+                                           << "" << QByteArray() << false;
+    QTest::newRow("parent is a regular file") << 0 << sample2 << "old.txt/Knopka.txt"
+                                              << "" << QByteArray() << true;
 }
 
 void TestRecordList::save()

@@ -31,8 +31,8 @@ void TestRecordListModel::init()
 {
     m_tester.reset();
     m_model = std::make_unique<RecordListModel>();
-    m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(),
-                                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m_tester = std::make_unique<QAbstractItemModelTester>(
+        m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
 }
 
 void TestRecordListModel::appendInsertsAllRecordsAtOnce()

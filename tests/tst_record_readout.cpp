@@ -1,5 +1,5 @@
-#include "signal/pulse_record.h"
 #include "readout/record_readout.h"
+#include "signal/pulse_record.h"
 
 #include <QtTest>
 
@@ -68,7 +68,8 @@ void TestRecordReadout::invalidRecordSaysWhyFirst()
 
     // An error of the drawing that the decoder cannot see is shown as well.
     const auto overflow = RecordReadout::analyse(" 32778 ", 20.0, QStringLiteral("Integer overflow"));
-    QCOMPARE(RecordReadout::describe(overflow).first(), QStringLiteral("Not a valid record: Integer overflow"));
+    QCOMPARE(RecordReadout::describe(overflow).first(),
+             QStringLiteral("Not a valid record: Integer overflow"));
 }
 
 void TestRecordReadout::rulerSteps_data()

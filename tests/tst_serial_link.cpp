@@ -1,5 +1,5 @@
-#include "pseudo_terminal.h"
 #include "capture/serial_link.h"
+#include "pseudo_terminal.h"
 #include "test_support.h"
 
 #include <QDeadlineTimer>
@@ -26,7 +26,8 @@ namespace {
 // Takes bytes the way the window does: one read of at most its 1025-byte area per
 // notification, and records what happened in order.
 struct Receiver {
-    explicit Receiver(SerialLink &link) : link(link)
+    explicit Receiver(SerialLink &link)
+        : link(link)
     {
         QObject::connect(&link, &SerialLink::RxChar, &link, [this](qint64 count) {
             events << QByteArrayLiteral("RxChar");
@@ -202,16 +203,15 @@ void TestSerialLink::openFailures_data()
     QTest::newRow("missing path") << QStringLiteral("/dev/kesmora-no-such-port")
                                   << QStringList{QStringLiteral("/dev/kesmora-no-such-port"),
                                                  QStringLiteral("No such file or directory")};
-    QTest::newRow("bare name goes to /dev") << QStringLiteral("ttyKesmoraNone")
-                                            << QStringList{QStringLiteral("/dev/ttyKesmoraNone"),
-                                                           QStringLiteral("No such file")};
+    QTest::newRow("bare name goes to /dev")
+        << QStringLiteral("ttyKesmoraNone")
+        << QStringList{QStringLiteral("/dev/ttyKesmoraNone"), QStringLiteral("No such file")};
     QTest::newRow("no name") << QString() << QStringList{QStringLiteral("No serial port")};
     QTest::newRow("a device that is no terminal")
         << QStringLiteral("/dev/null")
         << QStringList{QStringLiteral("/dev/null"), QStringLiteral("not a serial port")};
-    QTest::newRow("a plain file") << QStringLiteral("plain-file")
-                                  << QStringList{QStringLiteral("plain-file"),
-                                                 QStringLiteral("not a serial port")};
+    QTest::newRow("a plain file") << QStringLiteral(
+        "plain-file") << QStringList{QStringLiteral("plain-file"), QStringLiteral("not a serial port")};
 }
 
 void TestSerialLink::openFailures()

@@ -1,5 +1,5 @@
-#include "temporary_settings.h"
 #include "app/time_base.h"
+#include "temporary_settings.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -12,10 +12,7 @@ class TestTimeBase : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        QVERIFY(settingsReset());
-    }
+    void init() { QVERIFY(settingsReset()); }
 
     void startsAtTheDefault();
     void keepsTwoDecimalsWithinRange_data();

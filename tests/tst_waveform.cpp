@@ -123,20 +123,20 @@ void TestWaveform::render_data()
     const QList<QRect> markOutline = {hLine(10, 20, 100), vLine(20, 50, 100), hLine(20, 216, 50),
                                       vLine(216, 50, 100)};
 
-    QTest::newRow("empty record") << QByteArray()
-                                  << QList<QRect>{hLine(10, 30, 100), hLine(10, 30, 190)} << none;
+    QTest::newRow("empty record") << QByteArray() << QList<QRect>{hLine(10, 30, 100), hLine(10, 30, 190)}
+                                  << none;
     QTest::newRow("end value") << QByteArray(" 32767 ")
                                << QList<QRect>{hLine(10, 40, 100), hLine(10, 40, 190)} << none;
     QTest::newRow("one mark") << QByteArray(" 32964 ")
-                              << markOutline + QList<QRect>{hLine(216, 226, 100),
-                                                            block(20, 215, 140, 189),
-                                                            hLine(10, 226, 190)}
+                              << markOutline
+                                     + QList<QRect>{hLine(216, 226, 100), block(20, 215, 140, 189),
+                                                    hLine(10, 226, 190)}
                               << none;
     QTest::newRow("negative space draws backwards")
         << QByteArray(" 32964 -100 32769 ")
-        << markOutline + QList<QRect>{hLine(116, 216, 100), vLine(116, 50, 100),
-                                      hLine(116, 117, 50), vLine(117, 50, 100),
-                                      hLine(117, 127, 100), block(20, 215, 140, 189),
+        << markOutline + QList<QRect>{hLine(116, 216, 100),      vLine(116, 50, 100),
+                                      hLine(116, 117, 50),       vLine(117, 50, 100),
+                                      hLine(117, 127, 100),      block(20, 215, 140, 189),
                                       block(116, 116, 140, 189), hLine(10, 127, 190)}
         << none;
 
@@ -144,26 +144,23 @@ void TestWaveform::render_data()
         << QByteArray(" 32964 1x 32769 ") << markOutline
         << QStringLiteral("'1x' is not a valid integer value");
     QTest::newRow("overflow after a backward space")
-        << QByteArray(" 32964 -2147483647 -2147483647 ")
-        << markOutline + QList<QRect>{hLine(0, 216, 100)} << overflow;
+        << QByteArray(" 32964 -2147483647 -2147483647 ") << markOutline + QList<QRect>{hLine(0, 216, 100)}
+        << overflow;
 
     // Values above 32768 are marks, so only marks carry the cursor far to the right.
     const QList<QRect> farMark = {hLine(10, 20, 100), vLine(20, 50, 100), hLine(20, LastX, 50),
                                   block(20, LastX, 140, 189), hLine(10, LastX, 190)};
     QTest::newRow("far mark clipped") << QByteArray(" 2000000000 32964 ") << farMark << none;
     QTest::newRow("widest mark clipped") << QByteArray(" 2147483647 ") << farMark << none;
-    QTest::newRow("cursor reaches INT32_MAX exactly")
-        << QByteArray(" 2147483647 65506 ") << farMark << none;
+    QTest::newRow("cursor reaches INT32_MAX exactly") << QByteArray(" 2147483647 65506 ") << farMark << none;
     QTest::newRow("tail passes INT32_MAX")
         << QByteArray(" 2147483647 65507 ") << farMark.mid(0, 3) << overflow;
     QTest::newRow("mark passes INT32_MAX")
         << QByteArray(" 2147483647 2147483647 ") << farMark.mid(0, 3) << overflow;
-    QTest::newRow("INT32_MIN space then marks")
-        << QByteArray(" -2147483648 32769 32769 ")
-        << QList<QRect>{hLine(0, 20, 100), hLine(0, 20, 190)} << none;
+    QTest::newRow("INT32_MIN space then marks") << QByteArray(" -2147483648 32769 32769 ")
+                                                << QList<QRect>{hLine(0, 20, 100), hLine(0, 20, 190)} << none;
     QTest::newRow("space passes INT32_MIN")
-        << QByteArray(" -2147483000 32769 -1000 ") << QList<QRect>{hLine(0, 20, 100)}
-        << overflow;
+        << QByteArray(" -2147483000 32769 -1000 ") << QList<QRect>{hLine(0, 20, 100)} << overflow;
 }
 
 void TestWaveform::render()
@@ -253,9 +250,8 @@ void TestWaveform::samples()
                            [x](const auto &top) { return top.first < x && x < top.second; });
     };
     auto markEdge = [&tops](int x) {
-        return std::any_of(tops.begin(), tops.end(), [x](const auto &top) {
-            return x == top.first || x == top.second;
-        });
+        return std::any_of(tops.begin(), tops.end(),
+                           [x](const auto &top) { return x == top.first || x == top.second; });
     };
     auto inBlock = [&tops](int x) {
         return std::any_of(tops.begin(), tops.end(),

@@ -1,11 +1,11 @@
 #include "app/information_area.h"
-#include "decode/ir_decode.h"
-#include "signal/pulse_record.h"
-#include "readout/record_readout.h"
-#include "signal/record_text.h"
-#include "temporary_settings.h"
 #include "app/waveform_overlay.h"
 #include "app/waveform_view.h"
+#include "decode/ir_decode.h"
+#include "readout/record_readout.h"
+#include "signal/pulse_record.h"
+#include "signal/record_text.h"
+#include "temporary_settings.h"
 #include "window_test.h"
 
 #include <QImage>
@@ -88,7 +88,8 @@ void TestWindowTexts::longHexIsShortened_data()
                                 << "PulseDistance · 260 bits · " + digits64 + ellipsis;
     QTest::newRow("each run on its own") << digits64 + "AB · x " + repeatedNibbles(3000) + " · ×2"
                                          << digits64 + ellipsis + " · x " + digits64 + ellipsis + " · ×2";
-    QTest::newRow("after 0x") << "0x" + digits64 + "ff" << "0x" + digits64 + ellipsis;
+    QTest::newRow("after 0x") << "0x" + digits64 + "ff"
+                              << "0x" + digits64 + ellipsis;
     QTest::newRow("words and numbers") << "NEC · address 0x04 · command 0x08 · check failed"
                                        << "NEC · address 0x04 · command 0x08 · check failed";
 }
@@ -106,16 +107,18 @@ void TestWindowTexts::sectionsKeepTheirPlaces()
 {
     InformationArea area;
     const QStringList names{"record", "pointer", "measure", "calibrate"};
-    const QList<QStringList> choices{
-        {}, {"one"}, {"one", "two"}, {""}, {"", ""}, {"a\nb", "c"}, {"Mark 7 · 22 units"}, {"x", "", "y"}};
+    const QList<QStringList> choices{{},       {"one"},       {"one", "two"},        {""},
+                                     {"", ""}, {"a\nb", "c"}, {"Mark 7 · 22 units"}, {"x", "", "y"}};
     QRandomGenerator random(20261216);
     for (int step = 0; step < 400; ++step) {
         const QString name = names[random.bounded(int(names.size()))];
         const QStringList lines = choices[random.bounded(int(choices.size()))];
         area.setLines(name, lines);
         QCOMPARE(area.lines(name), lines);
-        QVERIFY2(area.toPlainText() == area.lines().join(QLatin1Char('\n')),
-                 qPrintable(QStringLiteral("step %1: %2 set to %3").arg(step).arg(name, lines.join(QLatin1Char('|')))));
+        QVERIFY2(
+            area.toPlainText() == area.lines().join(QLatin1Char('\n')),
+            qPrintable(
+                QStringLiteral("step %1: %2 set to %3").arg(step).arg(name, lines.join(QLatin1Char('|')))));
     }
     // A cleared section keeps its place for its next lines.
     InformationArea ordered;
@@ -141,15 +144,18 @@ void TestWindowTexts::aChangeRewritesOnlyItsSection()
     area.clearSection("pointer");
     area.setLine("pointer", "Mark 3");
     QCOMPARE(changes.positions, (QList<int>{pointerStart, pointerStart - 1, pointerStart - 1}));
-    QCOMPARE(area.toPlainText(),
-             QStringLiteral("NEC · address 0x04 · command 0x08\n67.50 ms · 34 marks · unit 23.20 µs\nMark 3\nΔt 200 units"));
+    QCOMPARE(
+        area.toPlainText(),
+        QStringLiteral(
+            "NEC · address 0x04 · command 0x08\n67.50 ms · 34 marks · unit 23.20 µs\nMark 3\nΔt 200 units"));
 }
 
 // The labels a paint makes are the labels a later paint uses, and they are the same
 // pixels a paint without kept labels draws.
 void TestWindowTexts::laneLabelsAreMadeOncePerAnalysisAndScale()
 {
-    const auto first = RecordReadout::analyse(PulseRecord::sampleRecord1(), IrDecode::DefaultUnitUs, std::nullopt);
+    const auto first =
+        RecordReadout::analyse(PulseRecord::sampleRecord1(), IrDecode::DefaultUnitUs, std::nullopt);
     QVERIFY(!first.decoding.frames.empty());
     WaveformOverlay::LaneLabels labels;
     const auto painted = [&](const RecordReadout::Analysis &analysis, double pixelsPerUnit, bool keep) {
@@ -179,7 +185,8 @@ void TestWindowTexts::laneLabelsAreMadeOncePerAnalysisAndScale()
     QCOMPARE(zoomed, painted(first, 2.0, false));
 
     // Another analysis, once the kept labels are cleared as the view does.
-    const auto second = RecordReadout::analyse(PulseRecord::sampleRecord2(), IrDecode::DefaultUnitUs, std::nullopt);
+    const auto second =
+        RecordReadout::analyse(PulseRecord::sampleRecord2(), IrDecode::DefaultUnitUs, std::nullopt);
     labels.clear();
     QCOMPARE(painted(second, 2.0, true), painted(second, 2.0, false));
     QVERIFY(labels.madeCount() > 2 * madeOnce);
@@ -189,7 +196,8 @@ void TestWindowTexts::laneLabelsAreMadeOncePerAnalysisAndScale()
 // what painting everything paints.
 void TestWindowTexts::anExposedPartPaintsAsTheWhole()
 {
-    const auto analysis = RecordReadout::analyse(PulseRecord::sampleRecord1(), IrDecode::DefaultUnitUs, std::nullopt);
+    const auto analysis =
+        RecordReadout::analyse(PulseRecord::sampleRecord1(), IrDecode::DefaultUnitUs, std::nullopt);
     QVERIFY(!analysis.decoding.frames.empty() && !analysis.decoding.frames.front().bitSpans.empty());
     const auto painted = [&](const QRect &exposed) {
         QImage image(3000, 264, QImage::Format_RGB32);
@@ -225,7 +233,8 @@ void TestWindowTexts::pointerOverALongDecodingRewritesOnlyThePointer()
     const QString hex = repeatedNibbles(LongPayloadBits / 4);
     QCOMPARE(IrDecode::describeFrames(IrDecode::decodeRecord(record, IrDecode::DefaultUnitUs).frames),
              QStringList{QStringLiteral("PulseDistance · %1 bits · %2").arg(LongPayloadBits).arg(hex)});
-    const QString shownLine = QStringLiteral("PulseDistance · %1 bits · %2…").arg(LongPayloadBits).arg(hex.left(64));
+    const QString shownLine =
+        QStringLiteral("PulseDistance · %1 bits · %2…").arg(LongPayloadBits).arg(hex.left(64));
     const QStringList recordLines = information()->lines(QStringLiteral("record"));
     QCOMPARE(recordLines.constFirst(), shownLine);
     QVERIFY(information()->toPlainText().startsWith(shownLine + QLatin1Char('\n')));
@@ -243,7 +252,8 @@ void TestWindowTexts::pointerOverALongDecodingRewritesOnlyThePointer()
         // Sent straight to the view: on a real X server the pointer itself may enter or
         // leave the window meanwhile, which is not what this test is about.
         const QPoint at(column, 75);
-        QMouseEvent move(QEvent::MouseMove, at, view()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, view()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(view(), &move);
         QTRY_VERIFY(!information()->lines(QStringLiteral("pointer")).isEmpty()
                     && !pointed.contains(information()->lines(QStringLiteral("pointer")).constFirst()));
@@ -254,7 +264,8 @@ void TestWindowTexts::pointerOverALongDecodingRewritesOnlyThePointer()
     for (const int position : std::as_const(changes.positions))
         QVERIFY2(position >= pointerStart - 1, qPrintable(QStringLiteral("a change at %1").arg(position)));
     QCOMPARE(information()->lines(QStringLiteral("record")), recordLines);
-    QCOMPARE(information()->toPlainText(), (recordLines + QStringList{pointed.constLast()}).join(QLatin1Char('\n')));
+    QCOMPARE(information()->toPlainText(),
+             (recordLines + QStringList{pointed.constLast()}).join(QLatin1Char('\n')));
 
     // Repaints under the moving pointer use the labels made by the first paint.
     QCOMPARE(view()->laneLabels().madeCount(), made);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dialog_recorder.h"
-#include "temporary_settings.h"
 #include "app/main_window.h"
+#include "dialog_recorder.h"
 #include "pseudo_terminal.h"
+#include "temporary_settings.h"
 #include "test_support.h"
 
 #include <QComboBox>
@@ -42,7 +42,8 @@ protected:
     // Makes row the current and only selected line, as a click on it would.
     void setCurrentRow(int row) const
     {
-        list()->selectionModel()->setCurrentIndex(list()->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+        list()->selectionModel()->setCurrentIndex(list()->model()->index(row, 0),
+                                                  QItemSelectionModel::ClearAndSelect);
     }
     // The selected row, -1 for none.
     int selectedRow() const
@@ -76,12 +77,12 @@ protected:
     bool showsOpen() const
     {
         return !control<QPushButton>("ButtonConnect")->isEnabled()
-            && control<QPushButton>("ButtonDisconectCOM")->isEnabled();
+               && control<QPushButton>("ButtonDisconectCOM")->isEnabled();
     }
     bool showsClosed() const
     {
         return control<QPushButton>("ButtonConnect")->isEnabled()
-            && !control<QPushButton>("ButtonDisconectCOM")->isEnabled();
+               && !control<QPushButton>("ButtonDisconectCOM")->isEnabled();
     }
 
     // Frames record through a receiver plugged in on first use and waits until the

@@ -43,7 +43,8 @@ constexpr uint32_t kUnitTenthsUs = 232;
 // Timer1 runs at F_CPU / 8: one tick is 0.5 us.
 constexpr uint32_t kTimerPrescaler = 8;
 constexpr uint32_t kTickTenthsUs = 10 * kTimerPrescaler / (F_CPU / 1000000);
-static_assert(kTickTenthsUs * (F_CPU / 1000000) == 10 * kTimerPrescaler, "a tick is a whole number of 0.1 us");
+static_assert(kTickTenthsUs * (F_CPU / 1000000) == 10 * kTimerPrescaler,
+              "a tick is a whole number of 0.1 us");
 constexpr uint32_t kTimeoutTicks32 = kLongestSpaceUs * 10 / kTickTenthsUs;
 // The timeout is a compare match one timer lap or less after the last edge.
 static_assert(kTimeoutTicks32 < 0xffff, "kLongestSpaceUs must fit in one Timer1 lap");
@@ -215,7 +216,10 @@ void txPutText(const char *text)
 
 void txStart()
 {
-    ATOMIC_BLOCK(ATOMIC_RESTORESTATE) { UCSR0B |= _BV(UDRIE0); }
+    ATOMIC_BLOCK(ATOMIC_RESTORESTATE)
+    {
+        UCSR0B |= _BV(UDRIE0);
+    }
 }
 
 uint16_t unitsFromTicks(uint16_t ticks)
@@ -228,7 +232,10 @@ uint16_t unitsFromTicks(uint16_t ticks)
 bool ringHasValue()
 {
     uint16_t head;
-    ATOMIC_BLOCK(ATOMIC_RESTORESTATE) { head = g_ringHead; }
+    ATOMIC_BLOCK(ATOMIC_RESTORESTATE)
+    {
+        head = g_ringHead;
+    }
     return head != g_ringTail;
 }
 
@@ -244,7 +251,10 @@ bool g_nextIsMark = false;
 void sendOneValue()
 {
     const uint16_t value = g_ring[g_ringTail];
-    ATOMIC_BLOCK(ATOMIC_RESTORESTATE) { g_ringTail = nextIndex(g_ringTail); }
+    ATOMIC_BLOCK(ATOMIC_RESTORESTATE)
+    {
+        g_ringTail = nextIndex(g_ringTail);
+    }
     if (!g_inRecord) {
         txPut('s');
         g_inRecord = true;

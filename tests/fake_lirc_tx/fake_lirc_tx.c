@@ -26,10 +26,10 @@ static FILE *receive_file;
 
 // The next definition of a function, the C library's. ISO C has no cast from dlsym's
 // object pointer to a function pointer, so the pointer's bytes are copied.
-#define LOAD_NEXT(pointer, name)                                                                              \
-    do {                                                                                                      \
-        void *symbol = dlsym(RTLD_NEXT, name);                                                                \
-        memcpy(&(pointer), &symbol, sizeof(pointer));                                                         \
+#define LOAD_NEXT(pointer, name)                                                                             \
+    do {                                                                                                     \
+        void *symbol = dlsym(RTLD_NEXT, name);                                                               \
+        memcpy(&(pointer), &symbol, sizeof(pointer));                                                        \
     } while (0)
 
 static int is_fake_path(const char *path)
@@ -122,8 +122,8 @@ int ioctl(int fd, unsigned long request, ...)
     uint32_t *value = argument;
     switch (request) {
     case LIRC_GET_FEATURES:
-        *value = LIRC_CAN_SEND_PULSE | LIRC_CAN_SET_SEND_CARRIER | LIRC_CAN_SET_SEND_DUTY_CYCLE |
-                 LIRC_CAN_REC_MODE2;
+        *value = LIRC_CAN_SEND_PULSE | LIRC_CAN_SET_SEND_CARRIER | LIRC_CAN_SET_SEND_DUTY_CYCLE
+                 | LIRC_CAN_REC_MODE2;
         return 0;
     case LIRC_GET_SEND_MODE:
         *value = LIRC_MODE_PULSE;
@@ -179,7 +179,8 @@ ssize_t read(int fd, void *buffer, size_t size)
         LOAD_NEXT(real_read, "read");
         return real_read(fd, buffer, size);
     }
-    const size_t words = receive_file ? fread(buffer, sizeof(uint32_t), size / sizeof(uint32_t), receive_file) : 0;
+    const size_t words =
+        receive_file ? fread(buffer, sizeof(uint32_t), size / sizeof(uint32_t), receive_file) : 0;
     if (words == 0) {
         errno = EIO;
         return -1;

@@ -48,7 +48,8 @@ SimulatedReceiver::SimulatedReceiver(const QString &elfPath)
     avr_ioctl(m_avr, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
     flags &= ~AVR_UART_FLAG_STDIO;
     avr_ioctl(m_avr, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
-    avr_irq_register_notify(avr_io_getirq(m_avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT), uartByte, this);
+    avr_irq_register_notify(avr_io_getirq(m_avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT), uartByte,
+                            this);
 
     // The module's output idles high; Timer1's capture input listens to this pin.
     m_pin = avr_io_getirq(m_avr, AVR_IOCTL_IOPORT_GETIRQ('B'), 0);
@@ -100,8 +101,9 @@ bool SimulatedReceiver::loadFlashSegments(const QString &elfPath)
             m_error = QStringLiteral("%1: a segment lies outside the file or the flash").arg(elfPath);
             return false;
         }
-        avr_loadcode(m_avr, reinterpret_cast<std::uint8_t *>(const_cast<char *>(image.constData())) + segment.p_offset,
-                     segment.p_filesz, segment.p_paddr);
+        avr_loadcode(
+            m_avr, reinterpret_cast<std::uint8_t *>(const_cast<char *>(image.constData())) + segment.p_offset,
+            segment.p_filesz, segment.p_paddr);
     }
     m_avr->codeend = m_avr->flashend;
     return true;
@@ -157,9 +159,8 @@ bool SimulatedReceiver::run(double afterUs)
     while (m_avr->cycle < end) {
         const int state = avr_run(m_avr);
         if (state == cpu_Done || state == cpu_Crashed) {
-            m_error = QStringLiteral("the firmware stopped (state %1) at cycle %2")
-                          .arg(state)
-                          .arg(m_avr->cycle);
+            m_error =
+                QStringLiteral("the firmware stopped (state %1) at cycle %2").arg(state).arg(m_avr->cycle);
             return false;
         }
     }

@@ -98,7 +98,8 @@ QString differenceFrom(const QByteArray &record, const Train &train)
         const int value = tokens[qsizetype(i)].toInt();
         const bool mark = i % 2 == 0;
         const int width = mark ? value - 32768 : value;
-        if ((mark && value <= 32768) || (!mark && value >= 32767) || std::abs(width - train[i] / UnitUs) > 1.0)
+        if ((mark && value <= 32768) || (!mark && value >= 32767)
+            || std::abs(width - train[i] / UnitUs) > 1.0)
             return QStringLiteral("duration %1: %2 for %3 µs (%4 units)")
                 .arg(i)
                 .arg(value)
@@ -152,7 +153,7 @@ void TestFirmware::lineSettingsAre57600Baud8N1()
     const int divider = receiver.dataByte(Ubrr0l) | (receiver.dataByte(Ubrr0h) & 0x0f) << 8;
     const double baud = SimulatedReceiver::CpuHz / ((doubleSpeed ? 8.0 : 16.0) * (divider + 1));
     QVERIFY2(std::abs(baud / 57600 - 1) < 0.01, qPrintable(QString::number(baud)));
-    QVERIFY(receiver.dataByte(Ucsr0b) & 0x08); // transmitter on
+    QVERIFY(receiver.dataByte(Ucsr0b) & 0x08);    // transmitter on
     QVERIFY(!(receiver.dataByte(Ucsr0b) & 0x04)); // UCSZ02: no 9-bit frames
     // Asynchronous, no parity, one stop bit, 8 data bits.
     QCOMPARE(receiver.dataByte(Ucsr0c), std::uint8_t(0x06));
@@ -169,12 +170,12 @@ void TestFirmware::records_data()
     const Train shortSignal{9000, 4500, 560, 560, 560, 1690, 560};
     const Train ac = pulseDistanceTrain(airConditionerBits());
 
-    QTest::newRow("one short signal") << Trains{shortSignal} << std::vector<double>{SettleUs}
-                                      << Trains{shortSignal};
+    QTest::newRow("one short signal")
+        << Trains{shortSignal} << std::vector<double>{SettleUs} << Trains{shortSignal};
     // Spaces up to the longest one the receiver counts stay inside the signal.
     const Train longSpaceInside = concatenated({shortSignal, {LongestSpaceUs - 1000}, shortSignal});
-    QTest::newRow("space just under the longest") << Trains{longSpaceInside} << std::vector<double>{SettleUs}
-                                                  << Trains{longSpaceInside};
+    QTest::newRow("space just under the longest")
+        << Trains{longSpaceInside} << std::vector<double>{SettleUs} << Trains{longSpaceInside};
     // The timeout's compare match comes while the edge that ended the space is handled.
     const Train spaceOneTickInside = concatenated({shortSignal, {LongestSpaceUs - 1}, shortSignal});
     QTest::newRow("space a microsecond under the longest")
@@ -198,8 +199,8 @@ void TestFirmware::records_data()
         << Trains{longMark, shortSignal} << std::vector<double>{LongestSpaceUs + 1000, SettleUs}
         << Trains{prefix(longMark, int(shortSignal.size()) + 1), shortSignal};
     QTest::newRow("a lone mark longer than the longest space sends nothing")
-        << Trains{{LongestSpaceUs + 5000}, shortSignal} << std::vector<double>{LongestSpaceUs + 1000, SettleUs}
-        << Trains{shortSignal};
+        << Trains{{LongestSpaceUs + 5000}, shortSignal}
+        << std::vector<double>{LongestSpaceUs + 1000, SettleUs} << Trains{shortSignal};
     // Over before the capture interrupt looks at the line: the space goes on.
     QTest::newRow("a glitch in a space") << Trains{{9000, 2000, 0.5, 2499.5, 560}}
                                          << std::vector<double>{SettleUs} << Trains{{9000, 4500, 560}};

@@ -32,7 +32,8 @@ bool isKnown(IrDecode::Protocol protocol)
 void checkCoverage(const IrDecode::PulseTrain &train, const std::vector<IrDecode::Frame> &frames)
 {
     const auto &pulses = train.pulses;
-    const bool anyMark = std::any_of(pulses.begin(), pulses.end(), [](const auto &p) { return p.mark && p.us > 0; });
+    const bool anyMark =
+        std::any_of(pulses.begin(), pulses.end(), [](const auto &p) { return p.mark && p.us > 0; });
     if (!anyMark) {
         if (!frames.empty())
             fail("frames in a record without marks");
@@ -61,7 +62,8 @@ void checkCoverage(const IrDecode::PulseTrain &train, const std::vector<IrDecode
             fail("a frame without a name");
     }
     if (next != int(pulses.size()))
-        fail("the frames stop at pulse " + QByteArray::number(next) + " of " + QByteArray::number(pulses.size()));
+        fail("the frames stop at pulse " + QByteArray::number(next) + " of "
+             + QByteArray::number(pulses.size()));
 }
 
 void checkReencoding(const IrDecode::Frame &frame)
@@ -71,13 +73,15 @@ void checkReencoding(const IrDecode::Frame &frame)
         return;
     const std::vector<double> signal = IrDecode::encode(frame.protocol, frame.fields);
     if (signal.empty())
-        fail("the encoder refuses the fields of a decoded " + IrDecode::protocolName(frame.protocol).toUtf8() + " frame");
+        fail("the encoder refuses the fields of a decoded " + IrDecode::protocolName(frame.protocol).toUtf8()
+             + " frame");
     if (frame.repeat || frame.protocol == IrDecode::Protocol::NecRepeat)
         return;
-    const std::vector<IrDecode::Frame> again
-        = IrDecode::decodeRecord(PulseRecord::recordFromDurations(signal, 1), 1).frames;
+    const std::vector<IrDecode::Frame> again =
+        IrDecode::decodeRecord(PulseRecord::recordFromDurations(signal, 1), 1).frames;
     if (again.empty() || again.front().protocol != frame.protocol || again.front().fields != frame.fields)
-        fail("a decoded " + IrDecode::protocolName(frame.protocol).toUtf8() + " frame does not survive encoding and decoding");
+        fail("a decoded " + IrDecode::protocolName(frame.protocol).toUtf8()
+             + " frame does not survive encoding and decoding");
 }
 
 } // namespace

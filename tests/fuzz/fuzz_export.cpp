@@ -76,7 +76,8 @@ std::vector<double> sentTrain(const std::vector<std::vector<double>> &signalList
 double resolutionUs(Format format, int carrierHz)
 {
     if (format == Format::Pronto)
-        return 1e6 / IrFormats::prontoCarrierHz(std::clamp(IrFormats::prontoFrequencyWord(carrierHz), 1, 0xFFFF));
+        return 1e6
+               / IrFormats::prontoCarrierHz(std::clamp(IrFormats::prontoFrequencyWord(carrierHz), 1, 0xFFFF));
     if (format == Format::GlobalCache)
         return 1e6 / carrierHz;
     return 1;

@@ -67,9 +67,9 @@ public:
         if (!m_framing.StartFound()) {
             const bool found = m_framing.SzukacPoczatek();
             if (found != m_framing.StartFound())
-                fail("the seek-start step reported " + QByteArray(found ? "a" : "no") +
-                     " start marker but StartFound is " +
-                     QByteArray(m_framing.StartFound() ? "true" : "false"));
+                fail("the seek-start step reported " + QByteArray(found ? "a" : "no")
+                     + " start marker but StartFound is "
+                     + QByteArray(m_framing.StartFound() ? "true" : "false"));
             if (!found && (!m_framing.ReceivedText().isEmpty() || m_framing.hasWork()))
                 fail("noise before a start marker was kept");
             if (found && m_framing.ReceivedText().size() >= before)
@@ -78,24 +78,22 @@ public:
         }
         const std::optional<QByteArray> record = m_framing.SzukacKoniec();
         if (!record) {
-            if (!m_framing.StartFound() || m_framing.hasWork() ||
-                m_framing.ReceivedText().size() != before)
+            if (!m_framing.StartFound() || m_framing.hasWork() || m_framing.ReceivedText().size() != before)
                 fail("a seek-end step without an end marker changed the state");
             return;
         }
         if (m_framing.StartFound())
             fail("StartFound is still set after a record was cut");
         if (m_framing.ReceivedText().size() != before - record->size() - 1)
-            fail("a record of " + QByteArray::number(record->size()) + " bytes consumed " +
-                 QByteArray::number(before - m_framing.ReceivedText().size()) + " bytes");
+            fail("a record of " + QByteArray::number(record->size()) + " bytes consumed "
+                 + QByteArray::number(before - m_framing.ReceivedText().size()) + " bytes");
         // The plain framer has seen every byte appended so far, so it has this record.
         const size_t index = m_records++;
         if (index >= m_plain.records.size())
-            fail("record " + QByteArray::number(qulonglong(index)) + " \"" + *record +
-                 "\" was never sent");
+            fail("record " + QByteArray::number(qulonglong(index)) + " \"" + *record + "\" was never sent");
         if (*record != m_plain.records[index])
-            fail("record " + QByteArray::number(qulonglong(index)) + " is \"" + *record +
-                 "\", expected \"" + m_plain.records[index] + '"');
+            fail("record " + QByteArray::number(qulonglong(index)) + " is \"" + *record + "\", expected \""
+                 + m_plain.records[index] + '"');
     }
 
     void stepIfWork()
@@ -115,14 +113,13 @@ public:
             step();
         }
         if (m_records != m_plain.records.size())
-            fail(QByteArray::number(qulonglong(m_records)) + " records framed, expected " +
-                 QByteArray::number(qulonglong(m_plain.records.size())));
+            fail(QByteArray::number(qulonglong(m_records)) + " records framed, expected "
+                 + QByteArray::number(qulonglong(m_plain.records.size())));
         if (m_framing.StartFound() != m_plain.startFound)
             fail("StartFound differs");
         const QByteArrayView text = m_framing.ReceivedText();
         if (text.size() != m_plain.text.size() || (compareText && text != m_plain.text))
-            fail("ReceivedText is \"" + text.toByteArray() + "\", expected \"" +
-                 m_plain.text + '"');
+            fail("ReceivedText is \"" + text.toByteArray() + "\", expected \"" + m_plain.text + '"');
     }
 
 private:

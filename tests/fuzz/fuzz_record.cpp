@@ -79,8 +79,8 @@ Expected expectedFor(const QByteArray &record)
     for (const QByteArray &token : tokensOf(record)) {
         const std::optional<qint64> value = valueOf(token);
         if (!value) {
-            conversionError = QLatin1Char('\'') + QString::fromLatin1(token) +
-                              QLatin1String("' is not a valid integer value");
+            conversionError = QLatin1Char('\'') + QString::fromLatin1(token)
+                              + QLatin1String("' is not a valid integer value");
             break;
         }
         // A mark carries its width plus 32768; 32767 ends the signal, 10 wide.
@@ -121,13 +121,12 @@ std::optional<QByteArray> inkOutsideBands(const QImage &image, QRgb background)
         if (mayHoldInk(y))
             continue;
         const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        const bool wholeRow = y == 0 || y == image.height() - 1 || mayHoldInk(y - 1) ||
-                              mayHoldInk(y + 1);
+        const bool wholeRow = y == 0 || y == image.height() - 1 || mayHoldInk(y - 1) || mayHoldInk(y + 1);
         const int last = image.width() - 1;
         for (int x = 0; x <= last; x = (wholeRow || x == last) ? x + 1 : last) {
             if (row[x] != background)
-                return "ink at (" + QByteArray::number(x) + ", " + QByteArray::number(y) +
-                       ") outside the traces";
+                return "ink at (" + QByteArray::number(x) + ", " + QByteArray::number(y)
+                       + ") outside the traces";
         }
     }
     return std::nullopt;
@@ -158,20 +157,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (error != expected.error)
         fail("got " + shown(error) + ", expected " + shown(expected.error));
     if (!error && (waveform.DrawX != expected.endX || waveform.DrawY != 190))
-        fail("the filled trace ended at (" + QByteArray::number(waveform.DrawX) + ", " +
-             QByteArray::number(waveform.DrawY) + "), expected (" +
-             QByteArray::number(expected.endX) + ", 190)");
+        fail("the filled trace ended at (" + QByteArray::number(waveform.DrawX) + ", "
+             + QByteArray::number(waveform.DrawY) + "), expected (" + QByteArray::number(expected.endX)
+             + ", 190)");
     // Both traces end with the tail drawn along their baselines up to the last x.
     if (!error && expected.endX >= 0 && expected.endX < Waveform::ImageWidth) {
         const int x = int(expected.endX);
-        if (waveform.image().pixel(x, 100) != qRgb(0, 0, 0) ||
-            waveform.image().pixel(x, 190) != qRgb(0, 0, 0))
+        if (waveform.image().pixel(x, 100) != qRgb(0, 0, 0)
+            || waveform.image().pixel(x, 190) != qRgb(0, 0, 0))
             fail("no ink where the traces end, at x = " + QByteArray::number(x));
     }
     if (const auto stray = inkOutsideBands(waveform.image(), waveform.background().rgb()))
         fail(*stray);
-    if (waveform.image().width() != Waveform::ImageWidth ||
-        waveform.image().height() != Waveform::ImageHeight)
+    if (waveform.image().width() != Waveform::ImageWidth
+        || waveform.image().height() != Waveform::ImageHeight)
         fail("the image changed size");
     return 0;
 }

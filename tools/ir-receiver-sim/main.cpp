@@ -43,14 +43,17 @@ bool sleepUntil(Clock::time_point deadline)
 // Sends frames in pieces of random size, paced like the serial line unless told not to.
 class Sender {
 public:
-    Sender(SimulatorTerminal &terminal, bool paced) : m_terminal(terminal), m_paced(paced) {}
+    Sender(SimulatorTerminal &terminal, bool paced)
+        : m_terminal(terminal)
+        , m_paced(paced)
+    {
+    }
 
     SimulatorTerminal::Write send(QByteArrayView frame)
     {
         m_wire = std::max(m_wire, Clock::now());
         while (!frame.isEmpty()) {
-            const qsizetype size =
-                std::min<qsizetype>(frame.size(), 1 + m_random.bounded(LargestPiece));
+            const qsizetype size = std::min<qsizetype>(frame.size(), 1 + m_random.bounded(LargestPiece));
             if (m_paced) {
                 // A piece is handed on once its last byte has crossed the wire.
                 m_wire += std::chrono::nanoseconds(size * 1'000'000'000 / BytesPerSecond);

@@ -79,25 +79,26 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         "output is the path of the serial device to open. SIGINT or SIGTERM ends it.");
     parser.addHelpOption();
     const QCommandLineOption fileOption(
-        "file", "Send the lines of <path>, each line (without its line end) one record, "
-                "instead of the two sample records.", "path");
-    const QCommandLineOption intervalOption("interval", "Wait <ms> between records (500).", "ms",
-                                            "500");
+        "file",
+        "Send the lines of <path>, each line (without its line end) one record, "
+        "instead of the two sample records.",
+        "path");
+    const QCommandLineOption intervalOption("interval", "Wait <ms> between records (500).", "ms", "500");
     const QCommandLineOption countOption(
-        "count", "Send <n> records, wait until they are read, and exit (0: without end).", "n",
-        "0");
+        "count", "Send <n> records, wait until they are read, and exit (0: without end).", "n", "0");
     const QCommandLineOption linkOption(
-        "link", "Make <path> a symbolic link to the device while running. An existing "
-                "symbolic link there is replaced; any other file is not.", "path");
+        "link",
+        "Make <path> a symbolic link to the device while running. An existing "
+        "symbolic link there is replaced; any other file is not.",
+        "path");
     const QCommandLineOption fastOption("fast", "Send as fast as the reader takes the bytes.");
-    const QCommandLineOption lineEndsOption("crlf",
-                                            "Send CR LF after each record's \"e\", as noise.");
+    const QCommandLineOption lineEndsOption("crlf", "Send CR LF after each record's \"e\", as noise.");
     const QCommandLineOption startOption(
         "start-on-input", "Send nothing until a line (or the end) arrives on standard input: a "
                           "reader connecting drops what it finds waiting, so a measurement "
                           "starts sending once it has connected.");
-    parser.addOptions({fileOption, intervalOption, countOption, linkOption, fastOption,
-                       lineEndsOption, startOption});
+    parser.addOptions(
+        {fileOption, intervalOption, countOption, linkOption, fastOption, lineEndsOption, startOption});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty()) {

@@ -10,8 +10,7 @@ namespace {
 
 QString failure(const QByteArray &path, const char *reason)
 {
-    return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(path),
-                                        QString::fromLocal8Bit(reason));
+    return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(path), QString::fromLocal8Bit(reason));
 }
 
 } // namespace

@@ -32,7 +32,8 @@ struct OptionDefinition {
 };
 
 const OptionDefinition Definitions[] = {
-    {Option::Unit, "unit", "US", "the receiver's unit in µs (default 23.2)", NumberRange{"a unit in µs", 0.01, 100000}},
+    {Option::Unit, "unit", "US", "the receiver's unit in µs (default 23.2)",
+     NumberRange{"a unit in µs", 0.01, 100000}},
     {Option::Json, "json", "", "print JSON, one object per line", std::nullopt},
     {Option::To, "to", "FORMAT", "the format to write", std::nullopt},
     {Option::Carrier, "carrier", "HZ", "the carrier of every signal, over the files' own",
@@ -70,7 +71,8 @@ QString expectedValue(const OptionDefinition &definition)
 {
     if (definition.range)
         return QStringLiteral("%1 from %2 to %3")
-            .arg(QString::fromUtf8(definition.range->what), QString::number(definition.range->smallest, 'g', 10),
+            .arg(QString::fromUtf8(definition.range->what),
+                 QString::number(definition.range->smallest, 'g', 10),
                  QString::number(definition.range->largest, 'g', 10));
     if (definition.option == Option::To)
         return QStringLiteral("one of ") + formatNames();
@@ -142,8 +144,9 @@ void printHelp(const char *subcommand, std::initializer_list<Option> accepted)
         QString description = QString::fromUtf8(definition.description);
         if (definition.range || option == Option::To)
             description += QStringLiteral("; ") + expectedValue(definition);
-        const QByteArray spelling = QByteArray("--") + definition.name
-                                    + (*definition.valueName ? QByteArray(" ") + definition.valueName : QByteArray());
+        const QByteArray spelling =
+            QByteArray("--") + definition.name
+            + (*definition.valueName ? QByteArray(" ") + definition.valueName : QByteArray());
         std::printf("  %-14s %s\n", spelling.constData(), description.toUtf8().constData());
     }
     std::printf("  %-14s %s\n  %-14s %s\n", "-h, --help", "print this and exit", "--",

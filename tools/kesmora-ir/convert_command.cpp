@@ -11,10 +11,9 @@ namespace KesmoraIr {
 
 int runConvert(const QStringList &arguments)
 {
-    const ParsedCommandLine parsed =
-        parseCommandLine("convert",
-                         {Option::To, Option::Unit, Option::Carrier, Option::Gap, Option::Name, Option::Strict},
-                         arguments);
+    const ParsedCommandLine parsed = parseCommandLine(
+        "convert", {Option::To, Option::Unit, Option::Carrier, Option::Gap, Option::Name, Option::Strict},
+        arguments);
     if (!parsed.commandLine)
         return parsed.exitStatus;
     const CommandLine &options = *parsed.commandLine;

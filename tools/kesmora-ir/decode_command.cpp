@@ -14,8 +14,8 @@ namespace {
 void printText(int number, double unitUs, const IrDecode::Decoding &decoding)
 {
     std::printf("record %d: %s ms, %d marks, unit %s µs\n", number,
-                QByteArray::number(decoding.train.totalUs() / 1000, 'f', 1).constData(), decoding.train.markCount(),
-                QByteArray::number(unitUs, 'g', 10).constData());
+                QByteArray::number(decoding.train.totalUs() / 1000, 'f', 1).constData(),
+                decoding.train.markCount(), QByteArray::number(unitUs, 'g', 10).constData());
     for (const QString &line : IrDecode::describeFrames(decoding.frames))
         std::printf("  %s\n", line.toUtf8().constData());
 }

@@ -56,7 +56,8 @@ QByteArray comparisonJson(const RecordCompare::Comparison &c)
     QByteArray json = "{\"same_protocol\": " + QByteArray(c.sameLayout ? "true" : "false");
     json += ", \"same_code\": " + QByteArray(c.same ? "true" : "false");
     if (c.sameLayout) {
-        json += ", \"protocol\": " + jsonString(IrDecode::protocolName(c.protocol)) + ", \"bits\": " + QByteArray::number(c.bitCount);
+        json += ", \"protocol\": " + jsonString(IrDecode::protocolName(c.protocol))
+                + ", \"bits\": " + QByteArray::number(c.bitCount);
         json += ", \"differing_bits\": " + numberList(c.differingBits);
         QByteArrayList fields;
         for (const RecordCompare::FieldDifference &field : c.differingFields)
@@ -69,7 +70,8 @@ QByteArray comparisonJson(const RecordCompare::Comparison &c)
     QByteArrayList pulses;
     for (const RecordCompare::PulseDifference &p : c.differingPulses)
         pulses << "{\"index\": " + QByteArray::number(p.index) + ", \"mark\": " + (p.mark ? "true" : "false")
-                      + ", \"a_us\": " + widthJson(p.referenceUs) + ", \"b_us\": " + widthJson(p.otherUs) + '}';
+                      + ", \"a_us\": " + widthJson(p.referenceUs) + ", \"b_us\": " + widthJson(p.otherUs)
+                      + '}';
     json += ", \"differing_pulses\": [" + pulses.join(", ") + "]}";
     return json;
 }

@@ -15,7 +15,8 @@ QByteArray number(double value)
 QByteArray frameJson(const IrDecode::Frame &frame)
 {
     const bool known = !IrDecode::isGeneric(frame.protocol) && frame.protocol != IrDecode::Protocol::Unknown;
-    QByteArray out = "{\"protocol\": " + jsonString(IrDecode::protocolName(frame.protocol)) + ", \"fields\": {";
+    QByteArray out =
+        "{\"protocol\": " + jsonString(IrDecode::protocolName(frame.protocol)) + ", \"fields\": {";
     for (size_t i = 0; i < frame.fields.size(); ++i) {
         if (i)
             out += ", ";
@@ -23,7 +24,8 @@ QByteArray frameJson(const IrDecode::Frame &frame)
     }
     out += '}';
     if (known)
-        out += ", \"address\": " + QByteArray::number(frame.address) + ", \"command\": " + QByteArray::number(frame.command);
+        out += ", \"address\": " + QByteArray::number(frame.address)
+               + ", \"command\": " + QByteArray::number(frame.command);
     out += ", \"bits\": " + QByteArray::number(frame.bits);
     out += ", \"repeat\": " + QByteArray(frame.repeat ? "true" : "false");
     out += ", \"valid\": " + QByteArray(frame.valid ? "true" : "false");
@@ -59,8 +61,8 @@ QByteArray jsonString(const QString &text)
 
 QByteArray recordJson(int record, double unitUs, const std::vector<IrDecode::Frame> &frames)
 {
-    QByteArray out = "{\"record\": " + QByteArray::number(record) + ", \"unit_us\": " + QByteArray::number(unitUs, 'g', 15)
-                     + ", \"frames\": [";
+    QByteArray out = "{\"record\": " + QByteArray::number(record)
+                     + ", \"unit_us\": " + QByteArray::number(unitUs, 'g', 15) + ", \"frames\": [";
     for (size_t i = 0; i < frames.size(); ++i) {
         if (i)
             out += ", ";

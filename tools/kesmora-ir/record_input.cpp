@@ -28,7 +28,8 @@ bool forEachRecord(const QStringList &inputs, const std::function<void(const Inp
         const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly)
                                           : (file.setFileName(input), file.open(QIODevice::ReadOnly));
         if (!opened) {
-            std::fprintf(stderr, "%s: %s\n", input.toLocal8Bit().constData(), file.errorString().toLocal8Bit().constData());
+            std::fprintf(stderr, "%s: %s\n", input.toLocal8Bit().constData(),
+                         file.errorString().toLocal8Bit().constData());
             allRead = false;
             continue;
         }
@@ -48,7 +49,8 @@ bool forEachRecord(const QStringList &inputs, const std::function<void(const Inp
             handle(record);
         }
         if (file.error() != QFileDevice::NoError) {
-            std::fprintf(stderr, "%s: %s\n", input.toLocal8Bit().constData(), file.errorString().toLocal8Bit().constData());
+            std::fprintf(stderr, "%s: %s\n", input.toLocal8Bit().constData(),
+                         file.errorString().toLocal8Bit().constData());
             allRead = false;
         }
     }
