@@ -93,6 +93,7 @@ class RecordFramingTest : public QObject {
 private slots:
     void cutsRecords_data();
     void cutsRecords();
+    void stepsHandOutOneRecordEach();
     void matchesReferenceFramer_data();
     void matchesReferenceFramer();
     void slicesKeepEveryRecordInOrder();
@@ -126,6 +127,14 @@ void RecordFramingTest::cutsRecords_data()
         << QByteArrayList{"e 1 e s 2 e"} << QByteArrayList{" 2 "} << QByteArray() << false;
     QTest::newRow("markers in separate pieces") << QByteArrayList{"s 1 ", "", "e", "s", " 2 e"}
                                                 << QByteArrayList{" 1 ", " 2 "} << QByteArray() << false;
+    QTest::newRow("record ends where a piece ends")
+        << QByteArrayList{"s 1 e", "s 2 e", "\r\n"} << QByteArrayList{" 1 ", " 2 "} << QByteArray() << false;
+    QTest::newRow("start marker last in a piece")
+        << QByteArrayList{"xx s", " 1 e", "s"} << QByteArrayList{" 1 "} << QByteArray() << true;
+    QTest::newRow("end marker first in a piece")
+        << QByteArrayList{"s 1", "e s 2", "es"} << QByteArrayList{" 1", " 2"} << QByteArray() << true;
+    QTest::newRow("NUL bytes") << QByteArrayList{QByteArray("\0s\0 1\0", 6), QByteArray("\0e\0", 3)}
+                               << QByteArrayList{QByteArray("\0 1\0\0", 5)} << QByteArray() << false;
     QTest::newRow("8-bit bytes") << QByteArrayList{"\x80s\xff 1\xe9 e\xf3"} << QByteArrayList{"\xff 1\xe9 "}
                                  << QByteArray() << false;
 
@@ -167,6 +176,53 @@ void RecordFramingTest::cutsRecords()
     QCOMPARE(framing.ReceivedText().toByteArray(), leftover);
     QCOMPARE(framing.StartFound(), startFound);
     QVERIFY(!framing.hasWork());
+}
+
+// Many records in one read, stepped one at a time with more bytes arriving between the
+// steps: each step consumes exactly its share, and what is left stays as it came.
+void RecordFramingTest::stepsHandOutOneRecordEach()
+{
+    RecordFraming framing;
+    framing.append("\r\ns 1 es 2 e\r\ns 3 e");
+    QVERIFY(framing.hasWork());
+    QVERIFY(framing.SzukacPoczatek());
+    QCOMPARE(framing.ReceivedText(), " 1 es 2 e\r\ns 3 e");
+    QCOMPARE(framing.SzukacKoniec(), QByteArray(" 1 "));
+    QCOMPARE(framing.StartFound(), false);
+    QCOMPARE(framing.ReceivedText(), "s 2 e\r\ns 3 e");
+
+    framing.append("s 4");
+    QCOMPARE(framing.ReceivedText(), "s 2 e\r\ns 3 es 4");
+    QVERIFY(framing.SzukacPoczatek());
+    QCOMPARE(framing.SzukacKoniec(), QByteArray(" 2 "));
+    QCOMPARE(framing.ReceivedText(), "\r\ns 3 es 4");
+    QVERIFY(framing.SzukacPoczatek());
+    framing.append(" 5 e\r\n");
+    QCOMPARE(framing.SzukacKoniec(), QByteArray(" 3 "));
+    QVERIFY(framing.SzukacPoczatek());
+    QCOMPARE(framing.SzukacKoniec(), QByteArray(" 4 5 "));
+    QCOMPARE(framing.ReceivedText(), "\r\n");
+
+    // Noise alone is dropped by the seek-start step; an unfinished record waits for more.
+    QVERIFY(framing.hasWork());
+    QVERIFY(!framing.SzukacPoczatek());
+    QVERIFY(!framing.hasWork());
+    framing.append("s 6");
+    QVERIFY(framing.SzukacPoczatek());
+    QVERIFY(framing.hasWork());
+    QCOMPARE(framing.SzukacKoniec(), std::nullopt);
+    QVERIFY(!framing.hasWork());
+    framing.append("");
+    QVERIFY(!framing.hasWork());
+    framing.append(" 7");
+    QVERIFY(framing.hasWork());
+    QCOMPARE(framing.SzukacKoniec(), std::nullopt);
+    QVERIFY(!framing.hasWork());
+    QCOMPARE(framing.ReceivedText(), " 6 7");
+    framing.append("e");
+    QCOMPARE(framing.SzukacKoniec(), QByteArray(" 6 7"));
+    QVERIFY(!framing.hasWork());
+    QCOMPARE(framing.ReceivedText(), "");
 }
 
 void RecordFramingTest::matchesReferenceFramer_data()
