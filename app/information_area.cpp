@@ -5,8 +5,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <algorithm>
-
 InformationArea::InformationArea(QWidget *parent)
     : QPlainTextEdit(parent)
 {
@@ -26,19 +24,11 @@ InformationArea::InformationArea(QWidget *parent)
     setAccessibleDescription(QStringLiteral("What the shown record decodes as, and measurements"));
 }
 
-void InformationArea::setLines(const QString &section, const QStringList &lines)
+void InformationArea::setLines(InformationSection section, const QStringList &lines)
 {
-    auto found = std::find_if(m_sections.begin(), m_sections.end(),
-                              [&section](const Section &entry) { return entry.name == section; });
-    if (found == m_sections.end()) {
-        if (lines.isEmpty())
-            return;
-        m_sections.push_back({section, {}, 0});
-        found = m_sections.end() - 1;
-    } else if (found->lines == lines) {
-        return;
-    }
-    rewrite(std::size_t(found - m_sections.begin()), lines);
+    const auto index = std::size_t(section);
+    if (m_sections[index].lines != lines)
+        rewrite(index, lines);
 }
 
 QStringList InformationArea::lines() const
@@ -49,13 +39,9 @@ QStringList InformationArea::lines() const
     return all;
 }
 
-QStringList InformationArea::lines(const QString &section) const
+QStringList InformationArea::lines(InformationSection section) const
 {
-    for (const Section &entry : m_sections) {
-        if (entry.name == section)
-            return entry.lines;
-    }
-    return {};
+    return m_sections[std::size_t(section)].lines;
 }
 
 void InformationArea::rewrite(std::size_t index, const QStringList &lines)

@@ -4,12 +4,16 @@
 #include <QString>
 #include <QStringList>
 
-#include <vector>
+#include <array>
+
+// The information area's sections, in the order they are shown: what the record decodes
+// as, the comparison with a reference and the re-encoded signal (redone as each record is
+// shown), what a receiver measured, then what the user points at, measures or calibrates.
+enum class InformationSection { Record, Compare, Reencoded, Receiver, Pointer, Measure, Calibrate };
 
 // The panel's read-only text for what the program finds out about the shown record. Its
-// lines come in named sections ("record", "pointer", "measure", ...): a section's lines replace
-// that section's earlier ones and keep the place where the section first appeared, so each
-// feature adds its own lines without knowing the others.
+// lines come in sections: a section's lines replace that section's earlier ones and stand
+// in the section's place, so each feature adds its own lines without knowing the others.
 //
 // Each line is one block of the document, and a change rewrites only its own section's
 // blocks: the pointer's line changes with every mouse move, and laying out the whole text
@@ -19,16 +23,15 @@ class InformationArea : public QPlainTextEdit {
 public:
     explicit InformationArea(QWidget *parent = nullptr);
 
-    void setLines(const QString &section, const QStringList &lines);
-    void setLine(const QString &section, const QString &line) { setLines(section, {line}); }
-    void clearSection(const QString &section) { setLines(section, {}); }
+    void setLines(InformationSection section, const QStringList &lines);
+    void setLine(InformationSection section, const QString &line) { setLines(section, {line}); }
+    void clearSection(InformationSection section) { setLines(section, {}); }
 
     QStringList lines() const;
-    QStringList lines(const QString &section) const;
+    QStringList lines(InformationSection section) const;
 
 private:
     struct Section {
-        QString name;
         QStringList lines;
         // How many blocks of the document its lines take: none for no lines, else one a
         // line and one more for each line break a line itself holds.
@@ -37,5 +40,5 @@ private:
 
     void rewrite(std::size_t index, const QStringList &lines);
 
-    std::vector<Section> m_sections;
+    std::array<Section, std::size_t(InformationSection::Calibrate) + 1> m_sections;
 };

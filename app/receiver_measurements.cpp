@@ -17,5 +17,5 @@ void ReceiverMeasurements::show(int row)
         lines += QStringLiteral("Carrier %1 kHz, measured by the receiver").arg(hz / 1000.0, 0, 'f', 1);
     if (m_records.overflowAt(row))
         lines += QStringLiteral("Receiver overflow: samples were lost; the capture is kept as received");
-    m_information.setLines(sectionName(InformationSection::Receiver), lines);
+    m_information.setLines(InformationSection::Receiver, lines);
 }

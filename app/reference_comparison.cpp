@@ -16,8 +16,8 @@
 
 namespace {
 
-const QString CompareSection = sectionName(InformationSection::Compare);
-const QString ReencodedSection = sectionName(InformationSection::Reencoded);
+constexpr auto CompareSection = InformationSection::Compare;
+constexpr auto ReencodedSection = InformationSection::Reencoded;
 
 // Start of each pulse in µs from the train's first, and the end of the last.
 std::vector<double> pulseStarts(const IrDecode::PulseTrain &train)

@@ -7,33 +7,12 @@
 
 namespace {
 
-const QString RecordSection = sectionName(InformationSection::Record);
-const QString PointerSection = sectionName(InformationSection::Pointer);
-const QString MeasureSection = sectionName(InformationSection::Measure);
-const QString CalibrateSection = sectionName(InformationSection::Calibrate);
+constexpr auto RecordSection = InformationSection::Record;
+constexpr auto PointerSection = InformationSection::Pointer;
+constexpr auto MeasureSection = InformationSection::Measure;
+constexpr auto CalibrateSection = InformationSection::Calibrate;
 
 } // namespace
-
-QString sectionName(InformationSection section)
-{
-    switch (section) {
-    case InformationSection::Record:
-        return QStringLiteral("record");
-    case InformationSection::Compare:
-        return QStringLiteral("compare");
-    case InformationSection::Reencoded:
-        return QStringLiteral("reencoded");
-    case InformationSection::Receiver:
-        return QStringLiteral("receiver");
-    case InformationSection::Pointer:
-        return QStringLiteral("pointer");
-    case InformationSection::Measure:
-        return QStringLiteral("measure");
-    case InformationSection::Calibrate:
-        return QStringLiteral("calibrate");
-    }
-    return {};
-}
 
 ShownRecord::ShownRecord(TimeBase &timeBase, InformationArea &information, WaveformView &view,
                          QObject *parent)

@@ -8,15 +8,6 @@
 #include <optional>
 
 class InformationArea;
-
-// The information area's sections, in the order they first come when a record is shown:
-// what it decodes as, the comparison with a reference and the re-encoded signal (redone
-// as each record is shown), what a receiver measured, then what the user points at,
-// measures or calibrates.
-enum class InformationSection { Record, Compare, Reencoded, Receiver, Pointer, Measure, Calibrate };
-// The section's name in the information area.
-QString sectionName(InformationSection section);
-
 class TimeBase;
 class WaveformView;
 namespace RecordReadout {

@@ -75,7 +75,7 @@ int main(int argc, char **argv)
             QApplication::processEvents();
         }));
     }
-    if (information->lines(QStringLiteral("pointer")).isEmpty()) {
+    if (information->lines(InformationSection::Pointer).isEmpty()) {
         std::fprintf(stderr, "bench_pointer: the pointer's line never showed\n");
         return 1;
     }

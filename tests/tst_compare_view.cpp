@@ -32,7 +32,10 @@ private:
             return false;
         return QTest::qWaitFor([&] { return lineCount() == before + 1; }, 10000);
     }
-    QStringList compareLines() const { return control<InformationArea>("InformationArea")->lines("compare"); }
+    QStringList compareLines() const
+    {
+        return control<InformationArea>("InformationArea")->lines(InformationSection::Compare);
+    }
     LineTags *tags() const { return m_window->findChild<LineTags *>(); }
     void press(QKeyCombination key) { QTest::keyClick(list(), key.key(), key.keyboardModifiers()); }
 
@@ -151,10 +154,10 @@ void TestCompareView::reencodedSignalIsLaidOverADecodedRecord()
     const QImage plain = view->grab(QRect(0, 0, 1200, 110)).toImage();
     press(Qt::CTRL | Qt::SHIFT | Qt::Key_I);
     QVERIFY(view->grab(QRect(0, 0, 1200, 110)).toImage() != plain);
-    QVERIFY(control<InformationArea>("InformationArea")->lines("reencoded").isEmpty());
+    QVERIFY(control<InformationArea>("InformationArea")->lines(InformationSection::Reencoded).isEmpty());
     // A generic decoding has no encoder: the user is told so.
     QVERIFY(capture(acRecord(AcBits22)));
-    QCOMPARE(control<InformationArea>("InformationArea")->lines("reencoded"),
+    QCOMPARE(control<InformationArea>("InformationArea")->lines(InformationSection::Reencoded),
              QStringList({"Re-encoded: no frame of a protocol that can be encoded"}));
 }
 

@@ -95,8 +95,8 @@ void TestDecodeView::pointerReadsThePulseUnderIt()
 {
     // The first sample's first mark: 196 units from x = 20.
     QTest::mouseMove(view(), QPoint(100, 75));
-    QTRY_VERIFY(!information()->lines(QStringLiteral("pointer")).isEmpty());
-    const QString line = information()->lines(QStringLiteral("pointer")).constFirst();
+    QTRY_VERIFY(!information()->lines(InformationSection::Pointer).isEmpty());
+    const QString line = information()->lines(InformationSection::Pointer).constFirst();
     QVERIFY2(line.startsWith(QStringLiteral("Mark 1 · 196 units · 4.5472 ms · at 1.8676 ms")),
              qPrintable(line));
     QVERIFY(information()->toPlainText().contains(line));
@@ -109,7 +109,7 @@ void TestDecodeView::dragMeasuresAnInterval()
     QTest::mouseMove(view(), QPoint(100, 120));
     QTest::mouseRelease(view(), Qt::LeftButton, {}, QPoint(100, 120));
     QVERIFY(view()->measurement());
-    QCOMPARE(information()->lines(QStringLiteral("measure")),
+    QCOMPARE(information()->lines(InformationSection::Measure),
              QStringList{QStringLiteral("Δt 200 units · 4.64 ms · 215.5 Hz")});
     // The bracket is drawn between the traces.
     const QImage image = shown();
@@ -118,7 +118,7 @@ void TestDecodeView::dragMeasuresAnInterval()
     // A click clears it.
     QTest::mouseClick(view(), Qt::LeftButton, {}, QPoint(150, 120));
     QVERIFY(!view()->measurement());
-    QVERIFY(information()->lines(QStringLiteral("measure")).isEmpty());
+    QVERIFY(information()->lines(InformationSection::Measure).isEmpty());
 }
 
 // Marks of one unit every 61 units, 30,500 units in all: fitted, each has its column.
@@ -206,12 +206,16 @@ void TestDecodeView::unitPersistsAcrossWindows()
     QTest::keyClick(list(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), unitEditor());
     unitEditor()->setValue(24.5);
-    QVERIFY(
-        information()->lines(QStringLiteral("record")).constLast().endsWith(QStringLiteral("unit 24.50 µs")));
+    QVERIFY(information()
+                ->lines(InformationSection::Record)
+                .constLast()
+                .endsWith(QStringLiteral("unit 24.50 µs")));
     QVERIFY(openWindow());
     QCOMPARE(unitEditor()->value(), 24.5);
-    QVERIFY(
-        information()->lines(QStringLiteral("record")).constLast().endsWith(QStringLiteral("unit 24.50 µs")));
+    QVERIFY(information()
+                ->lines(InformationSection::Record)
+                .constLast()
+                .endsWith(QStringLiteral("unit 24.50 µs")));
 }
 
 void TestDecodeView::calibrateSetsTheUnit()
@@ -220,7 +224,7 @@ void TestDecodeView::calibrateSetsTheUnit()
     QTest::keyClick(list(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY2(unitEditor()->value() >= 23.1 && unitEditor()->value() <= 23.4,
              qPrintable(QString::number(unitEditor()->value())));
-    QCOMPARE(information()->lines(QStringLiteral("calibrate")),
+    QCOMPARE(information()->lines(InformationSection::Calibrate),
              QStringList{QStringLiteral("Calibrated: unit %1 µs").arg(unitEditor()->value(), 0, 'f', 2)});
     QVERIFY(m_dialogs->boxes.isEmpty());
 
@@ -229,7 +233,7 @@ void TestDecodeView::calibrateSetsTheUnit()
     const double unit = unitEditor()->value();
     menu()->calibrate->trigger();
     QCOMPARE(unitEditor()->value(), unit);
-    QCOMPARE(information()->lines(QStringLiteral("calibrate")),
+    QCOMPARE(information()->lines(InformationSection::Calibrate),
              QStringList{QStringLiteral("Calibrate: the record decodes as no known protocol")});
 }
 
@@ -262,7 +266,7 @@ void TestDecodeView::informationReadableAtMinimumSize()
     QVERIFY(panel->rect().contains(unitEditor()->geometry()));
     QVERIFY(area.width() >= 180 && area.height() >= 80);
     // Long lines wrap rather than hide past the edge.
-    information()->setLine(QStringLiteral("long"), QString(200, QLatin1Char('x')));
+    information()->setLine(InformationSection::Calibrate, QString(200, QLatin1Char('x')));
     QVERIFY(!information()->horizontalScrollBar()->isVisible());
     // The menu bar fits in the strip above the panel's controls.
     QVERIFY(menu()->geometry().bottom() < control<QWidget>("ComComboBox1")->geometry().top());

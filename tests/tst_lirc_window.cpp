@@ -75,7 +75,7 @@ void TestLircWindow::captureBecomesSelectedDrawnLine()
     QVERIFY(!m_window->records().overflowAt(2));
     QCOMPARE(m_window->records().carrierHzAt(0), 0);
     const auto measured = [this] {
-        return control<InformationArea>("InformationArea")->lines(QStringLiteral("receiver"));
+        return control<InformationArea>("InformationArea")->lines(InformationSection::Receiver);
     };
     QCOMPARE(measured(), QStringList{QStringLiteral("Carrier 38.0 kHz, measured by the receiver")});
 

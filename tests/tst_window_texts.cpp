@@ -102,47 +102,58 @@ void TestWindowTexts::longHexIsShortened()
 }
 
 // Sections set, changed and cleared in any order: the text is always every section's
-// lines in the order the sections first came, lines holding breaks and empty lines too.
+// lines in the sections' order, lines holding breaks and empty lines too.
 void TestWindowTexts::sectionsKeepTheirPlaces()
 {
     InformationArea area;
-    const QStringList names{"record", "pointer", "measure", "calibrate"};
+    const QList<InformationSection> sections{InformationSection::Record,    InformationSection::Compare,
+                                             InformationSection::Reencoded, InformationSection::Receiver,
+                                             InformationSection::Pointer,   InformationSection::Measure,
+                                             InformationSection::Calibrate};
     const QList<QStringList> choices{{},       {"one"},       {"one", "two"},        {""},
                                      {"", ""}, {"a\nb", "c"}, {"Mark 7 · 22 units"}, {"x", "", "y"}};
     QRandomGenerator random(20261216);
     for (int step = 0; step < 400; ++step) {
-        const QString name = names[random.bounded(int(names.size()))];
+        const InformationSection section = sections[random.bounded(int(sections.size()))];
         const QStringList lines = choices[random.bounded(int(choices.size()))];
-        area.setLines(name, lines);
-        QCOMPARE(area.lines(name), lines);
-        QVERIFY2(
-            area.toPlainText() == area.lines().join(QLatin1Char('\n')),
-            qPrintable(
-                QStringLiteral("step %1: %2 set to %3").arg(step).arg(name, lines.join(QLatin1Char('|')))));
+        area.setLines(section, lines);
+        QCOMPARE(area.lines(section), lines);
+        QVERIFY2(area.toPlainText() == area.lines().join(QLatin1Char('\n')),
+                 qPrintable(QStringLiteral("step %1: section %2 set to %3")
+                                .arg(step)
+                                .arg(int(section))
+                                .arg(lines.join(QLatin1Char('|')))));
     }
-    // A cleared section keeps its place for its next lines.
+    // A section stands in its place whatever came first, and a cleared one keeps its
+    // place for its next lines.
     InformationArea ordered;
-    ordered.setLine("record", "r");
-    ordered.setLine("pointer", "p");
-    ordered.setLine("measure", "m");
-    ordered.clearSection("pointer");
+    ordered.setLine(InformationSection::Calibrate, "c");
+    ordered.setLine(InformationSection::Measure, "m");
+    ordered.setLine(InformationSection::Record, "r");
+    QCOMPARE(ordered.toPlainText(), QStringLiteral("r\nm\nc"));
+    ordered.clearSection(InformationSection::Calibrate);
+    ordered.setLine(InformationSection::Record, "r");
+    ordered.setLine(InformationSection::Pointer, "p");
+    ordered.setLine(InformationSection::Measure, "m");
+    ordered.clearSection(InformationSection::Pointer);
     QCOMPARE(ordered.toPlainText(), QStringLiteral("r\nm"));
-    ordered.setLine("pointer", "p2");
+    ordered.setLine(InformationSection::Pointer, "p2");
     QCOMPARE(ordered.toPlainText(), QStringLiteral("r\np2\nm"));
 }
 
 void TestWindowTexts::aChangeRewritesOnlyItsSection()
 {
     InformationArea area;
-    area.setLines("record", {"NEC · address 0x04 · command 0x08", "67.50 ms · 34 marks · unit 23.20 µs"});
-    area.setLine("pointer", "Mark 1");
-    area.setLine("measure", "Δt 200 units");
+    area.setLines(InformationSection::Record,
+                  {"NEC · address 0x04 · command 0x08", "67.50 ms · 34 marks · unit 23.20 µs"});
+    area.setLine(InformationSection::Pointer, "Mark 1");
+    area.setLine(InformationSection::Measure, "Δt 200 units");
     ChangeLog changes(*area.document());
     const int pointerStart = area.document()->findBlockByNumber(2).position();
-    area.setLine("pointer", "Space 2 · 190 units");
-    area.setLine("pointer", "Space 2 · 190 units");
-    area.clearSection("pointer");
-    area.setLine("pointer", "Mark 3");
+    area.setLine(InformationSection::Pointer, "Space 2 · 190 units");
+    area.setLine(InformationSection::Pointer, "Space 2 · 190 units");
+    area.clearSection(InformationSection::Pointer);
+    area.setLine(InformationSection::Pointer, "Mark 3");
     QCOMPARE(changes.positions, (QList<int>{pointerStart, pointerStart - 1, pointerStart - 1}));
     QCOMPARE(
         area.toPlainText(),
@@ -235,7 +246,7 @@ void TestWindowTexts::pointerOverALongDecodingRewritesOnlyThePointer()
              QStringList{QStringLiteral("PulseDistance · %1 bits · %2").arg(LongPayloadBits).arg(hex)});
     const QString shownLine =
         QStringLiteral("PulseDistance · %1 bits · %2…").arg(LongPayloadBits).arg(hex.left(64));
-    const QStringList recordLines = information()->lines(QStringLiteral("record"));
+    const QStringList recordLines = information()->lines(InformationSection::Record);
     QCOMPARE(recordLines.constFirst(), shownLine);
     QVERIFY(information()->toPlainText().startsWith(shownLine + QLatin1Char('\n')));
 
@@ -255,15 +266,15 @@ void TestWindowTexts::pointerOverALongDecodingRewritesOnlyThePointer()
         QMouseEvent move(QEvent::MouseMove, at, view()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(view(), &move);
-        QTRY_VERIFY(!information()->lines(QStringLiteral("pointer")).isEmpty()
-                    && !pointed.contains(information()->lines(QStringLiteral("pointer")).constFirst()));
-        pointed << information()->lines(QStringLiteral("pointer")).constFirst();
+        QTRY_VERIFY(!information()->lines(InformationSection::Pointer).isEmpty()
+                    && !pointed.contains(information()->lines(InformationSection::Pointer).constFirst()));
+        pointed << information()->lines(InformationSection::Pointer).constFirst();
         view()->grab(start);
     }
     QCOMPARE(changes.positions.size(), 3);
     for (const int position : std::as_const(changes.positions))
         QVERIFY2(position >= pointerStart - 1, qPrintable(QStringLiteral("a change at %1").arg(position)));
-    QCOMPARE(information()->lines(QStringLiteral("record")), recordLines);
+    QCOMPARE(information()->lines(InformationSection::Record), recordLines);
     QCOMPARE(information()->toPlainText(),
              (recordLines + QStringList{pointed.constLast()}).join(QLatin1Char('\n')));
 
