@@ -28,6 +28,14 @@ void ErrorReportQueue::reportDrawingFailure(const QString &text)
     show(text);
 }
 
+QString ErrorReportQueue::sentence(const QString &message)
+{
+    QString text = message;
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
+    return text;
+}
+
 QString ErrorReportQueue::drawingFailuresSummary(int count, const QString &lastError)
 {
     const QString records = count == 1 ? QStringLiteral("1 further record could not be drawn.")

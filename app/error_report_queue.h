@@ -23,6 +23,10 @@ public:
 
     bool boxOpen() const { return m_boxOpen; }
 
+    // An error's message as a report says it: a full stop added when its last character
+    // sorts after ".".
+    static QString sentence(const QString &message);
+
     // The text of the box that follows a box during which `count` further records
     // could not be drawn, the last with lastError.
     static QString drawingFailuresSummary(int count, const QString &lastError);

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/decoding_controls.h"
+#include "app/form_design.h"
 #include "app/guarded.h"
 #include "app/information_area.h"
 #include "app/list_commands.h"
@@ -8,8 +9,8 @@
 #include "app/outer_minimum_size.h"
 #include "app/port_chooser.h"
 #include "app/port_commands.h"
-#include "app/record_line_delegate.h"
 #include "app/record_list_model.h"
+#include "app/record_list_view.h"
 #include "app/record_selection.h"
 #include "app/time_base.h"
 #include "app/time_unit_editor.h"
@@ -21,8 +22,6 @@
 
 #include <QCoreApplication>
 #include <QFrame>
-#include <QKeyEvent>
-#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -33,39 +32,7 @@
 
 #include <utility>
 
-namespace {
-
-QFont windowFont()
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(12);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
-
-template <typename Widget> Widget *named(Widget *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const char *text, QRect place)
-{
-    auto *button = named(new QPushButton(QString::fromLatin1(text), parent), name);
-    button->setGeometry(place);
-    return button;
-}
-
-// The error's message, with a full stop added when its last character sorts after ".".
-QString defaultErrorReportText(const QString &message)
-{
-    QString text = message;
-    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
-        text += QLatin1Char('.');
-    return text;
-}
-
-} // namespace
+using namespace FormDesign;
 
 TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs, QWidget *parent)
     : QWidget(parent)
@@ -123,13 +90,9 @@ void TForm1::buildControls()
     ScrollBox1->horizontalScrollBar()->setTracking(true);
     ImageSygnal = named(new WaveformView(m_waveform, *ScrollBox1), "ImageSygnal");
 
-    ListBoxIRImpulsLegth = named(new QListView(Splitter1), "ListBoxIRImpulsLegth");
-    m_records = new RecordListModel(ListBoxIRImpulsLegth);
-    ListBoxIRImpulsLegth->setModel(m_records);
-    ListBoxIRImpulsLegth->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBoxIRImpulsLegth->setUniformItemSizes(true);
-    ListBoxIRImpulsLegth->setItemDelegate(new RecordLineDelegate(ListBoxIRImpulsLegth));
-    m_selection = new RecordSelection(*ListBoxIRImpulsLegth);
+    ListBoxIRImpulsLegth = named(new RecordListView(Splitter1), "ListBoxIRImpulsLegth");
+    m_records = &ListBoxIRImpulsLegth->records();
+    m_selection = &ListBoxIRImpulsLegth->selection();
     m_records->append({PulseRecord::sampleRecord1(), PulseRecord::sampleRecord2()});
 
     Splitter1->addWidget(ScrollBox1);
@@ -209,7 +172,7 @@ void TForm1::bindHandlers()
     connect(m_listCommands, &ListCommands::failed, this, &TForm1::defaultErrorReport);
     connect(m_decoding, &DecodingControls::failed, this, &TForm1::defaultErrorReport);
     connect(m_ports, &PortCommands::failed, this, &TForm1::defaultErrorReport);
-    ListBoxIRImpulsLegth->installEventFilter(this);
+    bind(ListBoxIRImpulsLegth, &RecordListView::deletePressed, [this] { ListBoxIRImpulsLegthKeyDown(); });
 }
 
 void TForm1::setTabOrder()
@@ -236,7 +199,7 @@ template <typename Handler> void TForm1::guarded(Handler &&handler)
 
 void TForm1::defaultErrorReport(const QString &message)
 {
-    m_errorReports.report(defaultErrorReportText(message));
+    m_errorReports.report(ErrorReportQueue::sentence(message));
 }
 
 void TForm1::FormCreate()
@@ -263,7 +226,7 @@ bool TForm1::Odrysowac()
     ImageSygnal->update();
     m_decoding->show(CurrentRecord, error, m_selection->selectedRow());
     if (error)
-        m_errorReports.reportDrawingFailure(defaultErrorReportText(*error));
+        m_errorReports.reportDrawingFailure(ErrorReportQueue::sentence(*error));
     return !error;
 }
 
@@ -298,16 +261,6 @@ void TForm1::ListBoxIRImpulsLegthClick()
         CurrentRecord = recordAt(row);
         Odrysowac();
     }
-}
-
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ListBoxIRImpulsLegth && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-        guarded([this] { ListBoxIRImpulsLegthKeyDown(); });
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::ListBoxIRImpulsLegthKeyDown()

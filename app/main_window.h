@@ -18,12 +18,12 @@ class PortChooser;
 class PortCommands;
 class QFileDialog;
 class QFrame;
-class QListView;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
 class ReceiverLinks;
 class RecordListModel;
+class RecordListView;
 class RecordSelection;
 class SerialLink;
 class WaveformView;
@@ -61,7 +61,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -100,7 +99,7 @@ private:
     QScrollArea *ScrollBox1 = nullptr;
     WaveformView *ImageSygnal = nullptr;
     QSplitter *Splitter1 = nullptr;
-    QListView *ListBoxIRImpulsLegth = nullptr;
+    RecordListView *ListBoxIRImpulsLegth = nullptr;
     QFrame *PanelKnopki = nullptr;
     PortChooser *ComComboBox1 = nullptr;
     QPushButton *ButtonConnect = nullptr;
