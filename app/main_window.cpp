@@ -14,6 +14,7 @@
 #include "app/record_selection.h"
 #include "app/time_base.h"
 #include "app/time_unit_editor.h"
+#include "app/typing_focus.h"
 #include "app/waveform_view.h"
 #include "capture/capture_pump.h"
 #include "capture/receiver_links.h"
@@ -317,8 +318,8 @@ void TForm1::showNewRecord(const QByteArray &record)
 {
     m_selection->select(m_records->rowCount() - 1);
     ListBoxIRImpulsLegth->scrollToBottom();
-    // A record never takes the focus from someone typing a port name.
-    if (!ComComboBox1->isInUse())
+    // A record never takes the keyboard from someone typing a port name or a unit.
+    if (TypingFocus::mayMoveToList(*this))
         focusList();
     CurrentRecord = record;
     Odrysowac();

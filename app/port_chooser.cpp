@@ -62,12 +62,6 @@ QString PortChooser::shownPort() const
     return portNameOf(currentText().trimmed());
 }
 
-bool PortChooser::isInUse() const
-{
-    const QWidget *focus = window()->focusWidget();
-    return (focus && (focus == this || isAncestorOf(focus))) || view()->isVisible();
-}
-
 void PortChooser::display(const QString &text)
 {
     const QSignalBlocker blocker(this);

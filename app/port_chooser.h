@@ -25,9 +25,6 @@ public:
     // Where kernel IR devices are looked for (/dev and /sys/class/rc); takes effect at the
     // next refresh.
     void setKernelDeviceRoots(const QString &devRoot, const QString &rcClassRoot);
-    // Whether the user is typing in the field or picking from its list. The window
-    // remembers its focus while another window is active, so this holds then too.
-    bool isInUse() const;
 
 signals:
     // The user picked an entry or pressed Enter on a typed name.

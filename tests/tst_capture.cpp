@@ -1,7 +1,9 @@
 #include "compare/code_tag.h"
 #include "window_test.h"
 
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 
 // The window end to end: the test plays the receiver on the master side of a real
@@ -20,6 +22,7 @@ private slots:
     void nonexistentPortKeepsButtonsAndReports();
     void portChangeWhileConnectedMovesTheLink();
     void halfTypedPathNeitherMovesTheLinkNorLosesTheFocus();
+    void recordLeavesTheKeyboardToWhoeverTypes();
     void connectOpensWhatTheChooserShows();
     void failedMoveLeavesLinkClosedUntilDisconnect();
     void deviceLostMidRecordIsReportedOnceAndCompletedLater();
@@ -228,6 +231,36 @@ void TestCapture::halfTypedPathNeitherMovesTheLinkNorLosesTheFocus()
     QTRY_COMPARE(lineCount(), 7);
     QCOMPARE(m_window->recordAt(6), QByteArray(" 2 "));
     QVERIFY(m_dialogs->boxes.isEmpty());
+}
+
+// A unit half typed keeps the keyboard while records arrive, and is taken whole once
+// finished; a control nobody types into still gives the keyboard to the list.
+void TestCapture::recordLeavesTheKeyboardToWhoeverTypes()
+{
+    PseudoTerminal receiver;
+    QVERIFY(receiver.isValid());
+    connectTo(receiver);
+    QVERIFY(showsOpen());
+    auto *unit = control<QDoubleSpinBox>("TimeUnitEditor");
+
+    unit->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(unit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(unit, QStringLiteral("2"));
+    QVERIFY(receiver.write("s 1 e"));
+    QTRY_COMPARE(lineCount(), 3);
+    QCOMPARE(selectedRow(), 2);
+    QCOMPARE(QApplication::focusWidget(), unit);
+    QTest::keyClicks(unit, QStringLiteral("4"));
+    QTest::keyClick(unit, Qt::Key_Return);
+    QCOMPARE(unit->value(), 24.0);
+
+    // Read-only text takes no typing: as with a button, the newest line takes the keys.
+    auto *information = control<QPlainTextEdit>("InformationArea");
+    information->setFocus(Qt::TabFocusReason);
+    QVERIFY(receiver.write("s 2 e"));
+    QTRY_COMPARE(lineCount(), 4);
+    QCOMPARE(QApplication::focusWidget(), list());
+    QCOMPARE(unit->value(), 24.0);
 }
 
 void TestCapture::connectOpensWhatTheChooserShows()
