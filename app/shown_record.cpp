@@ -62,6 +62,8 @@ void ShownRecord::clear()
     m_information.clearSection(RecordSection);
     m_information.clearSection(PointerSection);
     m_information.clearSection(CalibrateSection);
+    // An interval measured on a record that is gone means nothing.
+    m_view.clearMeasurement();
     m_view.setAnalysis(nullptr);
     emit shown();
 }

@@ -240,6 +240,15 @@ void WaveformView::updateColumn(double x)
     update(QRect(columnAtX(x) - 1, 0, 3, height()));
 }
 
+void WaveformView::clearMeasurement()
+{
+    if (!m_measurement)
+        return;
+    m_measurement.reset();
+    emit measurementCleared();
+    update();
+}
+
 void WaveformView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)

@@ -57,6 +57,8 @@ public:
 
     // The interval measured by the last drag, as waveform x positions.
     std::optional<std::pair<double, double>> measurement() const { return m_measurement; }
+    // Forgets the measured interval, as a click does.
+    void clearMeasurement();
 
 signals:
     void pointerMoved(double x);

@@ -119,6 +119,16 @@ void TestDecodeView::dragMeasuresAnInterval()
     QTest::mouseClick(view(), Qt::LeftButton, {}, QPoint(150, 120));
     QVERIFY(!view()->measurement());
     QVERIFY(information()->lines(InformationSection::Measure).isEmpty());
+    // So does clearing the list: nothing is left to measure.
+    QTest::mousePress(view(), Qt::LeftButton, {}, QPoint(300, 120));
+    QTest::mouseMove(view(), QPoint(100, 120));
+    QTest::mouseRelease(view(), Qt::LeftButton, {}, QPoint(100, 120));
+    QVERIFY(!information()->lines(InformationSection::Measure).isEmpty());
+    control<QPushButton>("ButtonClearListBox")->click();
+    QCOMPARE(lineCount(), 0);
+    QVERIFY(!view()->measurement());
+    QVERIFY(information()->lines(InformationSection::Measure).isEmpty());
+    QVERIFY(!information()->toPlainText().contains(QStringLiteral("Δt")));
 }
 
 // Marks of one unit every 61 units, 30,500 units in all: fitted, each has its column.

@@ -234,6 +234,10 @@ void TestFlipperFormat::badSignalIsSkippedAndNamed_data()
                                           << 12 << "expected a 'key: value' line";
     QTest::newRow("three address bytes") << parsedSignal("Bad", "NEC", "01 02 03", "00 00 00 00") << 13
                                          << "expected 4 hex bytes after address:";
+    QTest::newRow("empty command") << parsedSignal("Bad", "NEC", "01 00 00 00", "") << 14
+                                   << "expected 4 hex bytes after command:";
+    QTest::newRow("empty address") << parsedSignal("Bad", "NEC", "", "01 00 00 00") << 13
+                                   << "expected 4 hex bytes after address:";
     QTest::newRow("no command") << QByteArray(
         "#\nname: Bad\ntype: parsed\nprotocol: NEC\naddress: 01 00 00 00\n")
                                 << 10 << "expected protocol, address and command";
