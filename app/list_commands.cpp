@@ -89,6 +89,16 @@ ListCommands::ListCommands(QWidget &window, UserDialogs &dialogs, RecordListMode
                                         QKeySequence(Qt::CTRL | Qt::Key_E), &ListCommands::exportSelected);
     m_exportAll = addWindowCommand("ActionExportAll", QStringLiteral("Export &all lines..."), QKeySequence(),
                                    &ListCommands::exportAll);
+    // Nothing to export from an empty list: the menu says so before it is opened.
+    const auto offerExport = [this] {
+        const bool anyLine = m_records.rowCount() > 0;
+        m_exportSelected->setEnabled(anyLine);
+        m_exportAll->setEnabled(anyLine);
+    };
+    connect(&m_records, &QAbstractItemModel::rowsInserted, this, offerExport);
+    connect(&m_records, &QAbstractItemModel::rowsRemoved, this, offerExport);
+    connect(&m_records, &QAbstractItemModel::modelReset, this, offerExport);
+    offerExport();
 
     m_openDialog = makeFileDialog(window, "OpenDialog", QStringLiteral("Open IR files"),
                                   QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);

@@ -261,10 +261,27 @@ void TestFileCommands::exportNeedsALine()
     QCOMPARE(m_dialogs->exportDialogsShown, 1);
     QCOMPARE(m_dialogs->saveDialogsShown, 0);
 
+    // An empty list offers no export; the keys do nothing, not even a beep.
+    auto *exportSelected = m_window->findChild<QAction *>(QStringLiteral("ActionExportSelected"));
+    auto *exportAll = m_window->findChild<QAction *>(QStringLiteral("ActionExportAll"));
+    QVERIFY(exportSelected->isEnabled() && exportAll->isEnabled());
     control<QPushButton>("ButtonClearListBox")->click();
-    m_window->findChild<QAction *>(QStringLiteral("ActionExportAll"))->trigger();
-    QCOMPARE(m_dialogs->beeps, 1);
+    QVERIFY(!exportSelected->isEnabled());
+    QVERIFY(!exportAll->isEnabled());
+    QTest::keyClick(m_window.get(), Qt::Key_E, Qt::ControlModifier);
+    exportAll->trigger();
+    QCOMPARE(m_dialogs->beeps, 0);
+    QCOMPARE(m_dialogs->boxes.size(), 1);
     QCOMPARE(m_dialogs->exportDialogsShown, 1);
+    // The Delete button still beeps on an empty list.
+    control<QPushButton>("ButtonDeleteLine")->click();
+    QCOMPARE(m_dialogs->beeps, 1);
+    // A line back, and export is offered again.
+    QVERIFY(writeFile(path("one.txt"), "1 2 3\n"));
+    m_dialogs->openAnswer = {path("one.txt")};
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(lineCount(), 1);
+    QVERIFY(exportSelected->isEnabled() && exportAll->isEnabled());
 }
 
 // A write cut short (here by the file size limit, as a full disk would) leaves the
