@@ -123,18 +123,17 @@ bool readStandardInput(double unitUs, const std::function<void(const InputRecord
         if (!line.trimmed().isEmpty())
             break;
     }
-    const bool streaming = IrFormats::detectFormat(head) == IrFormats::Format::Raw;
-    if (streaming) {
+    bool read = true;
+    if (IrFormats::detectFormat(head) == IrFormats::Format::Raw) {
         QBuffer buffer(&head);
         buffer.open(QIODevice::ReadOnly);
         InputRecord entry;
         entry.source = source;
         readRecordLines(buffer, entry, handle);
         readRecordLines(input, entry, handle);
-    }
-    bool read = true;
-    if (!streaming)
+    } else {
         read = readContent(source, head + input.readAll(), unitUs, handle);
+    }
     if (input.error() != QFileDevice::NoError) {
         reportUnreadable(source, input.errorString());
         return false;
