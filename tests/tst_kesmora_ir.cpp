@@ -1,4 +1,5 @@
 #include "ac_frames.h"
+#include "formats/record_files.h"
 #include "signal/pulse_record.h"
 #include "test_support.h"
 
@@ -8,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -53,6 +56,10 @@ private slots:
     void calibrates();
     void diffs();
     void converts();
+    void everyCommandReadsEveryFormat_data();
+    void everyCommandReadsEveryFormat();
+    void aSkippedSignalIsNamedAndTheOthersRead();
+    void versionAndCommandHelp();
 
 private:
     QTemporaryDir m_dir;
@@ -359,6 +366,210 @@ void TestKesmoraIr::converts()
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.err, warning);
     QCOMPARE(run.out, QByteArray());
+}
+
+namespace {
+
+// The first sample, a Samsung32 code (address 5, command 4), as another program writes it.
+QByteArray sampleAs(IrFormats::Format format)
+{
+    const IrFormats::ExportSignal signal =
+        IrFormats::exportSignalFromRecord(PulseRecord::sampleRecord1(), QStringLiteral("Power"), {});
+    return IrFormats::exportSignals(format, {signal}).text;
+}
+
+// Each signal a file holds, as the window opens and decodes it.
+struct OpenedSignal {
+    std::vector<IrDecode::Frame> decoded;
+    // As the window's list shows them.
+    QStringList frames;
+    QString name;
+    int carrierHz = 0;
+    std::optional<double> calibratedUnit;
+};
+
+std::vector<OpenedSignal> openedAsTheWindowDoes(const QString &path, const QByteArray &content)
+{
+    const double unit = IrDecode::DefaultUnitUs;
+    const IrFormats::OpenedRecords opened = IrFormats::openRecordFiles({path}, unit);
+    const IrFormats::ImportResult read = IrFormats::importContent(content);
+    std::vector<OpenedSignal> signalList;
+    for (qsizetype i = 0; i < opened.records.size(); ++i) {
+        OpenedSignal signal;
+        signal.decoded = IrDecode::decodeRecord(opened.records[i], unit).frames;
+        signal.frames = IrDecode::describeFrames(signal.decoded);
+        if (read.format != IrFormats::Format::Raw) {
+            signal.name = read.signalList.at(size_t(i)).name;
+            signal.carrierHz = read.signalList.at(size_t(i)).carrierHz;
+        }
+        signal.calibratedUnit = IrDecode::calibrateUnit(opened.records[i], unit);
+        signalList.push_back(signal);
+    }
+    return signalList;
+}
+
+} // namespace
+
+// Each file opens with the first sample's code, so that diff finds it the same as the
+// sample's record text.
+void TestKesmoraIr::everyCommandReadsEveryFormat_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("Flipper, parsed and raw")
+        << QByteArray("Filetype: IR signals file\nVersion: 1\n#\nname: Power\ntype: parsed\n"
+                      "protocol: Samsung32\naddress: 05 00 00 00\ncommand: 04 00 00 00\n#\n"
+                      "name: Vol+\ntype: raw\nfrequency: 40000\nduty_cycle: 0.330000\n"
+                      "data: 2400 600 1200 600 600 600 1200 600 600 600 1200 600 600 25000\n");
+    QTest::newRow("mode2") << sampleAs(IrFormats::Format::Mode2);
+    QTest::newRow("Pronto") << sampleAs(IrFormats::Format::Pronto);
+    QTest::newRow("record text") << PulseRecord::sampleRecord1() + "\n" + PulseRecord::sampleRecord2() + "\n";
+}
+
+void TestKesmoraIr::everyCommandReadsEveryFormat()
+{
+    QFETCH(QByteArray, content);
+    const QString path = write("signals", content);
+    const QString sample = write("sample.txt", PulseRecord::sampleRecord1());
+    const std::vector<OpenedSignal> expected = openedAsTheWindowDoes(path, content);
+    QVERIFY(!expected.empty());
+
+    // From a file and from standard input alike.
+    for (const Run &run : {kesmoraIr({"decode", "--json", path}), kesmoraIr({"decode", "--json"}, content)}) {
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), qsizetype(expected.size()));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QJsonObject record = jsonLine(lines[i]);
+            const OpenedSignal &want = expected[size_t(i)];
+            QCOMPARE(record.value("record").toInt(), i + 1);
+            QCOMPARE(record.value("name").toString(), want.name);
+            QCOMPARE(record.value("carrier_hz").toInt(), want.carrierHz);
+            const QJsonArray frames = record.value("frames").toArray();
+            QCOMPARE(frames.size(), qsizetype(want.decoded.size()));
+            for (qsizetype f = 0; f < frames.size(); ++f) {
+                const QJsonObject frame = frames[f].toObject();
+                const IrDecode::Frame &wantFrame = want.decoded[size_t(f)];
+                QCOMPARE(frame.value("protocol").toString(), IrDecode::protocolName(wantFrame.protocol));
+                QCOMPARE(frame.value("hex_msb").toString(), wantFrame.hexMsb);
+                QCOMPARE(frame.value("start_us").toDouble(), std::round(wantFrame.startUs * 10) / 10);
+            }
+        }
+    }
+    // The text names the frames as the window's list does.
+    const Run text = kesmoraIr({"decode", path});
+    QCOMPARE(text.exitCode, 0);
+    for (const OpenedSignal &signal : expected) {
+        for (const QString &frame : signal.frames)
+            QVERIFY2(text.out.contains("\n  " + frame.toUtf8() + '\n'), text.out.constData());
+        if (!signal.name.isEmpty())
+            QVERIFY2(text.out.contains(" (" + signal.name.toUtf8() + "): "), text.out.constData());
+        if (signal.carrierHz)
+            QVERIFY2(text.out.contains(", carrier " + QByteArray::number(signal.carrierHz) + " Hz\n"),
+                     text.out.constData());
+    }
+
+    const Run calibrated = kesmoraIr({"calibrate", path});
+    QCOMPARE(calibrated.exitCode, 0);
+    QByteArrayList units;
+    for (const QByteArray &line : calibrated.out.trimmed().split('\n'))
+        units << line.split(' ').value(line.split(' ').size() - 4);
+    QByteArrayList expectedUnits;
+    for (const OpenedSignal &signal : expected) {
+        if (signal.calibratedUnit)
+            expectedUnits << QByteArray::number(*signal.calibratedUnit, 'f', 2);
+    }
+    QCOMPARE(units, expectedUnits);
+
+    const Run diff = kesmoraIr({"diff", "--json", sample, path});
+    QCOMPARE(diff.exitCode, 0);
+    const QJsonObject comparison = jsonLine(diff.out.trimmed());
+    QCOMPARE(comparison.value("same_code"), QJsonValue(true));
+    QCOMPARE(comparison.value("protocol").toString(), QStringLiteral("Samsung32"));
+    QCOMPARE(comparison.value("b_name").toString(), expected.front().name);
+}
+
+// The broken signal stands between two good ones; the commands give the good ones, name
+// the broken one by file, line and name, and exit 1 as for any bad input. diff fails
+// only when the broken signal is the one it compares.
+void TestKesmoraIr::aSkippedSignalIsNamedAndTheOthersRead()
+{
+    const QString path = write("broken.ir", "Filetype: IR signals file\nVersion: 1\n"
+                                            "name: Power\ntype: parsed\nprotocol: Samsung32\n"
+                                            "address: 05 00 00 00\ncommand: 04 00 00 00\n"
+                                            "name: Broken\ntype: x\n"
+                                            "name: Mute\ntype: parsed\nprotocol: Samsung32\n"
+                                            "address: 05 00 00 00\ncommand: 0F 00 00 00\n");
+    const QByteArray named = QFile::encodeName(path) + ":9: Broken: expected type: raw or type: parsed\n";
+
+    Run run = kesmoraIr({"decode", path});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, named);
+    QVERIFY2(run.out.contains("record 1 (Power): ") && run.out.contains("command 0x04\n")
+                 && run.out.contains("record 3 (Mute): ") && run.out.contains("command 0x0F\n")
+                 && !run.out.contains("record 2"),
+             run.out.constData());
+
+    run = kesmoraIr({"calibrate", path});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, named);
+    QVERIFY2(run.out.startsWith("record 1 (Power): ") && run.out.contains("\nrecord 3 (Mute): "),
+             run.out.constData());
+
+    const QString sample = write("sample.txt", PulseRecord::sampleRecord1());
+    run = kesmoraIr({"diff", sample, path});
+    QCOMPARE(run.exitCode, 0);
+    const QString brokenFirst = write("broken-first.ir", "Filetype: IR signals file\nVersion: 1\n"
+                                                         "name: Broken\ntype: x\n");
+    run = kesmoraIr({"diff", sample, brokenFirst});
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, QFile::encodeName(brokenFirst) + ":4: Broken: expected type: raw or type: parsed\n");
+
+    // A file that breaks its format's syntax gives nothing, and says where.
+    const QString unreadable = write("bad-pronto.txt", "0000 006D 0000 00ZZ 0010\n");
+    for (const char *command : {"decode", "calibrate", "diff"}) {
+        const QStringList files =
+            qstrcmp(command, "diff") == 0 ? QStringList{sample, unreadable} : QStringList{unreadable};
+        run = kesmoraIr(QStringList{QLatin1String(command)} + files);
+        QVERIFY2(run.err.startsWith(QFile::encodeName(unreadable) + ":1: expected "), run.err.constData());
+        QVERIFY2(run.exitCode == (qstrcmp(command, "diff") == 0 ? 2 : 1), command);
+    }
+}
+
+void TestKesmoraIr::versionAndCommandHelp()
+{
+    const Run version = kesmoraIr({"--version"});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QByteArray("kesmora-ir " KESMORA_VERSION "\n"));
+    QCOMPARE(version.err, QByteArray());
+
+    const Run usage = kesmoraIr({"--help"});
+    QVERIFY(usage.out.contains("\n  --version ") && usage.out.contains("\n  -h, --help "));
+
+    // Each command's own usage, with the options it takes.
+    const struct {
+        const char *command;
+        QByteArrayList options;
+    } commands[] = {
+        {"decode", {"--unit US", "--json"}},
+        {"calibrate", {"--unit US"}},
+        {"diff", {"--unit US", "--json"}},
+        {"convert", {"--to FORMAT", "--unit US", "--carrier HZ", "--gap MS", "--name BASE", "--strict"}},
+    };
+    for (const auto &c : commands) {
+        const QString command = QLatin1String(c.command);
+        for (const QStringList &arguments :
+             {QStringList{command, "--help"}, QStringList{command, "-h"}, QStringList{"help", command}}) {
+            const Run run = kesmoraIr(arguments);
+            QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), qPrintable(arguments.join(' ')));
+            QVERIFY2(run.out.startsWith("usage: kesmora-ir " + command.toUtf8() + ' '), run.out.constData());
+            for (const QByteArray &option : c.options)
+                QVERIFY2(run.out.contains("\n  " + option + ' '), qPrintable(arguments.join(' ')));
+        }
+    }
+    const Run unknown = kesmoraIr({"help", "play"});
+    QCOMPARE(unknown.exitCode, 2);
+    QVERIFY(unknown.err.startsWith("kesmora-ir: unknown command 'play'\n"));
 }
 
 QTEST_GUILESS_MAIN(TestKesmoraIr)

@@ -18,8 +18,13 @@ int runCalibrate(const QStringList &arguments)
     bool allGood = true;
     bool anyCalibrated = false;
     int number = 0;
-    allGood &= forEachRecord(options.inputs, [&](const InputRecord &input) {
+    allGood &= forEachRecord(options.inputs, options.unitUs, [&](const InputRecord &input) {
         ++number;
+        if (input.problem) {
+            reportBadLine(input, *input.problem);
+            allGood = false;
+            return;
+        }
         const IrDecode::PulseTrain train = IrDecode::trainFromRecord(input.record, options.unitUs);
         if (train.error) {
             reportBadLine(input, *train.error);
@@ -30,7 +35,8 @@ int runCalibrate(const QStringList &arguments)
         if (!unit)
             return;
         anyCalibrated = true;
-        std::printf("record %d: %s µs per unit\n", number, QByteArray::number(*unit, 'f', 2).constData());
+        std::printf("%s: %s µs per unit\n", recordTitle(number, input).constData(),
+                    QByteArray::number(*unit, 'f', 2).constData());
     });
     if (allGood && !anyCalibrated) {
         std::fprintf(stderr, "kesmora-ir: no record decodes as a known protocol at %s µs per unit\n",

@@ -24,6 +24,8 @@ struct NumberRange {
 struct OptionDefinition {
     Option option;
     const char *name;
+    // Empty when the option has no one-letter form.
+    const char *shortName;
     // Empty for a flag.
     const char *valueName;
     const char *description;
@@ -32,16 +34,19 @@ struct OptionDefinition {
 };
 
 const OptionDefinition Definitions[] = {
-    {Option::Unit, "unit", "US", "the receiver's unit in µs (default 23.2)",
+    {Option::Unit, "unit", "", "US", "the receiver's unit in µs (default 23.2)",
      NumberRange{"a unit in µs", 0.01, 100000}},
-    {Option::Json, "json", "", "print JSON, one object per line", std::nullopt},
-    {Option::To, "to", "FORMAT", "the format to write", std::nullopt},
-    {Option::Carrier, "carrier", "HZ", "the carrier of every signal, over the files' own",
+    {Option::Json, "json", "", "", "print JSON, one object per line", std::nullopt},
+    {Option::To, "to", "", "FORMAT", "the format to write", std::nullopt},
+    {Option::Carrier, "carrier", "", "HZ", "the carrier of every signal, over the files' own",
      NumberRange{"a carrier in Hz", 1000, 1000000}},
-    {Option::Gap, "gap", "MS", "the trailing gap of a signal with no protocol period (default 100)",
+    {Option::Gap, "gap", "", "MS", "the trailing gap of a signal with no protocol period (default 100)",
      NumberRange{"a gap in ms", 0.1, 10000}},
-    {Option::Name, "name", "BASE", "name the signals BASE_1, BASE_2, ... and the remote BASE", std::nullopt},
-    {Option::Strict, "strict", "", "write nothing and exit 3 on any warning", std::nullopt},
+    {Option::Name, "name", "", "BASE", "name the signals BASE_1, BASE_2, ... and the remote BASE",
+     std::nullopt},
+    {Option::Strict, "strict", "", "", "write nothing and exit 3 on any warning", std::nullopt},
+    {Option::Help, "help", "h", "", "print the usage and exit", std::nullopt},
+    {Option::Version, "version", "", "", "print the program's version and exit", std::nullopt},
 };
 
 const OptionDefinition &definitionOf(Option option)
@@ -131,6 +136,10 @@ std::optional<QString> take(const OptionDefinition &definition, const QString &v
     case Option::Strict:
         line.strict = true;
         break;
+    case Option::Help:
+    case Option::Version:
+        // Taken before any value is, by the parser's caller.
+        break;
     }
     return std::nullopt;
 }
@@ -139,18 +148,17 @@ void printHelp(const char *subcommand, std::initializer_list<Option> accepted)
 {
     const Subcommand *command = subcommandNamed(subcommand);
     std::printf("usage: kesmora-ir %s\n%s\n\noptions:\n", command->usage, command->summary);
-    for (Option option : accepted) {
-        const OptionDefinition &definition = definitionOf(option);
-        QString description = QString::fromUtf8(definition.description);
-        if (definition.range || option == Option::To)
-            description += QStringLiteral("; ") + expectedValue(definition);
-        const QByteArray spelling =
-            QByteArray("--") + definition.name
-            + (*definition.valueName ? QByteArray(" ") + definition.valueName : QByteArray());
-        std::printf("  %-14s %s\n", spelling.constData(), description.toUtf8().constData());
-    }
-    std::printf("  %-14s %s\n  %-14s %s\n", "-h, --help", "print this and exit", "--",
-                "end the options: every argument after it is a file");
+    printOptions(stdout, accepted);
+    printOptions(stdout, {Option::Help});
+    std::printf("  %-14s %s\n", "--", "end the options: every argument after it is a file");
+}
+
+QCommandLineOption parserOption(const OptionDefinition &definition)
+{
+    QStringList names{QLatin1String(definition.name)};
+    if (*definition.shortName)
+        names.prepend(QLatin1String(definition.shortName));
+    return QCommandLineOption(names, QString(), QLatin1String(definition.valueName));
 }
 
 // Qt's parser names what it could not take in its own words; these name the option and
@@ -183,13 +191,12 @@ ParsedCommandLine parseCommandLine(const char *subcommand, std::initializer_list
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption help = parserOption(definitionOf(Option::Help));
     parser.addOption(help);
     std::vector<std::pair<const OptionDefinition *, QCommandLineOption>> options;
     for (Option option : accepted) {
         const OptionDefinition &definition = definitionOf(option);
-        options.emplace_back(&definition, QCommandLineOption(QLatin1String(definition.name), QString(),
-                                                             QLatin1String(definition.valueName)));
+        options.emplace_back(&definition, parserOption(definition));
         parser.addOption(options.back().second);
     }
     // Qt's parser takes the first argument as the program's name.
@@ -213,6 +220,34 @@ ParsedCommandLine parseCommandLine(const char *subcommand, std::initializer_list
     }
     line.inputs = parser.positionalArguments();
     return {line, 0};
+}
+
+std::optional<Option> programOption(const QString &argument)
+{
+    for (Option option : {Option::Help, Option::Version}) {
+        const OptionDefinition &definition = definitionOf(option);
+        if (argument == QLatin1String("--") + QLatin1String(definition.name)
+            || (*definition.shortName
+                && argument == QLatin1String("-") + QLatin1String(definition.shortName)))
+            return option;
+    }
+    return std::nullopt;
+}
+
+void printOptions(FILE *out, std::initializer_list<Option> options)
+{
+    for (Option option : options) {
+        const OptionDefinition &definition = definitionOf(option);
+        QString description = QString::fromUtf8(definition.description);
+        if (definition.range || option == Option::To)
+            description += QStringLiteral("; ") + expectedValue(definition);
+        QByteArray spelling = QByteArray("--") + definition.name;
+        if (*definition.shortName)
+            spelling.prepend(QByteArray("-") + definition.shortName + ", ");
+        if (*definition.valueName)
+            spelling += QByteArray(" ") + definition.valueName;
+        std::fprintf(out, "  %-14s %s\n", spelling.constData(), description.toUtf8().constData());
+    }
 }
 
 } // namespace KesmoraIr

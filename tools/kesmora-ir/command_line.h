@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <initializer_list>
 #include <optional>
 
@@ -12,7 +13,8 @@
 // range and message wherever it is taken.
 namespace KesmoraIr {
 
-enum class Option { Unit, Json, To, Carrier, Gap, Name, Strict };
+// Help is taken by every subcommand and before any; Version only before a subcommand.
+enum class Option { Unit, Json, To, Carrier, Gap, Name, Strict, Help, Version };
 
 struct CommandLine {
     double unitUs = 0;
@@ -38,5 +40,12 @@ struct ParsedCommandLine {
 // unknown to it. --help/-h and "--" (everything after it is an input) are always taken.
 ParsedCommandLine parseCommandLine(const char *subcommand, std::initializer_list<Option> accepted,
                                    const QStringList &arguments);
+
+// The option an argument given before any subcommand spells: Help ("--help", "-h") or
+// Version ("--version"); nothing for any other argument.
+std::optional<Option> programOption(const QString &argument);
+
+// "  --unit US       the receiver's unit in µs ...", one line per option.
+void printOptions(FILE *out, std::initializer_list<Option> options);
 
 } // namespace KesmoraIr

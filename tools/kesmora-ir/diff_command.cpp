@@ -15,12 +15,18 @@ constexpr int ExitDiffer = 1;
 // diff keeps 1 for "the codes differ", so any failure is 2, as other diff tools do.
 constexpr int ExitTrouble = 2;
 
-// The first record of a file, decoded; nothing (reported on stderr) when the file
-// cannot be read, holds no record, or its first record is not valid.
-std::optional<IrDecode::Decoding> firstRecord(const QString &path, double unitUs)
+struct FirstSignal {
+    IrDecode::Decoding decoding;
+    // As the file names it; empty when it does not.
+    QString name;
+};
+
+// The first signal of a file, decoded; nothing (reported on stderr) when the file
+// cannot be read, holds no signal, or its first signal is not valid.
+std::optional<FirstSignal> firstSignal(const QString &path, double unitUs)
 {
     std::optional<InputRecord> first;
-    const bool readable = forEachRecord({path}, [&](const InputRecord &input) {
+    const bool readable = forEachRecord({path}, unitUs, [&](const InputRecord &input) {
         if (!first)
             first = input;
     });
@@ -30,12 +36,16 @@ std::optional<IrDecode::Decoding> firstRecord(const QString &path, double unitUs
         std::fprintf(stderr, "kesmora-ir: %s holds no record\n", path.toLocal8Bit().constData());
         return std::nullopt;
     }
+    if (first->problem) {
+        reportBadLine(*first, *first->problem);
+        return std::nullopt;
+    }
     IrDecode::Decoding decoding = IrDecode::decodeRecord(first->record, unitUs);
     if (decoding.train.error) {
         reportBadLine(*first, *decoding.train.error);
         return std::nullopt;
     }
-    return decoding;
+    return FirstSignal{decoding, first->name};
 }
 
 QByteArray numberList(const std::vector<int> &numbers)
@@ -87,13 +97,20 @@ int runDiff(const QStringList &arguments)
     if (options.inputs.size() != 2)
         return usageError("diff", QStringLiteral("diff compares two files, A and B"));
 
-    const std::optional<IrDecode::Decoding> a = firstRecord(options.inputs.at(0), options.unitUs);
-    const std::optional<IrDecode::Decoding> b = firstRecord(options.inputs.at(1), options.unitUs);
+    const std::optional<FirstSignal> a = firstSignal(options.inputs.at(0), options.unitUs);
+    const std::optional<FirstSignal> b = firstSignal(options.inputs.at(1), options.unitUs);
     if (!a || !b)
         return ExitTrouble;
-    const RecordCompare::Comparison comparison = RecordCompare::compare(*a, *b);
+    const RecordCompare::Comparison comparison = RecordCompare::compare(a->decoding, b->decoding);
     if (options.json) {
-        std::printf("%s\n", comparisonJson(comparison).constData());
+        QByteArray json = comparisonJson(comparison);
+        // The signals' names, where their files give them, after the fields that are always there.
+        json.chop(1);
+        if (!a->name.isEmpty())
+            json += ", \"a_name\": " + jsonString(a->name);
+        if (!b->name.isEmpty())
+            json += ", \"b_name\": " + jsonString(b->name);
+        std::printf("%s}\n", json.constData());
     } else {
         for (const QString &line : RecordCompare::describe(comparison))
             std::printf("%s\n", line.toUtf8().constData());

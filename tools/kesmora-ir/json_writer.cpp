@@ -59,7 +59,8 @@ QByteArray jsonString(const QString &text)
     return out + '"';
 }
 
-QByteArray recordJson(int record, double unitUs, const std::vector<IrDecode::Frame> &frames)
+QByteArray recordJson(int record, double unitUs, const std::vector<IrDecode::Frame> &frames,
+                      const QString &name, int carrierHz)
 {
     QByteArray out = "{\"record\": " + QByteArray::number(record)
                      + ", \"unit_us\": " + QByteArray::number(unitUs, 'g', 15) + ", \"frames\": [";
@@ -68,7 +69,12 @@ QByteArray recordJson(int record, double unitUs, const std::vector<IrDecode::Fra
             out += ", ";
         out += frameJson(frames[i]);
     }
-    return out + "]}";
+    out += ']';
+    if (!name.isEmpty())
+        out += ", \"name\": " + jsonString(name);
+    if (carrierHz > 0)
+        out += ", \"carrier_hz\": " + QByteArray::number(carrierHz);
+    return out + '}';
 }
 
 } // namespace KesmoraIr

@@ -8,8 +8,10 @@
 // fields in the protocol's order).
 namespace KesmoraIr {
 
-// {"record": N, "unit_us": U, "frames": [...]} on one line, without the line end.
-QByteArray recordJson(int record, double unitUs, const std::vector<IrDecode::Frame> &frames);
+// {"record": N, "unit_us": U, "frames": [...]} on one line, without the line end; a
+// signal's name and carrier, when its file gives them, follow as "name" and "carrier_hz".
+QByteArray recordJson(int record, double unitUs, const std::vector<IrDecode::Frame> &frames,
+                      const QString &name = {}, int carrierHz = 0);
 
 // A JSON string literal.
 QByteArray jsonString(const QString &text);

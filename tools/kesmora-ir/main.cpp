@@ -1,3 +1,4 @@
+#include "command_line.h"
 #include "commands.h"
 
 #include <QCoreApplication>
@@ -11,11 +12,11 @@ namespace {
 // One row per subcommand; a new one adds its row and its own file.
 constexpr Subcommand Subcommands[] = {
     {"decode", "decode [--unit US] [--json] [FILE|-]...",
-     "print each record's frames: protocol and fields, or generic bits", runDecode},
+     "print each signal's frames: protocol and fields, or generic bits", runDecode},
     {"calibrate", "calibrate [--unit US] [FILE|-]...",
-     "print the receiver unit (µs) that best fits each record that decodes", runCalibrate},
+     "print the receiver unit (µs) that best fits each signal that decodes", runCalibrate},
     {"diff", "diff [--unit US] [--json] A B",
-     "compare the first records of A and B: differing bits, or pulses; exit 0 same, 1 differ, 2 error",
+     "compare the first signals of A and B: differing bits, or pulses; exit 0 same, 1 differ, 2 error",
      runDiff},
     {"convert",
      "convert --to FORMAT [--unit US] [--carrier HZ] [--gap MS] [--name BASE] [--strict] [FILE|-]...",
@@ -27,12 +28,29 @@ constexpr Subcommand Subcommands[] = {
 
 void printUsage(FILE *out)
 {
-    std::fprintf(out, "usage: kesmora-ir COMMAND [OPTIONS] [FILE|-]...\n\n"
-                      "Reads pulse records, one per line (a saved record is one line), from the files\n"
-                      "or standard input. --unit sets the receiver's unit in µs (default 23.2).\n\n"
+    std::fprintf(out, "usage: kesmora-ir COMMAND [OPTIONS] [FILE|-]...\n"
+                      "       kesmora-ir help COMMAND | --help | --version\n\n"
+                      "Reads the signals of IR files of any format (told by content): pulse records,\n"
+                      "one per line (a saved record is one line), Pronto, LIRC, mode2, ir-ctl, Flipper,\n"
+                      "Arduino, Global Caché or IrScrutinizer, from the files or standard input.\n"
+                      "--unit sets the receiver's unit in µs (default 23.2).\n\n"
                       "commands:\n");
     for (const Subcommand &command : Subcommands)
         std::fprintf(out, "  kesmora-ir %s\n      %s\n", command.usage, command.summary);
+    std::fprintf(out, "\noptions:\n");
+    printOptions(out, {Option::Help, Option::Version});
+}
+
+// "help" alone is --help; "help COMMAND" is "COMMAND --help".
+int runHelp(const QStringList &arguments)
+{
+    if (arguments.isEmpty()) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (const Subcommand *command = subcommandNamed(arguments.first().toUtf8().constData()))
+        return command->run({QStringLiteral("--help")});
+    return usageError(nullptr, QStringLiteral("unknown command '%1'").arg(arguments.first()));
 }
 
 } // namespace
@@ -65,10 +83,16 @@ int main(int argc, char *argv[])
     if (arguments.isEmpty())
         return KesmoraIr::usageError(nullptr, QStringLiteral("no command given"));
     const QString name = arguments.takeFirst();
-    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+    if (const std::optional<KesmoraIr::Option> option = KesmoraIr::programOption(name)) {
+        if (*option == KesmoraIr::Option::Version) {
+            std::printf("kesmora-ir %s\n", KESMORA_VERSION);
+            return 0;
+        }
         KesmoraIr::printUsage(stdout);
         return 0;
     }
+    if (name == QLatin1String("help"))
+        return KesmoraIr::runHelp(arguments);
     for (const KesmoraIr::Subcommand &command : KesmoraIr::Subcommands) {
         if (name == QLatin1String(command.name))
             return command.run(arguments);
