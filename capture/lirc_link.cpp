@@ -19,6 +19,9 @@ using DeviceAccess::systemReason;
 // Debian's udev rules give raw IR devices to one of these; the device itself tells which.
 const QStringList UsualGroups{QStringLiteral("video"), QStringLiteral("plugdev")};
 
+// open() asks for reading only, so a group that may read the device is enough.
+constexpr bool NeedsWrite = false;
+
 QString openFailure(const QString &path, int cause)
 {
     const QString head = QStringLiteral("Cannot open %1: ").arg(path);
@@ -29,7 +32,7 @@ QString openFailure(const QString &path, int cause)
                                 "driver loaded?");
     case EACCES:
     case EPERM:
-        return head + DeviceAccess::permissionAdvice(DeviceAccess::owningGroup(path), UsualGroups);
+        return head + DeviceAccess::permissionAdvice(path, NeedsWrite, UsualGroups);
     case ENODEV:
     case ENXIO:
         return head + QStringLiteral("the device is gone (unplugged or removed).");

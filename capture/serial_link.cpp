@@ -20,6 +20,9 @@ using DeviceAccess::systemReason;
 
 const QStringList UsualGroups{QStringLiteral("dialout")};
 
+// open() asks for reading only, so a group that may read the port is enough.
+constexpr bool NeedsWrite = false;
+
 // QSerialPort's errorString for a failed open is often bare or stale ("Permission error
 // while locking the device"), so look at the device ourselves to name the real cause.
 QString openFailure(const QString &path, QSerialPort::SerialPortError error, const QString &portReason)
@@ -30,11 +33,11 @@ QString openFailure(const QString &path, QSerialPort::SerialPortError error, con
     if (::stat(native.constData(), &info) != 0) {
         const int cause = errno;
         return head
-               + (cause == EACCES ? DeviceAccess::permissionAdvice(std::nullopt, UsualGroups)
+               + (cause == EACCES ? DeviceAccess::permissionAdvice(path, NeedsWrite, UsualGroups)
                                   : systemReason(cause));
     }
     if (::access(native.constData(), R_OK) != 0 && errno == EACCES)
-        return head + DeviceAccess::permissionAdvice(DeviceAccess::owningGroup(path), UsualGroups);
+        return head + DeviceAccess::permissionAdvice(path, NeedsWrite, UsualGroups);
     if (!S_ISCHR(info.st_mode))
         return head + QStringLiteral("it is not a serial port.");
     if (error == QSerialPort::PermissionError)

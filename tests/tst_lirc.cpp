@@ -122,7 +122,7 @@ private slots:
 
     void openFailures_data();
     void openFailures();
-    void permissionDeniedNamesTheGroup();
+    void permissionDeniedAdviceFollowsTheBits();
     void lostDeviceIsReportedOnceAndCanBeReopened();
     void realDeviceOpensInMode2();
 
@@ -313,26 +313,41 @@ void TestLirc::openFailures()
     QVERIFY(!link.Connected());
 }
 
-void TestLirc::permissionDeniedNamesTheGroup()
+void TestLirc::permissionDeniedAdviceFollowsTheBits()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("lirc0"));
     QVERIFY(writeFile(path));
+    const QByteArray native = QFile::encodeName(path);
     // The directory lets anyone reach the device, the device lets no one but root read.
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0711) == 0);
-    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
-    struct stat info;
-    QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
-    const QString group = QString::fromLocal8Bit(::getgrgid(info.st_gid)->gr_name);
+    QVERIFY(::chmod(native.constData(), 0) == 0);
+    const auto openAsNobody = [&] {
+        return answerWithoutRoot([&] {
+            LircLink link;
+            link.setPortName(path);
+            return link.setConnected(true).value_or(QString());
+        });
+    };
+    const bool asRoot = ::geteuid() == 0;
 
-    const QString error = answerWithoutRoot([&] {
-        LircLink link;
-        link.setPortName(path);
-        return link.setConnected(true).value_or(QString());
-    });
-    QVERIFY2(error.startsWith(QStringLiteral("Cannot open %1: Permission denied").arg(path)),
+    QString error = openAsNobody();
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot open %1: Permission denied. ").arg(path)),
              qPrintable(error));
+    QVERIFY2(error.contains(asRoot ? QStringLiteral("Only root may open the device")
+                                   : QStringLiteral("You own the device")),
+             qPrintable(error));
+    QVERIFY2(!error.contains(QStringLiteral("usermod")), qPrintable(error));
+
+    if (!asRoot)
+        QSKIP("only root can give the device to a group the test's user is not in");
+    // A group that may read it and that nobody is not in: that one is named.
+    constexpr gid_t Video = 44;
+    QVERIFY(::chown(native.constData(), 0, Video) == 0 && ::chmod(native.constData(), 0040) == 0);
+    const group *entry = ::getgrgid(Video);
+    const QString group = entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(Video);
+    error = openAsNobody();
     QVERIFY2(error.contains(QStringLiteral("the group \"%1\" that owns the device").arg(group)),
              qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("usermod -aG %1 $USER").arg(group)), qPrintable(error));

@@ -122,7 +122,7 @@ private slots:
     void destructionClosesThePort();
     void openFailures_data();
     void openFailures();
-    void permissionDeniedNamesTheGroup();
+    void permissionDeniedAdviceFollowsTheBits();
     void bytesArriveExactly_data();
     void bytesArriveExactly();
     void portChangeMovesTheLink();
@@ -239,17 +239,33 @@ void TestSerialLink::openFailures()
     QCOMPARE(lost.count(), 0);
 }
 
-void TestSerialLink::permissionDeniedNamesTheGroup()
+void TestSerialLink::permissionDeniedAdviceFollowsTheBits()
 {
     PseudoTerminal pty;
     QVERIFY(pty.isValid());
-    const QString group = groupOf(pty.path());
-    QVERIFY(!group.isEmpty());
+    const bool asRoot = ::geteuid() == 0;
 
-    const QString error = openWithoutPermission(pty);
+    // Root's own port, as devpts makes them: no group may read it, so none is named.
+    if (asRoot)
+        QVERIFY(::fchown(pty.slave(), 0, 0) == 0 && ::fchmod(pty.slave(), 0600) == 0);
+    QString error = openWithoutPermission(pty);
     QVERIFY2(error.contains(pty.path()), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("Permission denied")), qPrintable(error));
-    QVERIFY2(error.contains(QLatin1Char('"') + group + QLatin1Char('"')), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("Permission denied. ")), qPrintable(error));
+    QVERIFY2(error.contains(asRoot ? QStringLiteral("Only its owner \"root\" may open")
+                                   : QStringLiteral("You own the device")),
+             qPrintable(error));
+    QVERIFY2(!error.contains(QStringLiteral("usermod")), qPrintable(error));
+
+    if (!asRoot)
+        QSKIP("only root can give the port to a group the test's user is not in");
+    // A group that may read it and that nobody is not in: that one is named.
+    constexpr gid_t Dialout = 20;
+    QVERIFY(::fchown(pty.slave(), 0, Dialout) == 0 && ::fchmod(pty.slave(), 0640) == 0);
+    const QString group = groupOf(pty.path()).isEmpty() ? QString::number(Dialout) : groupOf(pty.path());
+    error = openWithoutPermission(pty);
+    QVERIFY2(error.contains(QStringLiteral("the group \"%1\" that owns the device").arg(group)),
+             qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("usermod -aG %1 $USER").arg(group)), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("log in again")), qPrintable(error));
 }
 
