@@ -62,7 +62,8 @@ AccessFacts inSession(AccessFacts facts, gid_t gid)
 
 // The device root:root 0600 with an ACL beside it: the owning group's own entry, a named
 // group, and the mask that the mode's group bits show.
-AccessFacts withAcl(AccessFacts facts, int owningGroup, gid_t named, const QString &name, int namedRights, int mask)
+AccessFacts withAcl(AccessFacts facts, int owningGroup, gid_t named, const QString &name, int namedRights,
+                    int mask)
 {
     facts.mode = mode_t(0600 | (mask << 3));
     facts.acl = {{Kind::Owner, 0, 6, {}},
@@ -121,9 +122,10 @@ void TestDeviceAccess::advice_data()
     const QString relogin = QStringLiteral("log out and log in again");
     const AccessFacts dialoutReads = rootDevice(0640, Dialout, QStringLiteral("dialout"));
 
-    QTest::newRow("root's own device, 0600") << rootDevice(0600, 0, QStringLiteral("root"))
-                                              << QStringList{QStringLiteral("Only its owner \"root\" may open"), udev}
-                                              << QStringList{QStringLiteral("usermod")};
+    QTest::newRow("root's own device, 0600")
+        << rootDevice(0600, 0, QStringLiteral("root"))
+        << QStringList{QStringLiteral("Only its owner \"root\" may open"), udev}
+        << QStringList{QStringLiteral("usermod")};
     QTest::newRow("owning group may only write, as a pseudo-terminal")
         << rootDevice(0620, Tty, QStringLiteral("tty"))
         << QStringList{QStringLiteral("Only its owner \"root\""), udev}
@@ -131,46 +133,51 @@ void TestDeviceAccess::advice_data()
     QTest::newRow("root's group may read") << rootDevice(0640, 0, QStringLiteral("root"))
                                            << QStringList{QStringLiteral("Only its owner \"root\""), udev}
                                            << QStringList{QStringLiteral("usermod")};
-    QTest::newRow("no one but root, 0000") << rootDevice(0, Dialout, QStringLiteral("dialout"))
-                                           << QStringList{QStringLiteral("Only root may open"), udev}
-                                           << QStringList{QStringLiteral("usermod"), QStringLiteral("dialout")};
+    QTest::newRow("no one but root, 0000")
+        << rootDevice(0, Dialout, QStringLiteral("dialout"))
+        << QStringList{QStringLiteral("Only root may open"), udev}
+        << QStringList{QStringLiteral("usermod"), QStringLiteral("dialout")};
     QTest::newRow("owning group may read")
         << dialoutReads
         << QStringList{QStringLiteral("the group \"dialout\" that owns the device"),
                        QStringLiteral("sudo usermod -aG dialout $USER"), QStringLiteral("log in again")}
         << QStringList{udev};
     QTest::newRow("owning group may read, writing needed")
-        << writing(dialoutReads) << QStringList{QStringLiteral("Only its owner \"root\""), QStringLiteral("read and write")}
+        << writing(dialoutReads)
+        << QStringList{QStringLiteral("Only its owner \"root\""), QStringLiteral("read and write")}
         << QStringList{QStringLiteral("usermod")};
     QTest::newRow("owning group may read and write, writing needed")
         << writing(rootDevice(0660, Dialout, QStringLiteral("dialout")))
         << QStringList{QStringLiteral("usermod -aG dialout $USER")} << QStringList{};
     QTest::newRow("a group without a name")
-        << rootDevice(0640, 1234, QString()) << QStringList{QStringLiteral("usermod -aG 1234 $USER")} << QStringList{};
+        << rootDevice(0640, 1234, QString()) << QStringList{QStringLiteral("usermod -aG 1234 $USER")}
+        << QStringList{};
     QTest::newRow("joined the owning group after logging in")
         << joinedLater(dialoutReads, Dialout)
         << QStringList{QStringLiteral("already in the group \"dialout\""), relogin}
         << QStringList{QStringLiteral("usermod")};
-    QTest::newRow("another owner may read") << [] {
-        AccessFacts facts = rootDevice(0600, 0, QStringLiteral("root"));
-        facts.ownerUid = 1001;
-        facts.ownerName = QStringLiteral("bob");
-        return facts;
-    }() << QStringList{QStringLiteral("Only its owner \"bob\" may open")}
-        << QStringList{QStringLiteral("usermod")};
-    QTest::newRow("the user owns it without rights") << [] {
-        AccessFacts facts = rootDevice(0040, Dialout, QStringLiteral("dialout"));
-        facts.ownerUid = Alice;
-        facts.ownerName = QStringLiteral("alice");
-        return facts;
-    }() << QStringList{QStringLiteral("You own the device (as \"alice\")"), QStringLiteral("chmod u+r")}
-        << QStringList{QStringLiteral("usermod")};
+    QTest::newRow("another owner may read") <<
+        [] {
+            AccessFacts facts = rootDevice(0600, 0, QStringLiteral("root"));
+            facts.ownerUid = 1001;
+            facts.ownerName = QStringLiteral("bob");
+            return facts;
+        }() << QStringList{QStringLiteral("Only its owner \"bob\" may open")}
+                                            << QStringList{QStringLiteral("usermod")};
+    QTest::newRow("the user owns it without rights") <<
+        [] {
+            AccessFacts facts = rootDevice(0040, Dialout, QStringLiteral("dialout"));
+            facts.ownerUid = Alice;
+            facts.ownerName = QStringLiteral("alice");
+            return facts;
+        }() << QStringList{QStringLiteral("You own the device (as \"alice\")"), QStringLiteral("chmod u+r")}
+                                                     << QStringList{QStringLiteral("usermod")};
     QTest::newRow("the user's group may read: refused by something else")
         << inSession(dialoutReads, Dialout) << QStringList{QStringLiteral("something else refuses")}
         << QStringList{QStringLiteral("usermod"), relogin};
 
-    const AccessFacts plugdevByAcl = withAcl(rootDevice(0, 0, QStringLiteral("root")), 0, Plugdev,
-                                             QStringLiteral("plugdev"), 4, 4);
+    const AccessFacts plugdevByAcl =
+        withAcl(rootDevice(0, 0, QStringLiteral("root")), 0, Plugdev, QStringLiteral("plugdev"), 4, 4);
     QTest::newRow("an ACL entry lets a group read")
         << plugdevByAcl
         << QStringList{QStringLiteral("the group \"plugdev\", which an ACL entry lets open the device"),
@@ -183,10 +190,12 @@ void TestDeviceAccess::advice_data()
         << withAcl(rootDevice(0, Dialout, QStringLiteral("dialout")), 0, 0, QStringLiteral("root"), 4, 4)
         << QStringList{QStringLiteral("Only its owner \"root\"")} << QStringList{QStringLiteral("usermod")};
     QTest::newRow("the owning group's ACL entry without rights, the mask with them")
-        << withAcl(rootDevice(0, Dialout, QStringLiteral("dialout")), 0, Plugdev, QStringLiteral("plugdev"), 0, 4)
+        << withAcl(rootDevice(0, Dialout, QStringLiteral("dialout")), 0, Plugdev, QStringLiteral("plugdev"),
+                   0, 4)
         << QStringList{QStringLiteral("Only its owner \"root\"")} << QStringList{QStringLiteral("dialout")};
     QTest::newRow("owning group and an ACL group may read: the owning one is named")
-        << withAcl(rootDevice(0, Dialout, QStringLiteral("dialout")), 4, Plugdev, QStringLiteral("plugdev"), 4, 4)
+        << withAcl(rootDevice(0, Dialout, QStringLiteral("dialout")), 4, Plugdev, QStringLiteral("plugdev"),
+                   4, 4)
         << QStringList{QStringLiteral("usermod -aG dialout $USER")} << QStringList{QStringLiteral("plugdev")};
     QTest::newRow("joined the ACL's group after logging in")
         << joinedLater(withAcl(rootDevice(0, Dialout, QStringLiteral("dialout")), 4, Plugdev,
@@ -197,11 +206,15 @@ void TestDeviceAccess::advice_data()
     QTest::newRow("in the ACL's group: refused by something else")
         << inSession(plugdevByAcl, Plugdev) << QStringList{QStringLiteral("something else refuses")}
         << QStringList{QStringLiteral("usermod")};
-    QTest::newRow("an ACL entry for the user withholds reading") << [&] {
-        AccessFacts facts = plugdevByAcl;
-        facts.acl.insert(1, AclEntry{Kind::User, Alice, 0, QStringLiteral("alice")});
-        return facts;
-    }() << QStringList{QStringLiteral("An ACL entry of the device for your user \"alice\""), QStringLiteral("setfacl")}
+    QTest::newRow("an ACL entry for the user withholds reading")
+        <<
+        [&] {
+            AccessFacts facts = plugdevByAcl;
+            facts.acl.insert(1, AclEntry{Kind::User, Alice, 0, QStringLiteral("alice")});
+            return facts;
+        }()
+        << QStringList{QStringLiteral("An ACL entry of the device for your user \"alice\""),
+                       QStringLiteral("setfacl")}
         << QStringList{QStringLiteral("usermod")};
 }
 
@@ -217,7 +230,8 @@ void TestDeviceAccess::advice()
     for (const QString &part : present)
         QVERIFY2(advice.contains(part), qPrintable(QStringLiteral("wanted \"%1\" in: %2").arg(part, advice)));
     for (const QString &part : absent)
-        QVERIFY2(!advice.contains(part), qPrintable(QStringLiteral("unwanted \"%1\" in: %2").arg(part, advice)));
+        QVERIFY2(!advice.contains(part),
+                 qPrintable(QStringLiteral("unwanted \"%1\" in: %2").arg(part, advice)));
 }
 
 void TestDeviceAccess::parseAcl_data()
@@ -226,8 +240,9 @@ void TestDeviceAccess::parseAcl_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("count");
 
-    const QList<std::array<quint32, 3>> full{{0x01, 6, 0xffffffff}, {0x02, 4, 1000}, {0x04, 0, 0xffffffff},
-                                             {0x08, 6, 46},         {0x10, 4, 0xffffffff}, {0x20, 0, 0xffffffff}};
+    const QList<std::array<quint32, 3>> full{{0x01, 6, 0xffffffff}, {0x02, 4, 1000},
+                                             {0x04, 0, 0xffffffff}, {0x08, 6, 46},
+                                             {0x10, 4, 0xffffffff}, {0x20, 0, 0xffffffff}};
     QTest::newRow("every kind of entry") << aclBytes(full) << true << 6;
     QTest::newRow("header only") << aclBytes({}) << true << 0;
     QTest::newRow("another version") << aclBytes(full, 1) << false << 0;
@@ -247,7 +262,8 @@ void TestDeviceAccess::parseAcl()
         return;
     QCOMPARE(entries->size(), count);
     if (count == 6) {
-        const QList<Kind> kinds{Kind::Owner, Kind::User, Kind::OwningGroup, Kind::Group, Kind::Mask, Kind::Other};
+        const QList<Kind> kinds{Kind::Owner, Kind::User, Kind::OwningGroup,
+                                Kind::Group, Kind::Mask, Kind::Other};
         for (int i = 0; i < count; ++i)
             QCOMPARE(entries->at(i).kind, kinds[i]);
         QCOMPARE(entries->at(1).id, 1000u);
@@ -323,8 +339,9 @@ void TestDeviceAccess::inspectReadsBitsAndAcl()
 
 void TestDeviceAccess::deviceOutOfSightNamesTheUsualGroups()
 {
-    const QString advice = DeviceAccess::permissionAdvice(QStringLiteral("/nonexistent/kesmora/lirc0"), false,
-                                                          {QStringLiteral("video"), QStringLiteral("plugdev")});
+    const QString advice =
+        DeviceAccess::permissionAdvice(QStringLiteral("/nonexistent/kesmora/lirc0"), false,
+                                       {QStringLiteral("video"), QStringLiteral("plugdev")});
     QVERIFY2(advice.startsWith(QStringLiteral("Permission denied. ")), qPrintable(advice));
     QVERIFY2(advice.contains(QStringLiteral("usually video or plugdev")), qPrintable(advice));
     QVERIFY2(advice.contains(QStringLiteral("usermod -aG video $USER")), qPrintable(advice));
