@@ -45,7 +45,7 @@ ExportDialog::ExportDialog(QList<QByteArray> records, double unitUs, QList<int> 
     m_carrier->setSuffix(QStringLiteral(" Hz"));
     // 0 takes the decoded protocol's carrier, else 38 kHz.
     m_carrier->setSpecialValueText(QStringLiteral("from the protocol"));
-    form->addRow(QStringLiteral("&Carrier:"), m_carrier);
+    form->addRow(QStringLiteral("Ca&rrier:"), m_carrier);
 
     m_gap = new QDoubleSpinBox(this);
     m_gap->setObjectName(QStringLiteral("ExportGap"));
@@ -61,7 +61,7 @@ ExportDialog::ExportDialog(QList<QByteArray> records, double unitUs, QList<int> 
     m_warnings->setAccessibleName(QStringLiteral("Warnings"));
     m_warnings->setReadOnly(true);
     m_warnings->setTabChangesFocus(true);
-    form->addRow(QStringLiteral("&Warnings:"), m_warnings);
+    form->addRow(QStringLiteral("W&arnings:"), m_warnings);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Write..."));

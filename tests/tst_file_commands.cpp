@@ -4,11 +4,13 @@
 #include "signal/pulse_record.h"
 #include "window_test.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -54,6 +56,7 @@ private slots:
     void exportAllWritesEveryLine_data();
     void exportAllWritesEveryLine();
     void exportNeedsALine();
+    void exportDialogKeysAreEachOnes();
     void failedExportKeepsTheOldFile();
 
 private:
@@ -282,6 +285,28 @@ void TestFileCommands::exportNeedsALine()
     QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(lineCount(), 1);
     QVERIFY(exportSelected->isEnabled() && exportAll->isEnabled());
+}
+
+// Every Alt key in the export dialog belongs to one control, its buttons' included.
+void TestFileCommands::exportDialogKeysAreEachOnes()
+{
+    ExportDialog dialog({sample1}, 23.2, {0}, m_window.get());
+    QStringList texts;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        texts << label->text();
+    for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+        texts << button->text();
+    QMap<QChar, QString> owners;
+    for (const QString &text : texts) {
+        const qsizetype amp = QString(text).replace(QStringLiteral("&&"), QStringLiteral("__")).indexOf(u'&');
+        if (amp < 0 || amp + 1 >= text.size())
+            continue;
+        const QChar key = text.at(amp + 1).toLower();
+        QVERIFY2(!owners.contains(key),
+                 qPrintable(QStringLiteral("Alt+%1 is both %2 and %3").arg(key, owners.value(key), text)));
+        owners.insert(key, text);
+    }
+    QVERIFY2(owners.size() >= 6, qPrintable(texts.join(u'|')));
 }
 
 // A write cut short (here by the file size limit, as a full disk would) leaves the
