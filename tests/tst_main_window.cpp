@@ -164,8 +164,14 @@ void TestMainWindow::opensMaximisedAndRestoresCentred()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QTRY_VERIFY(m_window->isMaximized());
     const QRect desktop = m_window->screen()->availableGeometry();
+    const QRect normal = m_window->normalGeometry();
+    // On a desktop too small for the window its top left stays on the desktop.
+    QVERIFY2(desktop.contains(normal.topLeft()),
+             qPrintable(QStringLiteral("%1,%2 off the desktop").arg(normal.left()).arg(normal.top())));
+    if (normal.width() > desktop.width() || normal.height() > desktop.height())
+        return;
     // QRect::center() rounds down, the centring of an odd size may round the other way.
-    const QPoint offCentre = m_window->normalGeometry().center() - desktop.center();
+    const QPoint offCentre = normal.center() - desktop.center();
     QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1,
              qPrintable(QStringLiteral("%1,%2 off centre").arg(offCentre.x()).arg(offCentre.y())));
 }
