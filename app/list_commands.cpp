@@ -5,6 +5,7 @@
 #include "app/main_menu.h"
 #include "app/record_list_model.h"
 #include "app/record_selection.h"
+#include "app/remembered_folder.h"
 #include "app/time_base.h"
 #include "app/user_dialogs.h"
 #include "formats/record_files.h"
@@ -188,11 +189,12 @@ void ListCommands::saveSelected()
 
 void ListCommands::open()
 {
-    if (m_openDialog->directory().isEmpty())
-        m_openDialog->setDirectory(QDir::homePath());
+    m_openDialog->setDirectory(RememberedFolder::folder());
     const QStringList paths = m_dialogs.chooseOpenFiles(*m_openDialog);
-    if (!paths.isEmpty())
+    if (!paths.isEmpty()) {
+        RememberedFolder::rememberFileIn(paths.constFirst());
         openFiles(paths);
+    }
     focusList();
 }
 
@@ -250,13 +252,13 @@ void ListCommands::exportRecords(const QList<QByteArray> &records, const QList<i
         {QStringLiteral("%1 (*.%2)").arg(formatTitle(format), formatSuffix(format)),
          QStringLiteral("All files (*)")});
     m_exportFileDialog->setDefaultSuffix(formatSuffix(format));
-    if (m_exportFileDialog->directory().isEmpty())
-        m_exportFileDialog->setDirectory(QDir::homePath());
+    m_exportFileDialog->setDirectory(RememberedFolder::folder());
     m_exportFileDialog->selectFile(dialog.baseName().isEmpty() ? QStringLiteral("Signal")
                                                                : dialog.baseName());
     const QString path = m_dialogs.chooseSaveFile(*m_exportFileDialog);
     if (path.isEmpty())
         return;
+    RememberedFolder::rememberFileIn(path);
     // Written as a saved record is: a failed export leaves the old file as it was.
     if (const std::optional<QString> failure = RecordCommands::saveFile(path, dialog.result().text))
         m_dialogs.message(QMessageBox::Critical, QStringLiteral("Error"), *failure);

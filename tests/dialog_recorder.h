@@ -43,6 +43,7 @@ public:
     {
         ++openDialogsShown;
         openFileMode = dialog.fileMode();
+        openDirectory = dialog.directory().absolutePath();
         return openAnswer;
     }
     // Lets the test set the export dialog's choices and read its warnings; without
@@ -61,6 +62,7 @@ public:
     QString saveAnswer;
     int openDialogsShown = 0;
     QFileDialog::FileMode openFileMode = QFileDialog::AnyFile;
+    QString openDirectory;
     QStringList openAnswer;
     int exportDialogsShown = 0;
     std::function<bool(ExportDialog &)> exportAnswer;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -57,6 +58,7 @@ private slots:
     void exportAllWritesEveryLine();
     void exportNeedsALine();
     void exportDialogKeysAreEachOnes();
+    void openAndExportStartInTheFolderLastUsed();
     void failedExportKeepsTheOldFile();
 
 private:
@@ -70,6 +72,7 @@ private:
 
 void TestFileCommands::init()
 {
+    QVERIFY(settingsReset());
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
     QVERIFY(openWindow());
@@ -307,6 +310,43 @@ void TestFileCommands::exportDialogKeysAreEachOnes()
         owners.insert(key, text);
     }
     QVERIFY2(owners.size() >= 6, qPrintable(texts.join(u'|')));
+}
+
+// Open and Export start where the user last opened or exported files, also after the
+// program was started again; a folder that has gone gives the home folder.
+void TestFileCommands::openAndExportStartInTheFolderLastUsed()
+{
+    // Started from another folder than home.
+    const QString startedIn = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(startedIn); });
+    QVERIFY(QDir::setCurrent(m_folder->path()));
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->openDirectory, QDir::homePath());
+
+    QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("codes")));
+    const QString codes = path("codes");
+    QVERIFY(writeFile(codes + QStringLiteral("/one.txt"), "1 2 3\n"));
+    m_dialogs->openAnswer = {codes + QStringLiteral("/one.txt")};
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(lineCount(), 3);
+
+    // Started again: the export dialog opens in that folder.
+    QVERIFY(openWindow());
+    m_dialogs->exportAnswer = [](ExportDialog &) { return true; };
+    m_dialogs->saveAnswer = path("out.ir");
+    setCurrentRow(0);
+    QTest::keyClick(m_window.get(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->shownDirectory, codes);
+    QVERIFY(QFile::exists(path("out.ir")));
+    // The export's folder is the next one.
+    m_dialogs->openAnswer = {};
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->openDirectory, QDir(m_folder->path()).absolutePath());
+
+    QVERIFY(QDir::setCurrent(startedIn));
+    QVERIFY(QDir(m_folder->path()).removeRecursively());
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->openDirectory, QDir::homePath());
 }
 
 // A write cut short (here by the file size limit, as a full disk would) leaves the
