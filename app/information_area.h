@@ -6,10 +6,11 @@
 
 #include <array>
 
-// The information area's sections, in the order they are shown: what the record decodes
-// as, the comparison with a reference and the re-encoded signal (redone as each record is
-// shown), what a receiver measured, then what the user points at, measures or calibrates.
-enum class InformationSection { Record, Compare, Reencoded, Receiver, Pointer, Measure, Calibrate };
+// The information area's sections, in the order they are shown: the window's status (the
+// receiver, the list's size), what the record decodes as, the comparison with a reference
+// and the re-encoded signal (redone as each record is shown), what a receiver measured,
+// then what the user points at, measures or calibrates.
+enum class InformationSection { Status, Record, Compare, Reencoded, Receiver, Pointer, Measure, Calibrate };
 
 // The panel's read-only text for what the program finds out about the shown record. Its
 // lines come in sections: a section's lines replace that section's earlier ones and stand

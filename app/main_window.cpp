@@ -12,6 +12,7 @@
 #include "app/record_list_model.h"
 #include "app/record_list_view.h"
 #include "app/record_selection.h"
+#include "app/status_line.h"
 #include "app/time_base.h"
 #include "app/time_unit_editor.h"
 #include "app/typing_focus.h"
@@ -140,6 +141,7 @@ void TForm1::buildControls()
     ComComboBox1->showPort(ComPort1->portName());
     m_ports = new PortCommands(*m_receiverLinks, *ComComboBox1, *ButtonConnect, *ButtonDisconectCOM,
                                *ListBoxIRImpulsLegth);
+    new StatusLine(*m_decoding->information(), *m_receiverLinks, *m_ports, *m_records, this);
 
     m_listCommands = new ListCommands(*this, *m_dialogs, *m_records, *ListBoxIRImpulsLegth, *m_selection,
                                       m_decoding->timeBase());

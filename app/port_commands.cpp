@@ -27,28 +27,31 @@ void PortCommands::connectShown()
 {
     // Connect opens what the chooser shows, even a name typed without Enter.
     if (const auto error = m_links.setPortName(m_chooser.shownPort()))
-        return emit failed(*error);
+        return refuse(*error);
     if (const auto error = m_links.setConnected(true))
-        return emit failed(*error);
+        return refuse(*error);
     if (m_links.Connected())
         showOpen(true);
     m_list.setFocus();
+    emit linkChanged();
 }
 
 void PortCommands::disconnect()
 {
     if (const auto error = m_links.setConnected(false))
-        return emit failed(*error);
+        return refuse(*error);
     if (!m_links.Connected())
         showOpen(false);
     m_list.setFocus();
+    emit linkChanged();
 }
 
 void PortCommands::choose(const QString &name)
 {
     if (const auto error = m_links.setPortName(name))
-        return emit failed(*error);
+        return refuse(*error);
     m_list.setFocus();
+    emit linkChanged();
 }
 
 // Closing a lost link keeps what was received: a record cut short is completed by
@@ -56,5 +59,13 @@ void PortCommands::choose(const QString &name)
 void PortCommands::lost(const QString &message)
 {
     showOpen(false);
+    refuse(message);
+}
+
+// A refused command may still have closed the link: a name that fails to open while the
+// link is open leaves it closed.
+void PortCommands::refuse(const QString &message)
+{
+    emit linkChanged();
     emit failed(message);
 }

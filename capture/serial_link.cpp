@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr qint32 BaudRate = 57600;
-
 using DeviceAccess::devicePath;
 using DeviceAccess::systemReason;
 
@@ -119,7 +117,7 @@ std::optional<QString> SerialLink::open()
     const QString path = devicePath(portName());
     m_port->setPortName(path);
     // Applied by open() itself, so the line never runs with other settings.
-    m_port->setBaudRate(BaudRate);
+    m_port->setBaudRate(SerialLink::BaudRate);
     m_port->setDataBits(QSerialPort::Data8);
     m_port->setParity(QSerialPort::NoParity);
     m_port->setStopBits(QSerialPort::OneStop);

@@ -15,6 +15,9 @@ class QSerialPort;
 class SerialLink : public DeviceLink {
     Q_OBJECT
 public:
+    // The receiver's fixed line speed, which the window also shows.
+    static constexpr qint32 BaudRate = 57600;
+
     explicit SerialLink(QObject *parent = nullptr);
     ~SerialLink() override;
 

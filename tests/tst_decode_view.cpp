@@ -250,7 +250,7 @@ void TestDecodeView::calibrateSetsTheUnit()
 void TestDecodeView::badRecordIsReportedOnceAndInTheInformationArea()
 {
     QVERIFY(capture(" 32778 5 x 32770 "));
-    QCOMPARE(information()->lines().constFirst(),
+    QCOMPARE(information()->lines(InformationSection::Record).constFirst(),
              QStringLiteral("Not a valid record: 'x' is not a valid integer value"));
     // The drawing's own report, and no other box.
     QCOMPARE(m_dialogs->boxes.size(), 1);
@@ -259,7 +259,10 @@ void TestDecodeView::badRecordIsReportedOnceAndInTheInformationArea()
     // A valid record that decodes as nothing known is no error at all.
     QVERIFY(capture(" 32778 5 32767 "));
     QCOMPARE(m_dialogs->boxes.size(), 1);
-    QVERIFY(!information()->lines().constFirst().startsWith(QStringLiteral("Not a valid")));
+    QVERIFY(!information()
+                 ->lines(InformationSection::Record)
+                 .constFirst()
+                 .startsWith(QStringLiteral("Not a valid")));
 }
 
 void TestDecodeView::informationReadableAtMinimumSize()

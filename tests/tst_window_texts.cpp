@@ -106,10 +106,10 @@ void TestWindowTexts::longHexIsShortened()
 void TestWindowTexts::sectionsKeepTheirPlaces()
 {
     InformationArea area;
-    const QList<InformationSection> sections{InformationSection::Record,    InformationSection::Compare,
-                                             InformationSection::Reencoded, InformationSection::Receiver,
-                                             InformationSection::Pointer,   InformationSection::Measure,
-                                             InformationSection::Calibrate};
+    const QList<InformationSection> sections{InformationSection::Status,   InformationSection::Record,
+                                             InformationSection::Compare,  InformationSection::Reencoded,
+                                             InformationSection::Receiver, InformationSection::Pointer,
+                                             InformationSection::Measure,  InformationSection::Calibrate};
     const QList<QStringList> choices{{},       {"one"},       {"one", "two"},        {""},
                                      {"", ""}, {"a\nb", "c"}, {"Mark 7 · 22 units"}, {"x", "", "y"}};
     QRandomGenerator random(20261216);
@@ -248,7 +248,11 @@ void TestWindowTexts::pointerOverALongDecodingRewritesOnlyThePointer()
         QStringLiteral("PulseDistance · %1 bits · %2…").arg(LongPayloadBits).arg(hex.left(64));
     const QStringList recordLines = information()->lines(InformationSection::Record);
     QCOMPARE(recordLines.constFirst(), shownLine);
-    QVERIFY(information()->toPlainText().startsWith(shownLine + QLatin1Char('\n')));
+    // The window's status line stands above the record's lines.
+    const QStringList status = information()->lines(InformationSection::Status);
+    QCOMPARE(status.size(), 1);
+    QVERIFY(information()->toPlainText().startsWith(status.constFirst() + QLatin1Char('\n') + shownLine
+                                                    + QLatin1Char('\n')));
 
     const QRect start(0, 0, 1000, view()->height());
     view()->grab(start);
@@ -276,7 +280,7 @@ void TestWindowTexts::pointerOverALongDecodingRewritesOnlyThePointer()
         QVERIFY2(position >= pointerStart - 1, qPrintable(QStringLiteral("a change at %1").arg(position)));
     QCOMPARE(information()->lines(InformationSection::Record), recordLines);
     QCOMPARE(information()->toPlainText(),
-             (recordLines + QStringList{pointed.constLast()}).join(QLatin1Char('\n')));
+             (status + recordLines + QStringList{pointed.constLast()}).join(QLatin1Char('\n')));
 
     // Repaints under the moving pointer use the labels made by the first paint.
     QCOMPARE(view()->laneLabels().madeCount(), made);
