@@ -33,9 +33,9 @@ private:
 };
 
 const QString TestStatusLine::NotConnected = QStringLiteral("Not connected");
-const QString TestStatusLine::ConnectHint =
-    QStringLiteral("to begin, connect a receiver, open a file (File > Open, Ctrl+O), or try the simulator: "
-                   "build/tools/ir-receiver-sim/ir-receiver-sim --link /tmp/ttyIR, then connect to /tmp/ttyIR");
+const QString TestStatusLine::ConnectHint = QStringLiteral(
+    "to begin, connect a receiver, open a file (File > Open, Ctrl+O), or try the simulator: "
+    "build/tools/ir-receiver-sim/ir-receiver-sim --link /tmp/ttyIR, then connect to /tmp/ttyIR");
 const QString TestStatusLine::RemoteHint =
     QStringLiteral("aim a remote at the receiver and press a button, or open a file (File > Open, Ctrl+O)");
 
@@ -43,7 +43,8 @@ void TestStatusLine::followsTheLinkAndTheList()
 {
     // The window starts with its two samples and no receiver, and the line stands first.
     QCOMPARE(status(), QStringList{NotConnected + " · 2 lines · " + ConnectHint});
-    QVERIFY(control<InformationArea>("InformationArea")->toPlainText().startsWith(status().constFirst() + '\n'));
+    QVERIFY(
+        control<InformationArea>("InformationArea")->toPlainText().startsWith(status().constFirst() + '\n'));
 
     PseudoTerminal receiver;
     QVERIFY(receiver.isValid());
