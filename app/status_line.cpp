@@ -7,9 +7,6 @@
 #include "capture/lirc_link.h"
 #include "capture/receiver_links.h"
 #include "capture/serial_link.h"
-#include "signal/pulse_record.h"
-
-#include <QByteArray>
 
 namespace {
 
@@ -52,7 +49,9 @@ StatusLine::StatusLine(InformationArea &information, const ReceiverLinks &links,
 void StatusLine::refresh()
 {
     QString line = linkText() + Separator + lineCount(m_records.rowCount());
-    if (onlySamplesListed())
+    // Only with nothing listed: the two sample lines a first start shows are something to
+    // look at, and the area is small.
+    if (m_records.rowCount() == 0)
         line += Separator + firstSteps(m_links.Connected());
     m_information.setLine(InformationSection::Status, line);
 }
@@ -65,18 +64,4 @@ QString StatusLine::linkText() const
     if (m_links.kernelLink()->Connected())
         return QStringLiteral("Listening on %1 (kernel IR)").arg(path);
     return QStringLiteral("Listening on %1 · %2 baud").arg(path).arg(SerialLink::BaudRate);
-}
-
-// True for an empty list too. At most two lines are looked at, so a long list costs nothing.
-bool StatusLine::onlySamplesListed() const
-{
-    const int count = m_records.rowCount();
-    if (count > 2)
-        return false;
-    for (int row = 0; row < count; ++row) {
-        const QByteArray record = m_records.recordAt(row);
-        if (record != PulseRecord::sampleRecord1() && record != PulseRecord::sampleRecord2())
-            return false;
-    }
-    return true;
 }

@@ -9,9 +9,9 @@ class ReceiverLinks;
 class RecordListModel;
 
 // The information area's first line: which receiver the window listens on, how many
-// lines the list holds and, while it holds nothing but the samples it starts with, how
-// to get some. It is set again after every port command or lost link and every change
-// to the list's rows; the area leaves its document alone when the text comes out the same.
+// lines the list holds and, while it holds none, how to get some. It is set again after every port command or
+// lost link and every change to the list's rows; the area leaves its document alone when the text comes out
+// the same.
 class StatusLine : public QObject {
     Q_OBJECT
 public:
@@ -21,7 +21,6 @@ public:
 private:
     void refresh();
     QString linkText() const;
-    bool onlySamplesListed() const;
 
     InformationArea &m_information;
     const ReceiverLinks &m_links;

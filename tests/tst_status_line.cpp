@@ -42,7 +42,7 @@ const QString TestStatusLine::RemoteHint =
 void TestStatusLine::followsTheLinkAndTheList()
 {
     // The window starts with its two samples and no receiver, and the line stands first.
-    QCOMPARE(status(), QStringList{NotConnected + " · 2 lines · " + ConnectHint});
+    QCOMPARE(status(), QStringList{NotConnected + " · 2 lines"});
     QVERIFY(
         control<InformationArea>("InformationArea")->toPlainText().startsWith(status().constFirst() + '\n'));
 
@@ -50,9 +50,9 @@ void TestStatusLine::followsTheLinkAndTheList()
     QVERIFY(receiver.isValid());
     connectTo(receiver);
     QVERIFY(showsOpen());
-    QCOMPARE(status(), QStringList{listening(receiver.path()) + " · 2 lines · " + RemoteHint});
+    QCOMPARE(status(), QStringList{listening(receiver.path()) + " · 2 lines"});
 
-    // A record of the user's own: the hint has done its job.
+    // A record of the user's own.
     QVERIFY(receiver.write("s 32778 5 32767 e"));
     QTRY_COMPARE(lineCount(), 3);
     QCOMPARE(status(), QStringList{listening(receiver.path()) + " · 3 lines"});
@@ -82,14 +82,14 @@ void TestStatusLine::namesTheDeviceALinkMovesTo()
     PseudoTerminal second;
     QVERIFY(first.isValid() && second.isValid());
     connectTo(first);
-    QCOMPARE(status(), QStringList{listening(first.path()) + " · 2 lines · " + RemoteHint});
+    QCOMPARE(status(), QStringList{listening(first.path()) + " · 2 lines"});
     choosePort(second.path());
-    QCOMPARE(status(), QStringList{listening(second.path()) + " · 2 lines · " + RemoteHint});
+    QCOMPARE(status(), QStringList{listening(second.path()) + " · 2 lines"});
 
     // A move that fails leaves the link closed, whatever the buttons still show.
     choosePort(QStringLiteral("/dev/kesmora-no-such-port"));
     QCOMPARE(m_dialogs->boxes.size(), 1);
-    QCOMPARE(status(), QStringList{NotConnected + " · 2 lines · " + ConnectHint});
+    QCOMPARE(status(), QStringList{NotConnected + " · 2 lines"});
 }
 
 void TestStatusLine::saysAKernelLinkAndItsLoss()
@@ -101,11 +101,11 @@ void TestStatusLine::saysAKernelLinkAndItsLoss()
     // Connect finds the chosen kernel link open and says so.
     control<QPushButton>("ButtonConnect")->click();
     QVERIFY(showsOpen());
-    QCOMPARE(status(), QStringList{"Listening on /dev/lirc0 (kernel IR) · 2 lines · " + RemoteHint});
+    QCOMPARE(status(), QStringList{"Listening on /dev/lirc0 (kernel IR) · 2 lines"});
 
     ::close(ends[1]);
     QTRY_VERIFY(showsClosed());
-    QCOMPARE(status(), QStringList{NotConnected + " · 2 lines · " + ConnectHint});
+    QCOMPARE(status(), QStringList{NotConnected + " · 2 lines"});
 }
 
 QTEST_MAIN(TestStatusLine)
