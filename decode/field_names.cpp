@@ -75,7 +75,8 @@ QString fieldName(Protocol protocol, QStringView letter)
 QString hexNumber(quint64 value, int bits)
 {
     const int digits = std::max(1, (bits + 3) / 4);
-    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+    return QStringLiteral("0x")
+           + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
 QString fieldText(const QString &name, quint64 value, int bits)
