@@ -89,13 +89,6 @@ void paintFieldLabel(QPainter &painter, const QString &shown, int left, int righ
     painter.drawText(QRect(left + 1, top, width, bottom - top), Qt::AlignCenter, shown);
 }
 
-QString fieldLabel(const IrDecode::Span &span)
-{
-    if (span.bitCount <= 0)
-        return span.label;
-    return QStringLiteral("%1 0x%2").arg(span.label, QString::number(span.value, 16).toUpper());
-}
-
 // A frame's label runs from its start: a frame is often wider than the screen.
 int frameLabelWidth(double frameLeft, double frameRight)
 {
@@ -255,8 +248,9 @@ LaneLabels::FrameLabels LaneLabels::make(const RecordReadout::Analysis &analysis
     for (const IrDecode::Span &field : frame.fieldSpans) {
         const int width = fieldLabelWidth(int(std::floor(map.columnOfUs(field.startUs))),
                                           int(std::floor(map.columnOfUs(field.endUs))));
-        labels.fields.push_back(width == 0 ? QString()
-                                           : metrics.elidedText(fieldLabel(field), Qt::ElideRight, width));
+        labels.fields.push_back(
+            width == 0 ? QString()
+                       : metrics.elidedText(RecordReadout::spanText(field), Qt::ElideRight, width));
     }
     if (const int width = frameLabelWidth(map.columnOfUs(frame.startUs), map.columnOfUs(frame.endUs));
         width > 0)

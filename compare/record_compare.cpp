@@ -1,6 +1,7 @@
 #include "compare/record_compare.h"
 
 #include "compare/code_tag.h"
+#include "decode/field_names.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +102,13 @@ Comparison compare(const IrDecode::Decoding &reference, const IrDecode::Decoding
         if (match == b->fields.end() || match->second != value)
             c.differingFields.push_back({name, value, match == b->fields.end() ? 0 : match->second});
     }
+    // Same protocol, so both frames show the same fields in the same order.
+    const std::vector<IrDecode::ShownField> ours = IrDecode::shownFields(*a);
+    const std::vector<IrDecode::ShownField> theirs = IrDecode::shownFields(*b);
+    for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
+        if (ours[i].value != theirs[i].value)
+            c.differingShownFields.push_back({ours[i].name, ours[i].value, theirs[i].value, ours[i].bits});
+    }
     c.same = c.differingBits.empty() && c.differingFields.empty();
     return c;
 }
@@ -123,10 +131,9 @@ QStringList describe(const Comparison &c)
                          .arg(one ? QStringLiteral("bit") : QStringLiteral("bits"), joined(c.differingBits),
                               one ? QStringLiteral("differs") : QStringLiteral("differ"), ours, theirs);
         }
-        for (const FieldDifference &field : c.differingFields)
-            lines << QStringLiteral("field %1: 0x%2 vs 0x%3")
-                         .arg(field.name, QString::number(field.reference, 16).toUpper(),
-                              QString::number(field.other, 16).toUpper());
+        for (const ShownFieldDifference &field : c.differingShownFields)
+            lines << IrDecode::fieldText(field.name, field.reference, field.bits) + QStringLiteral(" vs ")
+                         + IrDecode::hexNumber(field.other, field.bits);
         return lines;
     }
     if (c.same)

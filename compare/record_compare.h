@@ -22,10 +22,19 @@ struct PulseDifference {
     std::optional<double> otherUs;
 };
 
+// A field by its IRP letter, as the JSON names it.
 struct FieldDifference {
     QString name;
     quint64 reference = 0;
     quint64 other = 0;
+};
+
+// A field as people read it (IrDecode::shownFields): its word, and its width for the hex.
+struct ShownFieldDifference {
+    QString name;
+    quint64 reference = 0;
+    quint64 other = 0;
+    int bits = 0;
 };
 
 struct Comparison {
@@ -39,6 +48,8 @@ struct Comparison {
     // Positions (0 = first bit sent) where the payloads differ, when sameLayout.
     std::vector<int> differingBits;
     std::vector<FieldDifference> differingFields;
+    // The same differences as the information area names and numbers the fields.
+    std::vector<ShownFieldDifference> differingShownFields;
     // Pulses of the whole records whose widths differ beyond tolerance, in order.
     std::vector<PulseDifference> differingPulses;
     // The codes are the same: same layout and no bit or field differs; without a common
@@ -58,8 +69,8 @@ std::vector<PulseDifference> differingPulses(const IrDecode::PulseTrain &referen
 Comparison compare(const IrDecode::Decoding &reference, const IrDecode::Decoding &other);
 
 // The lines the window and the command line print: "Same code as the reference: …",
-// "bits 41, 42 differ: …0110… vs …1010…", fields, or the first differing pulses and
-// their count.
+// "bits 41, 42 differ: …0110… vs …1010…", fields ("command 0x08 vs 0x09"), or the first
+// differing pulses and their count.
 QStringList describe(const Comparison &comparison);
 
 // How many differing pulses describe() lists one by one.

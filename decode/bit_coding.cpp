@@ -1,5 +1,7 @@
 #include "decode/bit_coding.h"
 
+#include "decode/field_names.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -200,6 +202,11 @@ quint64 FrameBuilder::take(int bits, const QString &label)
     m_frame.fieldSpans.push_back({m_read.bitSpans[size_t(first)].startUs,
                                   m_read.bitSpans[size_t(m_next - 1)].endUs, label, value, bits});
     return value;
+}
+
+quint64 FrameBuilder::takeField(int bits, const char *letter)
+{
+    return take(bits, fieldName(m_frame.protocol, QString::fromLatin1(letter)));
 }
 
 void FrameBuilder::fail(const QString &reason)

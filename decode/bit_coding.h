@@ -91,6 +91,8 @@ public:
     FrameBuilder(Protocol protocol, BitRead read, bool msbFirst);
 
     quint64 take(int bits, const QString &label);
+    // The bits of the field an IRP letter names, labelled with the word users read for it.
+    quint64 takeField(int bits, const char *letter);
     void skip(int bits) { m_next += bits; }
     void field(const QString &letter, quint64 value) { m_frame.fields.emplace_back(letter, value); }
     void fail(const QString &reason);

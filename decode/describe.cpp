@@ -1,3 +1,4 @@
+#include "decode/field_names.h"
 #include "decode/ir_decode.h"
 
 namespace IrDecode {
@@ -6,53 +7,14 @@ namespace {
 
 const QString Separator = QStringLiteral(" · ");
 
-quint64 field(const Frame &frame, const char *letter)
-{
-    for (const auto &[name, value] : frame.fields) {
-        if (name == QLatin1String(letter))
-            return value;
-    }
-    return 0;
-}
-
-QString hex(quint64 value, int digits)
-{
-    return QStringLiteral("0x")
-           + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
-}
-
-// The fields the way users of each protocol name them.
+// The fields the way the information area, the lane and the comparison name them.
 QStringList fieldWords(const Frame &frame)
 {
-    const Protocol p = frame.protocol;
-    if (p == Protocol::Sirc || p == Protocol::Sirc15 || p == Protocol::Sirc20) {
-        QStringList words{QStringLiteral("device %1").arg(field(frame, "D"))};
-        if (p == Protocol::Sirc20)
-            words << QStringLiteral("subdevice %1").arg(field(frame, "S"));
-        words << QStringLiteral("command %1").arg(field(frame, "F"));
-        return words;
+    QStringList words;
+    for (const ShownField &field : shownFields(frame)) {
+        if (!field.implied)
+            words << fieldText(field.name, field.value, field.bits);
     }
-    if (p == Protocol::Kaseikyo || p == Protocol::Panasonic) {
-        QStringList words;
-        if (p == Protocol::Kaseikyo)
-            words << QStringLiteral("vendor ") + hex(field(frame, "M") | field(frame, "N") << 8, 4);
-        words << QStringLiteral("device ") + hex(field(frame, "D"), p == Protocol::Kaseikyo ? 1 : 2)
-              << QStringLiteral("subdevice ") + hex(field(frame, "S"), 2)
-              << QStringLiteral("function ") + hex(field(frame, "F"), 2);
-        if (p == Protocol::Kaseikyo)
-            words << QStringLiteral("extra ") + hex(field(frame, "E"), 1);
-        return words;
-    }
-    const bool extended = p == Protocol::NecExt || p == Protocol::Nec42Ext;
-    const int addressDigits = p == Protocol::Nec42Ext            ? 7
-                              : extended || p == Protocol::Nec42 ? 4
-                              : p == Protocol::Rca               ? 1
-                                                                 : 2;
-    const bool wideCommand = extended || p == Protocol::Lg;
-    QStringList words{QStringLiteral("address ") + hex(frame.address, addressDigits),
-                      QStringLiteral("command ") + hex(frame.command, wideCommand ? 4 : 2)};
-    if (p == Protocol::Rc5 || p == Protocol::Rc5x || p == Protocol::Rc6)
-        words << QStringLiteral("toggle %1").arg(field(frame, "T"));
     return words;
 }
 

@@ -53,8 +53,9 @@ PulseTrain trainFromDurations(const std::vector<double> &alternatingUs);
 struct Span {
     double startUs = 0;
     double endUs = 0;
-    // A bit's span: "0" or "1". A field's: "header", "address", "command", "check",
-    // "toggle", "repeat", "stop", or an IRP letter's name.
+    // A bit's span: "0" or "1". A field's: its name as fieldName() gives it ("address",
+    // "command", "toggle", "subdevice", ...), or "header", "mode", "check", "repeat",
+    // "stop".
     QString label;
     quint64 value = 0;
     int bitCount = 0;
@@ -108,11 +109,12 @@ struct Decoding {
 Decoding decodeRecord(QByteArrayView record, double unitUs);
 
 // One line for a user: "Samsung32 · address 0x05 · command 0x04", "PulseDistance · 48 bits
-// · A0A020DF", "Unknown · 12 pulses"; a failed check is named.
+// · A0A020DF", "Unknown · 12 pulses"; a failed check is named. The fields are
+// shownFields() in fieldText()'s words.
 QString describe(const Frame &frame);
 
 // The frames of a record as a user reads them, equal frames in a row merged ("SIRC ·
-// device 1 · command 0 · ×3").
+// address 0x01 · command 0x00 · ×3").
 QStringList describeFrames(const std::vector<Frame> &frames);
 
 // The ideal signal of one frame of a protocol from its fields (as decodeTrain returns

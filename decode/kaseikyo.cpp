@@ -114,12 +114,12 @@ std::optional<Decoded> decodeKaseikyo(const Segment &segment)
 
     const bool panasonic = bytes[0] == PanasonicM && bytes[1] == PanasonicN;
     FrameBuilder b(panasonic ? Protocol::Panasonic : Protocol::Kaseikyo, std::move(*read), false);
-    const quint64 m = b.take(8, QStringLiteral("vendor"));
-    const quint64 n = b.take(8, QStringLiteral("vendor"));
+    const quint64 m = b.takeField(8, "M");
+    const quint64 n = b.takeField(8, "N");
     if (panasonic) {
-        const quint64 d = b.take(8, QStringLiteral("address"));
-        const quint64 s = b.take(8, QStringLiteral("address"));
-        const quint64 f = b.take(8, QStringLiteral("command"));
+        const quint64 d = b.takeField(8, "D");
+        const quint64 s = b.takeField(8, "S");
+        const quint64 f = b.takeField(8, "F");
         const quint64 check = b.take(8, QStringLiteral("check"));
         b.field(QStringLiteral("D"), d);
         b.field(QStringLiteral("S"), s);
@@ -128,10 +128,10 @@ std::optional<Decoded> decodeKaseikyo(const Segment &segment)
             b.fail(hexNibbleMismatch("check byte", check, d ^ s ^ f, 2));
     } else {
         const quint64 x = b.take(4, QStringLiteral("check"));
-        const quint64 d = b.take(4, QStringLiteral("address"));
-        const quint64 s = b.take(8, QStringLiteral("address"));
-        const quint64 f = b.take(8, QStringLiteral("command"));
-        const quint64 e = b.take(4, QStringLiteral("E"));
+        const quint64 d = b.takeField(4, "D");
+        const quint64 s = b.takeField(8, "S");
+        const quint64 f = b.takeField(8, "F");
+        const quint64 e = b.takeField(4, "E");
         const quint64 c = b.take(4, QStringLiteral("check"));
         b.field(QStringLiteral("M"), m);
         b.field(QStringLiteral("N"), n);

@@ -3,6 +3,7 @@
 // and Pioneer's encoder.
 #include "decode/bit_coding.h"
 #include "decode/decode_internal.h"
+#include "decode/field_names.h"
 
 namespace IrDecode::Internal {
 
@@ -45,7 +46,7 @@ quint64 lgChecksum(quint64 command)
 // d and s are already taken and name the frame by d alone.
 void takeCheckedCommand(FrameBuilder &b, quint64 d, quint64 s)
 {
-    const quint64 f = b.take(8, QStringLiteral("command"));
+    const quint64 f = b.takeField(8, "F");
     const quint64 e = b.take(8, QStringLiteral("check"));
     b.field(QStringLiteral("D"), d);
     b.field(QStringLiteral("S"), s);
@@ -64,9 +65,9 @@ void takeCheckedCommand(FrameBuilder &b, quint64 d, quint64 s)
 Decoded necOrExt(BitRead read, Protocol protocol, int addressBits)
 {
     FrameBuilder b(protocol, std::move(read), false);
-    const quint64 d = b.take(addressBits, QStringLiteral("address"));
-    const quint64 s = b.take(addressBits, QStringLiteral("address"));
-    const quint64 f = b.take(8, QStringLiteral("command"));
+    const quint64 d = b.takeField(addressBits, "D");
+    const quint64 s = b.takeField(addressBits, "S");
+    const quint64 f = b.takeField(8, "F");
     const quint64 g = b.take(8, QStringLiteral("check"));
     std::vector<Span> &spans = b.frame().fieldSpans;
     const bool addressChecked = s == inverted(d, addressBits);
@@ -74,7 +75,7 @@ Decoded necOrExt(BitRead read, Protocol protocol, int addressBits)
     if (addressChecked)
         spans[spans.size() - 3].label = QStringLiteral("check");
     if (!commandChecked)
-        spans.back().label = QStringLiteral("command");
+        spans.back().label = fieldName(protocol, u"G");
     b.field(QStringLiteral("D"), d);
     b.field(QStringLiteral("S"), s);
     b.field(QStringLiteral("F"), f);
@@ -94,8 +95,8 @@ Decoded necOrExt(BitRead read, Protocol protocol, int addressBits)
 Decoded samsung(BitRead read)
 {
     FrameBuilder b(Protocol::Samsung32, std::move(read), false);
-    const quint64 d = b.take(8, QStringLiteral("address"));
-    const quint64 s = b.take(8, QStringLiteral("address"));
+    const quint64 d = b.takeField(8, "D");
+    const quint64 s = b.takeField(8, "S");
     takeCheckedCommand(b, d, s);
     return {b.finish(), Decoded::Half::Whole, {}, b.nominal()};
 }
@@ -103,8 +104,8 @@ Decoded samsung(BitRead read)
 Decoded lg(BitRead read)
 {
     FrameBuilder b(Protocol::Lg, std::move(read), true);
-    const quint64 d = b.take(8, QStringLiteral("address"));
-    const quint64 f = b.take(16, QStringLiteral("command"));
+    const quint64 d = b.takeField(8, "D");
+    const quint64 f = b.takeField(16, "F");
     const quint64 c = b.take(4, QStringLiteral("check"));
     b.field(QStringLiteral("D"), d);
     b.field(QStringLiteral("F"), f);
@@ -120,8 +121,8 @@ Decoded lg(BitRead read)
 Decoded jvc(BitRead read, bool repeat)
 {
     FrameBuilder b(Protocol::Jvc, std::move(read), false);
-    const quint64 d = b.take(8, QStringLiteral("address"));
-    const quint64 f = b.take(8, QStringLiteral("command"));
+    const quint64 d = b.takeField(8, "D");
+    const quint64 f = b.takeField(8, "F");
     b.field(QStringLiteral("D"), d);
     b.field(QStringLiteral("F"), f);
     b.frame().address = d;

@@ -127,10 +127,10 @@ std::optional<Decoded> decodeRc5(const Segment &segment)
     const bool extended = !read.bits[1];
     FrameBuilder b(extended ? Protocol::Rc5x : Protocol::Rc5, std::move(read), true);
     b.take(1, QStringLiteral("header"));
-    b.take(1, QStringLiteral("command"));
-    const quint64 t = b.take(1, QStringLiteral("toggle"));
-    const quint64 d = b.take(5, QStringLiteral("address"));
-    const quint64 f = b.take(6, QStringLiteral("command")) | (extended ? 64 : 0);
+    b.takeField(1, "F");
+    const quint64 t = b.takeField(1, "T");
+    const quint64 d = b.takeField(5, "D");
+    const quint64 f = b.takeField(6, "F") | (extended ? 64 : 0);
     b.field(QStringLiteral("T"), t);
     b.field(QStringLiteral("D"), d);
     b.field(QStringLiteral("F"), f);
@@ -179,9 +179,9 @@ std::optional<Decoded> decodeRc6(const Segment &segment)
 
     FrameBuilder b(Protocol::Rc6, std::move(read), true);
     b.take(4, QStringLiteral("mode"));
-    const quint64 t = b.take(1, QStringLiteral("toggle"));
-    const quint64 device = b.take(8, QStringLiteral("address"));
-    const quint64 f = b.take(8, QStringLiteral("command"));
+    const quint64 t = b.takeField(1, "T");
+    const quint64 device = b.takeField(8, "D");
+    const quint64 f = b.takeField(8, "F");
     b.field(QStringLiteral("T"), t);
     b.field(QStringLiteral("D"), device);
     b.field(QStringLiteral("F"), f);

@@ -38,8 +38,8 @@ std::optional<Decoded> decodeRca(const Segment &segment)
     if (!read)
         return std::nullopt;
     FrameBuilder b(Protocol::Rca, std::move(*read), true);
-    const quint64 d = b.take(RcaAddressBits, QStringLiteral("address"));
-    const quint64 f = b.take(RcaCommandBits, QStringLiteral("command"));
+    const quint64 d = b.takeField(RcaAddressBits, "D");
+    const quint64 f = b.takeField(RcaCommandBits, "F");
     const quint64 notD = b.take(RcaAddressBits, QStringLiteral("check"));
     const quint64 notF = b.take(RcaCommandBits, QStringLiteral("check"));
     b.field(QStringLiteral("D"), d);

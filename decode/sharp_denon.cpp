@@ -66,8 +66,8 @@ std::optional<Decoded> decodeSharpDenon(const Segment &segment)
     const bool second = tail == variant.secondTail;
 
     FrameBuilder b(variant.protocol, std::move(*read), false);
-    const quint64 d = b.take(5, QStringLiteral("address"));
-    const quint64 sent = b.take(8, second ? QStringLiteral("check") : QStringLiteral("command"));
+    const quint64 d = b.takeField(5, "D");
+    const quint64 sent = second ? b.take(8, QStringLiteral("check")) : b.takeField(8, "F");
     b.take(2, QStringLiteral("check"));
     const quint64 f = second ? ~sent & 0xff : sent;
     b.field(QStringLiteral("D"), d);

@@ -62,14 +62,14 @@ std::optional<Decoded> decodeSirc(const Segment &segment)
         if (int(read->bits.size()) != 7 + form.deviceBits + form.extendedBits)
             continue;
         FrameBuilder b(form.protocol, std::move(*read), false);
-        const quint64 f = b.take(7, QStringLiteral("command"));
-        const quint64 d = b.take(form.deviceBits, QStringLiteral("address"));
+        const quint64 f = b.takeField(7, "F");
+        const quint64 d = b.takeField(form.deviceBits, "D");
         b.field(QStringLiteral("F"), f);
         b.field(QStringLiteral("D"), d);
         b.frame().command = f;
         b.frame().address = d;
         if (form.extendedBits) {
-            const quint64 s = b.take(form.extendedBits, QStringLiteral("address"));
+            const quint64 s = b.takeField(form.extendedBits, "S");
             b.field(QStringLiteral("S"), s);
             b.frame().address = d | s << form.deviceBits;
         }

@@ -1,5 +1,7 @@
 #include "readout/record_readout.h"
 
+#include "decode/field_names.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -119,6 +121,13 @@ QString shortenHex(const QString &text)
         return text;
     shortened += QStringView(text).mid(copied);
     return shortened;
+}
+
+QString spanText(const IrDecode::Span &span)
+{
+    if (span.bitCount <= 0)
+        return span.label;
+    return IrDecode::fieldText(span.label, span.value, span.bitCount);
 }
 
 QString frameText(const IrDecode::Frame &frame)

@@ -46,6 +46,10 @@ constexpr int ShownHexDigits = 64;
 // and ended with "…".
 QString shortenHex(const QString &text);
 
+// A stretch of the decoding lane as its bracket is labelled: "command 0x15" (the value
+// in as many hex digits as the stretch has bits), or the label alone ("header").
+QString spanText(const IrDecode::Span &span);
+
 // One frame's decoding as the window labels it: IrDecode::describe, shortened.
 QString frameText(const IrDecode::Frame &frame);
 

@@ -160,7 +160,7 @@ void TestCompare::describesBitsFieldsAndPulses()
     QCOMPARE(nec.size(), 3);
     QCOMPARE(nec[0], QStringLiteral("Differs from the reference: NEC, 32 bits"));
     QVERIFY2(nec[1].startsWith("bits 16, 24 differ: "), qPrintable(nec[1]));
-    QCOMPARE(nec[2], QStringLiteral("field F: 0x8 vs 0x9"));
+    QCOMPARE(nec[2], QStringLiteral("command 0x08 vs 0x09"));
 
     // No common decoding: the first differing pulses by index with both widths.
     const QStringList pulses =

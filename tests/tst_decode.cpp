@@ -280,8 +280,8 @@ void TestDecode::describeMergesEqualFramesInARow()
     unknown.protocol = Protocol::Unknown;
     unknown.pulseCount = 12;
     QCOMPARE(describeFrames({a, a, a, b, a, unknown}),
-             QStringList({"SIRC · device 1 · command 0 · ×3", "SIRC · device 1 · command 21",
-                          "SIRC · device 1 · command 0", "Unknown · 12 pulses"}));
+             QStringList({"SIRC · address 0x01 · command 0x00 · ×3", "SIRC · address 0x01 · command 0x15",
+                          "SIRC · address 0x01 · command 0x00", "Unknown · 12 pulses"}));
     QVERIFY(describeFrames({}).isEmpty());
 
     Frame nec;
@@ -337,14 +337,14 @@ void TestDecode::samplesDecode()
     QStringList labels;
     for (const Span &span : samsung[0].fieldSpans)
         labels << span.label;
-    QCOMPARE(labels, QStringList({"header", "address", "address", "command", "check", "stop"}));
+    QCOMPARE(labels, QStringList({"header", "address", "subdevice", "command", "check", "stop"}));
     // The brackets follow each other along the frame.
     for (size_t i = 1; i < samsung[0].fieldSpans.size(); ++i)
         QCOMPARE(samsung[0].fieldSpans[i].startUs, samsung[0].fieldSpans[i - 1].endUs);
     QCOMPARE(samsung[0].fieldSpans.back().endUs, samsung[0].endUs);
 
     const std::vector<Frame> sirc = decodeRecord(PulseRecord::sampleRecord2(), DefaultUnitUs).frames;
-    QCOMPARE(describeFrames(sirc), QStringList{"SIRC · device 1 · command 0 · ×3"});
+    QCOMPARE(describeFrames(sirc), QStringList{"SIRC · address 0x01 · command 0x00 · ×3"});
     QCOMPARE(sirc[2].fields, Fields({{"F", 0}, {"D", 1}}));
     QCOMPARE(sirc[2].address, quint64(1));
 }
@@ -482,12 +482,12 @@ void TestDecode::failedChecksAreShown_data()
     QTest::newRow("Panasonic") << pulseDistance(3456, 1728, 432, {0x02, 0x20, 0x80, 0x00, 0x3D, 0x00}, 8,
                                                 false)
                                << QStringList{
-                                      "Panasonic · device 0x80 · subdevice 0x00 · function 0x3D · check "
+                                      "Panasonic · address 0x80 · subdevice 0x00 · command 0x3D · check "
                                       "failed: check byte 0x00 is not 0xBD"};
     // Vendor 0x3254 has parity 0; the last byte is the parity of the three before.
     QTest::newRow("Kaseikyo")
         << pulseDistance(3456, 1728, 432, {0x54, 0x32, 0x11, 0x02, 0x03, 0x10}, 8, false)
-        << QStringList{"Kaseikyo · vendor 0x3254 · device 0x1 · subdevice 0x02 · function 0x03 · "
+        << QStringList{"Kaseikyo · vendor 0x3254 · address 0x1 · subdevice 0x02 · command 0x03 · "
                        "extra 0x0 · check failed: vendor parity 0x1 is not 0x0"};
     QTest::newRow("LG") << pulseDistance(8416, 4208, 526, {0x12, 0x34, 0x56, 0x0}, 8, true, 4)
                         << QStringList{
@@ -764,7 +764,7 @@ void TestDecode::minimumFramesFollowFlipper()
     for (int i = 0; i < minimumFrames("SIRC"); ++i)
         three.insert(three.end(), sirc.begin(), sirc.end());
     QCOMPARE(describeFrames(decodeRecord(recordFromDurations(three, 23), 23).frames),
-             QStringList{"SIRC · device 1 · command 21 · ×3"});
+             QStringList{"SIRC · address 0x01 · command 0x15 · ×3"});
 }
 
 void TestDecode::noiseDecodesAsNoKnownProtocol()

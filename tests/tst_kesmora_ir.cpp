@@ -127,9 +127,9 @@ void TestKesmoraIr::decodesAsText()
     const Run run = kesmoraIr({"decode"}, PulseRecord::sampleRecord2() + "\n\n" + " 32800 40 32800 32767 \n");
     QCOMPARE(run.exitCode, 0);
     const QString out = QString::fromUtf8(run.out);
-    QVERIFY2(
-        out.startsWith("record 1: 107.6 ms, 39 marks, unit 23.2 µs\n  SIRC · device 1 · command 0 · ×3\n"),
-        qPrintable(out));
+    QVERIFY2(out.startsWith(
+                 "record 1: 107.6 ms, 39 marks, unit 23.2 µs\n  SIRC · address 0x01 · command 0x00 · ×3\n"),
+             qPrintable(out));
     // The blank line is no record.
     QVERIFY2(out.endsWith("record 2: 2.4 ms, 2 marks, unit 23.2 µs\n  Unknown · 3 pulses\n"),
              qPrintable(out));
