@@ -25,11 +25,9 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -69,16 +67,7 @@ void TForm1::setApplicationTitle()
 
 void TForm1::showAtStart()
 {
-    if (const QScreen *desktop = screen()) {
-        // Centred on the desktop; on a desktop smaller than the window (a small or
-        // scaled screen) its top left stays on it, so the caption can still be reached.
-        const QRect available = desktop->availableGeometry();
-        QRect place = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
-                                          size().boundedTo(available.size()), available);
-        place.moveTopLeft(
-            QPoint(std::max(place.left(), available.left()), std::max(place.top(), available.top())));
-        setGeometry(place);
-    }
+    placeCentred(*this);
     showMaximized();
 }
 
