@@ -9,6 +9,7 @@
 #include "app/outer_minimum_size.h"
 #include "app/port_chooser.h"
 #include "app/port_commands.h"
+#include "app/readable_colour.h"
 #include "app/record_list_model.h"
 #include "app/record_list_view.h"
 #include "app/record_selection.h"
@@ -47,6 +48,9 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantrel"));
     setFont(windowFont());
+    // A style sheet sets the palette only when polished; the waveform takes its colours now.
+    ensurePolished();
+    m_waveform.setColours(palette().color(QPalette::Window), ReadableColour::traceInk(palette()));
     // The design's client area; the minimum counts the frame, as the desktop shows it.
     resize(981, 621);
     new OuterMinimumSize(this, {989, 621});

@@ -1,6 +1,7 @@
 #include "app/record_line_delegate.h"
 
 #include "app/line_tags.h"
+#include "app/readable_colour.h"
 
 #include <QApplication>
 #include <QListView>
@@ -150,8 +151,10 @@ void RecordLineDelegate::paintTag(QPainter *painter, const QStyleOptionViewItem 
     const QRect box(right - width, item.rect.top(), width, item.rect.height());
     const bool selected = item.state & QStyle::State_Selected;
     painter->save();
-    painter->fillRect(box, item.palette.color(selected ? QPalette::Highlight : QPalette::AlternateBase));
-    painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QColor fill = item.palette.color(selected ? QPalette::Highlight : QPalette::AlternateBase);
+    painter->fillRect(box, fill);
+    painter->setPen(
+        ReadableColour::on(fill, item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text)));
     painter->setFont(font);
     painter->drawText(box.adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
     painter->restore();

@@ -1,5 +1,6 @@
 #include "app/waveform_overlay.h"
 
+#include "app/readable_colour.h"
 #include "readout/record_readout.h"
 
 #include <QFontMetrics>
@@ -172,25 +173,28 @@ void paintGhost(QPainter &painter, const Ghost &ghost, const QColor &colour, con
                          QPointF(map.columnOfX(ghost.right), OutlineBaseline));
 }
 
-void paintComparison(QPainter &painter, const Comparison &comparison, const Mapper &map, const QRect &exposed)
+void paintComparison(QPainter &painter, const Comparison &comparison, const QColor &background,
+                     const Mapper &map, const QRect &exposed)
 {
     painter.save();
-    // Darkening leaves black black: the traces keep every pixel.
-    painter.setCompositionMode(QPainter::CompositionMode_Darken);
+    // Darkening leaves black traces black, and lightening leaves light traces on a dark
+    // background light: either way the traces keep their pixels.
+    const bool dark = ReadableColour::isDark(background);
+    painter.setCompositionMode(dark ? QPainter::CompositionMode_Lighten : QPainter::CompositionMode_Darken);
     const auto shade = [&](const std::vector<std::pair<double, double>> &spans, int top, int bottom) {
         for (const auto &[left, right] : spans) {
             const int l = int(std::floor(map.columnOfX(left)));
             const int r = std::max(l + 1, int(std::floor(map.columnOfX(right))));
             if (visible(exposed, l, r))
-                painter.fillRect(QRect(l, top, r - l, bottom - top + 1), differenceColour());
+                painter.fillRect(QRect(l, top, r - l, bottom - top + 1), differenceColour(background));
         }
     };
     shade(comparison.differingPulses, OutlineMarkTop - 4, OutlineBaseline + 2);
     shade(comparison.differingBits, BitTop, BitBottom);
     if (comparison.reference)
-        paintGhost(painter, *comparison.reference, referenceColour(), map, exposed);
+        paintGhost(painter, *comparison.reference, referenceColour(background), map, exposed);
     if (comparison.reencoded)
-        paintGhost(painter, *comparison.reencoded, reencodedColour(), map, exposed);
+        paintGhost(painter, *comparison.reencoded, reencodedColour(background), map, exposed);
     painter.restore();
 }
 
@@ -264,19 +268,21 @@ void LaneLabels::clear()
     m_frames.clear();
 }
 
-QColor referenceColour()
+// On a dark background the same hues, light, for lightening onto it.
+QColor referenceColour(const QColor &background)
 {
-    return QColor(70, 120, 235);
+    return ReadableColour::isDark(background) ? QColor(120, 160, 255) : QColor(70, 120, 235);
 }
 
-QColor reencodedColour()
+QColor reencodedColour(const QColor &background)
 {
-    return QColor(40, 175, 80);
+    return ReadableColour::isDark(background) ? QColor(90, 210, 120) : QColor(40, 175, 80);
 }
 
-QColor differenceColour()
+// A shade behind the traces: light on a light background, dim on a dark one.
+QColor differenceColour(const QColor &background)
 {
-    return QColor(255, 190, 110);
+    return ReadableColour::isDark(background) ? QColor(120, 70, 10) : QColor(255, 190, 110);
 }
 
 QColor fieldColour(const QString &label, const QColor &background)
@@ -290,8 +296,8 @@ QColor fieldColour(const QString &label, const QColor &background)
         if (label == QLatin1String(name))
             hue = value;
     }
-    const bool darkBackground = background.lightnessF() < 0.5;
-    return QColor::fromHslF(hue / 360.0, 0.9, darkBackground ? 0.72 : 0.32);
+    const bool darkBackground = ReadableColour::isDark(background);
+    return ReadableColour::on(background, QColor::fromHslF(hue / 360.0, 0.9, darkBackground ? 0.72 : 0.32));
 }
 
 void paint(QPainter &painter, const Scene &scene, const QRect &exposed)
@@ -302,7 +308,7 @@ void paint(QPainter &painter, const Scene &scene, const QRect &exposed)
     painter.setClipRect(exposed);
     const Mapper map{scene.pixelsPerUnit, scene.analysis->unitUs};
     if (scene.comparison)
-        paintComparison(painter, *scene.comparison, map, exposed);
+        paintComparison(painter, *scene.comparison, scene.background, map, exposed);
     paintRuler(painter, scene, map, exposed);
     LaneLabels madeForThisPaint;
     paintLane(painter, scene, map, exposed, scene.labels ? *scene.labels : madeForThisPaint);

@@ -50,10 +50,11 @@ struct Comparison {
     std::vector<std::pair<double, double>> differingBits;
 };
 
-// The colours comparing uses; each keeps its hue when darkened onto the background.
-QColor referenceColour();
-QColor reencodedColour();
-QColor differenceColour();
+// The colours comparing uses on background; each keeps its hue when darkened onto a
+// light background or lightened onto a dark one.
+QColor referenceColour(const QColor &background);
+QColor reencodedColour(const QColor &background);
+QColor differenceColour(const QColor &background);
 
 // The decoding lane's labels for one analysis at one scale, each frame's made the first
 // time the frame is painted and kept for every later paint: describing a long decoding

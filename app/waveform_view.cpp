@@ -1,5 +1,6 @@
 #include "app/waveform_view.h"
 
+#include "app/readable_colour.h"
 #include "app/waveform_overlay.h"
 #include "readout/record_readout.h"
 #include "signal/pulse_layout.h"
@@ -194,7 +195,7 @@ void WaveformView::paintEvent(QPaintEvent *event)
     scene.analysis = m_analysis.get();
     scene.pixelsPerUnit = m_pixelsPerUnit;
     scene.background = m_waveform.background();
-    scene.text = palette().color(QPalette::WindowText);
+    scene.text = ReadableColour::on(scene.background, palette().color(QPalette::WindowText));
     scene.highlight = palette().color(QPalette::Highlight);
     scene.pointerX = m_pointerX;
     scene.measurement = m_measurement;
@@ -211,6 +212,7 @@ void WaveformView::paintTraces(QPainter &painter, const QRect &exposed) const
     const PulseLayout::Layout &layout = m_analysis->layout;
     const auto columns = PulseLayout::inkColumns(layout, m_pixelsPerUnit, exposed.left(), exposed.width());
     const bool filled = layout.complete;
+    const QColor ink = m_waveform.ink();
     // Runs of equal columns become one rectangle each, so a paint costs a few hundred
     // fills whatever the record.
     const auto fillRuns = [&](auto inked, int top, int bottom) {
@@ -220,7 +222,7 @@ void WaveformView::paintTraces(QPainter &painter, const QRect &exposed) const
             if (on && runStart < 0)
                 runStart = i;
             if (!on && runStart >= 0) {
-                painter.fillRect(exposed.left() + runStart, top, i - runStart, bottom - top + 1, Qt::black);
+                painter.fillRect(exposed.left() + runStart, top, i - runStart, bottom - top + 1, ink);
                 runStart = -1;
             }
         }

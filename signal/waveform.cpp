@@ -12,7 +12,6 @@ constexpr qint32 LeadWidth =
 constexpr qint32 OutlineBaseline = TraceGeometry::OutlineBaseline;
 constexpr qint32 FilledBaseline = TraceGeometry::FilledBaseline;
 constexpr qint32 MarkHeight = TraceGeometry::MarkHeight;
-constexpr QRgb Ink = 0xff000000;
 // Past this many spans a redraw blanks the rectangle around them instead.
 constexpr size_t KeptSpans = 8192;
 
@@ -23,10 +22,18 @@ QString overflowError()
 
 } // namespace
 
-Waveform::Waveform(QColor background)
+Waveform::Waveform(QColor background, QColor ink)
     : m_image(ImageWidth, ImageHeight, QImage::Format_RGB32)
     , m_background(background)
+    , m_ink(ink.rgb())
 {
+    blank();
+}
+
+void Waveform::setColours(QColor background, QColor ink)
+{
+    m_background = background;
+    m_ink = ink.rgb();
     blank();
 }
 
@@ -187,5 +194,5 @@ void Waveform::fillSpan(qint64 left, qint64 top, qint64 right, qint64 bottom)
     const qsizetype stride = m_image.bytesPerLine();
     uchar *row = m_image.bits() + top * stride;
     for (qint64 y = top; y <= bottom; ++y, row += stride)
-        std::fill_n(reinterpret_cast<QRgb *>(row) + left, count, Ink);
+        std::fill_n(reinterpret_cast<QRgb *>(row) + left, count, m_ink);
 }

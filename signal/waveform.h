@@ -13,16 +13,20 @@
 
 // Draws a pulse record twice on one wide image, one unit a pixel: an outline trace
 // (marks raised 50 pixels above baseline 100) and below it a filled trace (marks as
-// black blocks above baseline 190). Needs no widget: the window only shows the image.
+// blocks above baseline 190), in black unless another ink is given. Needs no widget: the
+// window only shows the image.
 class Waveform {
 public:
     static constexpr int ImageWidth = TraceGeometry::ImageWidth;
     static constexpr int ImageHeight = TraceGeometry::ImageHeight;
 
-    explicit Waveform(QColor background);
+    explicit Waveform(QColor background, QColor ink = Qt::black);
 
     const QImage &image() const { return m_image; }
     QColor background() const { return m_background; }
+    QColor ink() const { return QColor::fromRgb(m_ink); }
+    // New colours for every later drawing; the image is blanked in the new background.
+    void setColours(QColor background, QColor ink);
 
     // Fills the whole image with the background colour.
     void blank();
@@ -62,6 +66,7 @@ private:
 
     QImage m_image;
     QColor m_background;
+    QRgb m_ink;
     // The rectangle around everything painted in ink since the image was last all
     // background; empty when left > right.
     qint64 m_drawnLeft = ImageWidth;

@@ -55,7 +55,7 @@ protected:
     // The image as the renderer draws record on its own.
     QImage drawingOf(const QByteArray &record) const
     {
-        Waveform expected(background());
+        Waveform expected(background(), m_window->waveform().ink());
         expected.Odrysowac(record);
         return expected.image();
     }
