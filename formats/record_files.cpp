@@ -23,6 +23,26 @@ QString SkippedOnOpen::text() const
     return QStringLiteral("%1: %2: %3").arg(place, signal.name, signal.reason);
 }
 
+std::vector<ImportedLine> recordLinesOf(const ImportResult &read, double unitUs)
+{
+    std::vector<ImportedLine> lines;
+    for (const SkippedSignal &skipped : read.skipped)
+        lines.push_back({skipped.line, skipped.name, 0, {}, skipped.reason});
+    for (const ImportedSignal &signal : read.signalList) {
+        ImportedLine line{signal.line, signal.name, signal.carrierHz, {}, recordLineProblem(signal, unitUs)};
+        if (line.problem.isEmpty()) {
+            const std::optional<QByteArray> record = recordOfImported(signal, unitUs);
+            if (!record)
+                continue;
+            line.record = *record;
+        }
+        lines.push_back(line);
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const ImportedLine &a, const ImportedLine &b) { return a.line < b.line; });
+    return lines;
+}
+
 OpenedRecords openRecordFiles(const QStringList &paths, double unitUs)
 {
     OpenedRecords opened;
@@ -39,21 +59,13 @@ OpenedRecords openRecordFiles(const QStringList &paths, double unitUs)
             opened.failure = OpenFailure{path, read.error->line, read.error->expected};
             return opened;
         }
-        std::vector<SkippedSignal> skipped = read.skipped;
-        for (const ImportedSignal &signal : read.signalList) {
-            const QString problem = recordLineProblem(signal, unitUs);
-            if (!problem.isEmpty()) {
-                skipped.push_back(SkippedSignal{signal.line, signal.name, problem});
-                continue;
-            }
-            if (const std::optional<QByteArray> record = recordOfImported(signal, unitUs))
-                opened.records += *record;
+        for (const ImportedLine &imported : recordLinesOf(read, unitUs)) {
+            if (imported.problem.isEmpty())
+                opened.records += imported.record;
+            else
+                opened.skipped +=
+                    SkippedOnOpen{path, SkippedSignal{imported.line, imported.name, imported.problem}};
         }
-        // In the order the file holds them.
-        std::stable_sort(skipped.begin(), skipped.end(),
-                         [](const SkippedSignal &a, const SkippedSignal &b) { return a.line < b.line; });
-        for (const SkippedSignal &signal : skipped)
-            opened.skipped += SkippedOnOpen{path, signal};
     }
     return opened;
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // Files to records and records to files, as the window's Open and Export do them.
 namespace IrFormats {
@@ -36,6 +37,19 @@ struct OpenedRecords {
     // The signals left out while the others became records.
     QList<SkippedOnOpen> skipped;
 };
+
+// One signal of an imported file as a record line, or why it cannot be one.
+struct ImportedLine {
+    int line = 0;
+    QString name;
+    int carrierHz = 0;
+    QByteArray record;
+    // Empty when record holds the signal.
+    QString problem;
+};
+
+// Every signal read holds, those its reader skipped too, in the order the file holds them.
+std::vector<ImportedLine> recordLinesOf(const ImportResult &read, double unitUs);
 
 // Reads every file, each in the format its content shows, and gives their signals as
 // records at unitUs: a raw file's lines as they stand. A signal the reader skipped, or

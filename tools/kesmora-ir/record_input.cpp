@@ -1,6 +1,7 @@
 #include "record_input.h"
 
 #include "formats/ir_formats.h"
+#include "formats/record_files.h"
 #include "formats/signal_conversion.h"
 
 #include <QBuffer>
@@ -77,22 +78,13 @@ bool readImported(const QString &source, QByteArrayView content, double unitUs,
                      read.error->expected.toLocal8Bit().constData());
         return false;
     }
-    std::vector<InputRecord> entries;
-    for (const IrFormats::SkippedSignal &skipped : read.skipped)
-        entries.push_back({source, skipped.line, {}, skipped.reason, skipped.name, 0});
-    for (const IrFormats::ImportedSignal &signal : read.signalList) {
-        InputRecord entry{source, signal.line, {}, std::nullopt, signal.name, signal.carrierHz};
-        const QString problem = IrFormats::recordLineProblem(signal, unitUs);
-        if (!problem.isEmpty())
-            entry.problem = problem;
-        else
-            entry.record = IrFormats::recordOfImported(signal, unitUs).value_or(QByteArray());
-        entries.push_back(entry);
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const InputRecord &a, const InputRecord &b) { return a.line < b.line; });
-    for (const InputRecord &entry : entries)
+    for (const IrFormats::ImportedLine &imported : IrFormats::recordLinesOf(read, unitUs)) {
+        InputRecord entry{source,       imported.line, imported.record,
+                          std::nullopt, imported.name, imported.carrierHz};
+        if (!imported.problem.isEmpty())
+            entry.problem = imported.problem;
         handle(entry);
+    }
     return true;
 }
 
