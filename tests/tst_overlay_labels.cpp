@@ -100,7 +100,8 @@ private:
         void drawTextItem(const QPointF &at, const QTextItem &item) override
         {
             // One text may come in runs (a fallback font for "…"): they join end to start.
-            if (!texts.empty() && texts.back().baseline == at.y() && std::abs(texts.back().right - at.x()) < 0.01) {
+            if (!texts.empty() && texts.back().baseline == at.y()
+                && std::abs(texts.back().right - at.x()) < 0.01) {
                 texts.back().text += item.text();
                 texts.back().right += item.width();
                 return;
@@ -249,13 +250,13 @@ void TestOverlayLabels::laneLabelsStayWholeInTheShownPart()
                     if (text.baseline <= BitRowsBottom || text.baseline > TraceGeometry::ImageHeight)
                         continue;
                     drawn << text.text;
-                    QVERIFY2(text.left >= left && text.right <= left + shownWidth,
-                             qPrintable(describe(text) + QStringLiteral(" shown %1 to %2")
-                                                             .arg(left)
-                                                             .arg(left + shownWidth)));
-                    const bool whole = std::any_of(labelled.begin(), labelled.end(), [&](const Labelled &label) {
-                        return label.text == text.text;
-                    });
+                    QVERIFY2(
+                        text.left >= left && text.right <= left + shownWidth,
+                        qPrintable(describe(text)
+                                   + QStringLiteral(" shown %1 to %2").arg(left).arg(left + shownWidth)));
+                    const bool whole =
+                        std::any_of(labelled.begin(), labelled.end(),
+                                    [&](const Labelled &label) { return label.text == text.text; });
                     const bool startOfOne =
                         text.text.size() > 1 && text.text.endsWith(QChar(0x2026))
                         && std::any_of(labelled.begin(), labelled.end(), [&](const Labelled &label) {
@@ -266,7 +267,8 @@ void TestOverlayLabels::laneLabelsStayWholeInTheShownPart()
                 }
                 for (const Labelled &label : labelled) {
                     const int from = std::max(columnOf(*analysis, label.startUs, pixelsPerUnit), left);
-                    const int to = std::min(columnOf(*analysis, label.endUs, pixelsPerUnit), left + shownWidth);
+                    const int to =
+                        std::min(columnOf(*analysis, label.endUs, pixelsPerUnit), left + shownWidth);
                     if (to - from < metrics.horizontalAdvance(label.text) + label.spare)
                         continue;
                     QVERIFY2(drawn.contains(label.text),
@@ -287,8 +289,8 @@ void TestOverlayLabels::laneLabelsStayWholeInTheShownPart()
 }
 
 // The scroll area copies what it showed when it scrolls; labels kept at the edge of the
-// shown part must not be copied along. What the screen shows after scrolling step by step
-// is what painting the same part afresh shows.
+// shown part must not be copied along. What the screen shows after scrolling step by step,
+// and after widening the frame, is what painting the same part afresh shows.
 void TestOverlayLabels::scrollingLeavesNoLabelBehind()
 {
     Waveform waveform(Qt::white);
@@ -302,24 +304,34 @@ void TestOverlayLabels::scrollingLeavesNoLabelBehind()
     QScrollBar *bar = frame.horizontalScrollBar();
     QVERIFY(bar->maximum() > 600);
     const QWidget *viewport = frame.viewport();
+    // The view's part the frame shows, as the screen shows it and as painted afresh.
+    const auto onScreen = [&] {
+        QTest::qWait(50);
+        const QPoint origin = viewport->mapTo(&frame, QPoint(0, 0));
+        return frame.screen()
+            ->grabWindow(frame.winId(), origin.x(), origin.y(), viewport->width(),
+                         std::min(viewport->height(), view->height()))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto afresh = [&](const QSize &size) {
+        return view->grab(QRect(QPoint(view->columnAtViewport(0), 0), size))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
     for (int value = 0; value <= 600; value += 23) {
         bar->setValue(value);
         QTest::qWait(5);
     }
-    QTest::qWait(50);
-    const QPoint origin = viewport->mapTo(&frame, QPoint(0, 0));
-    const QImage onScreen = frame.screen()
-                                ->grabWindow(frame.winId(), origin.x(), origin.y(), viewport->width(),
-                                             std::min(viewport->height(), view->height()))
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
-    if (onScreen.isNull())
+    QImage shown = onScreen();
+    if (shown.isNull())
         QSKIP("this platform cannot grab the window's pixels");
-    const QImage afresh = view->grab(QRect(view->columnAtViewport(0), 0, onScreen.width(), onScreen.height()))
-                              .toImage()
-                              .convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(onScreen.size(), afresh.size());
-    QCOMPARE(onScreen, afresh);
+    QCOMPARE(shown, afresh(shown.size()));
+    // A wider frame shows more of the labels' brackets: they are centred anew.
+    frame.resize(frame.width() + 170, frame.height());
+    shown = onScreen();
+    QCOMPARE(shown.width(), viewport->width());
+    QCOMPARE(shown, afresh(shown.size()));
 }
 
 // The Δt label is centred over the interval but never reaches past what shows; an
@@ -335,7 +347,7 @@ void TestOverlayLabels::intervalLabelStaysInTheShownPart()
     };
     // In units at one unit per pixel.
     const Case cases[] = {
-        {1380, 1399, true}, {1001, 1010, true}, {900, 1005, true}, {1395, 1700, true},
+        {1380, 1399, true}, {1001, 1010, true}, {900, 1005, true},   {1395, 1700, true},
         {500, 2000, true},  {1100, 1300, true}, {1500, 1600, false}, {200, 990, false},
     };
     for (const Case &interval : cases) {
@@ -365,7 +377,8 @@ void TestOverlayLabels::rulerLabelsShowWholeOrNotAtAll()
         WaveformOverlay::Scene scene = sceneOf(*analysis, 1.0);
         scene.width = edge;
         std::vector<TextRecorder::Text> ruler;
-        for (const TextRecorder::Text &text : textsOf(scene, QRect(0, 0, width, TraceGeometry::ImageHeight))) {
+        for (const TextRecorder::Text &text :
+             textsOf(scene, QRect(0, 0, width, TraceGeometry::ImageHeight))) {
             if (text.baseline <= RulerBottom)
                 ruler.push_back(text);
         }
@@ -445,7 +458,8 @@ void TestOverlayLabels::lineTextStopsBeforeItsTag()
         int tagLeft = withTags.width();
         while (tagLeft > 0 && withTags.pixelColor(tagLeft - 1, y) == tagFill)
             --tagLeft;
-        QVERIFY2(tagLeft < withTags.width() - 10 && tagLeft > width / 3, qPrintable(QString::number(tagLeft)));
+        QVERIFY2(tagLeft < withTags.width() - 10 && tagLeft > width / 3,
+                 qPrintable(QString::number(tagLeft)));
         const auto inked = [&](int from, int to) {
             for (int x = from; x < to; ++x)
                 for (int yy = line.top(); yy <= line.bottom(); ++yy)
@@ -453,7 +467,8 @@ void TestOverlayLabels::lineTextStopsBeforeItsTag()
                         return true;
             return false;
         };
-        QVERIFY2(!inked(tagLeft - margin, tagLeft), qPrintable(QStringLiteral("ink before the tag at %1").arg(tagLeft)));
+        QVERIFY2(!inked(tagLeft - margin, tagLeft),
+                 qPrintable(QStringLiteral("ink before the tag at %1").arg(tagLeft)));
         QVERIFY2(inked(tagLeft - margin - ellipsis, tagLeft - margin), "no ellipsis before the tag");
         const int cutBefore = tagLeft - margin - ellipsis - widestCharacter;
         const QRect kept(0, line.top(), cutBefore, line.height());
