@@ -3,6 +3,7 @@
 #include "readout/record_readout.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPolygonF>
@@ -131,7 +132,8 @@ void paintFrameLabel(QPainter &painter, LaneLabels::Label &label, double frameLe
 }
 
 // A bit's value is drawn only with a clear column between its glyphs and the separators
-// at left and right; the width each value needs is measured once a paint.
+// at left and right. Bits have few values ("0", "1"): each value's width is measured once
+// a paint, not once a bit.
 class BitValueFit {
 public:
     explicit BitValueFit(const QFontMetrics &metrics)
@@ -142,26 +144,28 @@ public:
     // The box in which value is drawn centred, or an empty one when it does not fit.
     QRect box(const QString &value, int left, int right, int top, int bottom)
     {
-        if (value != m_value) {
-            m_value = value;
-            // The ink may reach past the advance: centring uses the advance, so the ink
-            // reaches past either end of the centred advance by at most this much.
-            const QRect ink = m_metrics.boundingRect(value);
-            const int advance = m_metrics.horizontalAdvance(value);
-            m_overhang = std::max({0, -ink.left(), ink.right() + 1 - advance});
-            m_advance = advance;
-        }
         const int inside = right - left - 1;
-        if (m_advance + 2 * (m_overhang + BitLabelSpare) > inside)
+        if (needed(value) > inside)
             return {};
         return QRect(left + 1, top, inside, bottom - top);
     }
 
 private:
+    int needed(const QString &value)
+    {
+        if (const auto known = m_needed.constFind(value); known != m_needed.constEnd())
+            return *known;
+        // Centring uses the advance; the ink may reach past either end of it.
+        const QRect ink = m_metrics.boundingRect(value);
+        const int advance = m_metrics.horizontalAdvance(value);
+        const int overhang = std::max({0, -ink.left(), ink.right() + 1 - advance});
+        const int width = advance + 2 * (overhang + BitLabelSpare);
+        m_needed.insert(value, width);
+        return width;
+    }
+
     const QFontMetrics &m_metrics;
-    QString m_value;
-    int m_advance = 0;
-    int m_overhang = 0;
+    QHash<QString, int> m_needed;
 };
 
 void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const QRect &exposed,
@@ -169,6 +173,7 @@ void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const Q
 {
     const QFontMetrics metrics = painter.fontMetrics();
     const Shown shownPart = shownColumns(scene);
+    BitValueFit bitValues(metrics);
     const std::vector<IrDecode::Frame> &frames = scene.analysis->decoding.frames;
     for (std::size_t index = 0; index < frames.size(); ++index) {
         const IrDecode::Frame &frame = frames[index];
@@ -185,7 +190,6 @@ void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const Q
             frame.bitSpans.begin(), frame.bitSpans.end(), [&](const IrDecode::Span &bit) {
                 return int(std::floor(map.columnOfUs(bit.endUs))) < exposed.left() - 1;
             });
-        BitValueFit bitValues(metrics);
         for (auto bit = firstShown; bit != frame.bitSpans.end(); ++bit) {
             const int left = int(std::floor(map.columnOfUs(bit->startUs)));
             const int right = int(std::floor(map.columnOfUs(bit->endUs)));

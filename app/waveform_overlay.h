@@ -57,13 +57,14 @@ QColor reencodedColour();
 QColor differenceColour();
 
 // The decoding lane's labels for one analysis at one scale, each frame's made the first
-// time the frame is painted and kept for every later paint: describing a long decoding
-// and fitting it to its bracket takes far longer than a paint may, and the pointer
-// repaints its column on every move. Another analysis, scale or font starts afresh.
+// time the frame is painted and kept for every later paint, each label with its last
+// fitting: describing a long decoding and fitting it to its bracket takes far longer
+// than a paint may, and the pointer repaints its column on every move. Another
+// analysis, scale or font starts afresh.
 class LaneLabels {
 public:
-    // A label and its last fitting: the room it has is the visible part of its bracket,
-    // which changes only when the view scrolls.
+    // A label and its last fitting: its room is the shown part of its bracket, which
+    // changes only when the view scrolls or the frame is resized.
     struct Label {
         QString text;
         int room = -1;
@@ -75,7 +76,7 @@ public:
         std::vector<Label> fields;
     };
 
-    // The labels of analysis's frame as painter would draw them at pixelsPerUnit. An
+    // The labels of analysis's frame, kept while painter's font and pixelsPerUnit stay. An
     // analysis is told from the last by its address, so clear() when one is replaced.
     FrameLabels &of(const RecordReadout::Analysis &analysis, std::size_t frame, double pixelsPerUnit,
                     const QPainter &painter);
