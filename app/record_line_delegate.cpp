@@ -9,6 +9,8 @@
 #include <QScopeGuard>
 #include <QTextLayout>
 
+#include <optional>
+
 namespace {
 
 // Lines longer than this are kept whole but shown only this far: laying out the text
@@ -39,6 +41,31 @@ int charactersLeftOf(const QString &text, const QFont &font, int x)
     // The character under reach and the one after it, whose shaping may touch the one before.
     const int under = line.xToCursor(reach, QTextLine::CursorOnCharacter);
     return std::min(int(measured.size()), under + 2);
+}
+
+// The leading characters of text that end left of x, followed by "…", when the text
+// reaches past x; nothing when it ends left of x. Measured no further than x, as above.
+std::optional<QString> elidedBefore(const QString &text, const QFont &font, int x)
+{
+    const QString measured = text.left((std::max(x, 0) / MeasuredStep + 1) * MeasuredStep);
+    QTextLayout layout(measured, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid() || line.naturalTextWidth() <= x)
+        return std::nullopt;
+    const QString ellipsis(QChar(0x2026));
+    const int room = x - QFontMetrics(font).horizontalAdvance(ellipsis);
+    if (room < 0)
+        return QString();
+    // Whole characters only: the one under room and any whose end passes it go.
+    int kept = line.xToCursor(room, QTextLine::CursorOnCharacter);
+    while (kept > 0 && line.cursorToX(kept) > room)
+        kept = layout.previousCursorPosition(kept);
+    return measured.left(kept) + ellipsis;
 }
 
 int textMargin(const QWidget *widget)
@@ -100,7 +127,10 @@ void RecordLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     const int margin = textMargin(widget);
     const QRect area = item.rect.adjusted(margin, 0, -margin, 0);
-    const QStaticText &layout = layoutOf(text, item.font, visibleWidth - margin);
+    // A tag covers the line's end: the text stops short of it, with "…" for the rest.
+    const QRect tagArea = tagBox(item, index.row());
+    const int tagRoom = tagArea.isNull() ? -1 : std::max(tagArea.left() - margin - area.left(), 0);
+    const QStaticText &layout = layoutOf(text, item.font, visibleWidth - margin, tagRoom);
     const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (item.state & QStyle::State_Active) ? QPalette::Normal
                                                                              : QPalette::Inactive;
@@ -135,20 +165,39 @@ int RecordLineDelegate::tagRoom(const QStyleOptionViewItem &option) const
            + 2 * textMargin(option.widget);
 }
 
-void RecordLineDelegate::paintTag(QPainter *painter, const QStyleOptionViewItem &item, int row) const
+std::optional<RecordLineDelegate::ShownTag> RecordLineDelegate::shownTag(const QStyleOptionViewItem &item,
+                                                                         int row) const
 {
     const CodeTag::Tag *tag = m_tags ? m_tags->tagAt(row) : nullptr;
     if (!tag)
-        return;
+        return std::nullopt;
     const bool same = m_tags->sameAsReference(row);
+    ShownTag shown;
     // "=" marks the reference's code.
-    const QString text = same ? QStringLiteral("= ") + tag->text : tag->text;
-    QFont font = item.font;
-    font.setBold(same);
-    const int margin = textMargin(item.widget);
-    const int width = tagWidth(text, font) + 2 * margin;
+    shown.text = same ? QStringLiteral("= ") + tag->text : tag->text;
+    shown.font = item.font;
+    shown.font.setBold(same);
+    const int width = tagWidth(shown.text, shown.font) + 2 * textMargin(item.widget);
     const int right = m_list->viewport()->width();
-    const QRect box(right - width, item.rect.top(), width, item.rect.height());
+    shown.box = QRect(right - width, item.rect.top(), width, item.rect.height());
+    return shown;
+}
+
+QRect RecordLineDelegate::tagBox(const QStyleOptionViewItem &item, int row) const
+{
+    const auto tag = shownTag(item, row);
+    return tag ? tag->box : QRect();
+}
+
+void RecordLineDelegate::paintTag(QPainter *painter, const QStyleOptionViewItem &item, int row) const
+{
+    const auto shown = shownTag(item, row);
+    if (!shown)
+        return;
+    const QString &text = shown->text;
+    const QFont &font = shown->font;
+    const QRect &box = shown->box;
+    const int margin = textMargin(item.widget);
     const bool selected = item.state & QStyle::State_Selected;
     painter->save();
     const QColor fill = item.palette.color(selected ? QPalette::Highlight : QPalette::AlternateBase);
@@ -160,13 +209,18 @@ void RecordLineDelegate::paintTag(QPainter *painter, const QStyleOptionViewItem 
     painter->restore();
 }
 
-const QStaticText &RecordLineDelegate::layoutOf(const QString &text, const QFont &font,
-                                                int visibleWidth) const
+const QStaticText &RecordLineDelegate::layoutOf(const QString &text, const QFont &font, int visibleWidth,
+                                                int tagRoom) const
 {
-    if (const LineLayout *cached = m_layouts.object(text); cached && cached->visibleWidth == visibleWidth)
+    if (const LineLayout *cached = m_layouts.object(text);
+        cached && cached->visibleWidth == visibleWidth && cached->tagRoom == tagRoom)
         return cached->layout;
+    std::optional<QString> elided;
+    if (tagRoom >= 0 && tagRoom < visibleWidth)
+        elided = elidedBefore(text, font, tagRoom);
     auto *entry =
-        new LineLayout{QStaticText(text.left(charactersLeftOf(text, font, visibleWidth))), visibleWidth};
+        new LineLayout{QStaticText(elided ? *elided : text.left(charactersLeftOf(text, font, visibleWidth))),
+                       visibleWidth, tagRoom};
     entry->layout.setTextFormat(Qt::PlainText);
     entry->layout.prepare(QTransform(), font);
     m_layouts.insert(text, entry);

@@ -5,6 +5,8 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
+#include <optional>
+
 class LineTags;
 class QListView;
 
@@ -21,8 +23,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
-    // Each line's code tag is drawn at the right edge of the list, over the line's end,
-    // with a mark when it is the reference's code; the line's text stays as it is.
+    // Each line's code tag is drawn at the right edge of the list, with a mark when it is
+    // the reference's code. A line reaching under its tag is shown cut short before it
+    // with "…"; the line's text itself stays as it is.
     void setTags(const LineTags *tags);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -30,10 +33,19 @@ public:
 private:
     void measureRows(int first, int last);
     // The list keeps one font, so the text alone identifies a layout; a layout holds only
-    // the characters that can show left of visibleWidth.
-    const QStaticText &layoutOf(const QString &text, const QFont &font, int visibleWidth) const;
+    // the characters that can show left of visibleWidth, or, with tagRoom not negative
+    // and the text reaching past it, those that end left of tagRoom and "…".
+    const QStaticText &layoutOf(const QString &text, const QFont &font, int visibleWidth, int tagRoom) const;
     int tagWidth(const QString &text, const QFont &font) const;
 
+    struct ShownTag {
+        QString text;
+        QFont font;
+        QRect box;
+    };
+    // A line's tag where it is drawn, in the list's viewport; none for a line without.
+    std::optional<ShownTag> shownTag(const QStyleOptionViewItem &item, int row) const;
+    QRect tagBox(const QStyleOptionViewItem &item, int row) const;
     void paintTag(QPainter *painter, const QStyleOptionViewItem &item, int row) const;
 
     QListView *m_list;
@@ -44,6 +56,7 @@ private:
     struct LineLayout {
         QStaticText layout;
         int visibleWidth;
+        int tagRoom;
     };
     mutable QCache<QString, LineLayout> m_layouts{256};
     // Tag widths by text, plain and bold, in the font they were measured in: few tags

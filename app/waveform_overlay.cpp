@@ -4,6 +4,7 @@
 #include "readout/record_readout.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPolygonF>
@@ -23,8 +24,11 @@ constexpr int FrameTop = LaneTop + 48;
 constexpr int FrameBottom = LaneTop + 66;
 // Labelled ruler ticks at least this far apart.
 constexpr double RulerSpacing = 90.0;
-// Narrower bits show their boundaries only.
-constexpr int BitLabelWidth = 8;
+// Columns left clear between a bit's value and the separators either side of it.
+constexpr int BitLabelSpare = 1;
+// Stand-ins for "no edge" that leave room for arithmetic on view columns.
+constexpr int FarLeft = -(1 << 30);
+constexpr int FarRight = 1 << 30;
 
 struct Mapper {
     double pixelsPerUnit;
@@ -36,6 +40,19 @@ struct Mapper {
 bool visible(const QRect &exposed, double left, double right)
 {
     return right >= exposed.left() - 1 && left <= exposed.right() + 1;
+}
+
+// The columns [left, right) the scroll area shows.
+struct Shown {
+    int left = FarLeft;
+    int right = FarRight;
+};
+
+Shown shownColumns(const Scene &scene)
+{
+    if (scene.visible.isNull())
+        return {};
+    return {scene.visible.left(), scene.visible.left() + scene.visible.width()};
 }
 
 void paintRuler(QPainter &painter, const Scene &scene, const Mapper &map, const QRect &exposed)
@@ -61,8 +78,11 @@ void paintRuler(QPainter &painter, const Scene &scene, const Mapper &map, const 
         const double shownUs = std::abs(major) < steps.minorUs / 2 ? 0.0 : major;
         const QString label = RecordReadout::formatUs(shownUs);
         const int width = metrics.horizontalAdvance(label);
-        // The first label would reach past the left edge: it starts there instead.
+        // The first label would reach past the left edge: it starts there instead. One
+        // that would reach past the right edge is left out, not cut.
         const int left = std::max(column - width / 2, 0);
+        if (scene.width > 0 && left + width + 1 > scene.width)
+            continue;
         painter.drawText(QRect(left, RulerBottom - 28, width + 1, 16), Qt::AlignCenter, label);
     }
 }
@@ -74,32 +94,87 @@ void paintBracket(QPainter &painter, int left, int right, int top, int bottom)
     painter.drawLine(left, bottom, right, bottom);
 }
 
-// The room a field's label has in its bracket [left, right]: too narrow below 6 pixels.
-int fieldLabelWidth(int left, int right)
+// label fitted to room, fitted again only when room changed since the last paint.
+const QString &fittedLabel(LaneLabels::Label &label, int room, const QFontMetrics &metrics)
 {
-    const int width = right - left - 2;
-    return width < 6 ? 0 : width;
+    if (label.room != room) {
+        label.room = room;
+        label.fitted = fitted(label.text, room, metrics);
+    }
+    return label.fitted;
 }
 
-// Centred in the bracket [left, right]; shown is already fitted to its room.
-void paintFieldLabel(QPainter &painter, const QString &shown, int left, int right, int top, int bottom)
+// Centred in the shown part of the bracket [left, right): a label follows a field that
+// is partly scrolled away, so that it shows while any of its field does.
+void paintFieldLabel(QPainter &painter, LaneLabels::Label &label, int left, int right, const Shown &shown,
+                     int top, int bottom)
 {
-    const int width = fieldLabelWidth(left, right);
-    if (width == 0 || shown.isEmpty())
+    const int from = std::max(left, shown.left);
+    const int width = std::min(right, shown.right) - from - 2;
+    if (width < 6)
         return;
-    painter.drawText(QRect(left + 1, top, width, bottom - top), Qt::AlignCenter, shown);
+    const QString &text = fittedLabel(label, width, painter.fontMetrics());
+    if (!text.isEmpty())
+        painter.drawText(QRect(from + 1, top, width, bottom - top), Qt::AlignCenter, text);
 }
 
-// A frame's label runs from its start: a frame is often wider than the screen.
-int frameLabelWidth(double frameLeft, double frameRight)
+// A frame's label runs from its start, or from the left edge of what shows of it: a frame
+// is often wider than the screen.
+void paintFrameLabel(QPainter &painter, LaneLabels::Label &label, double frameLeft, double frameRight,
+                     const Shown &shown, int top, int bottom)
 {
-    const int width = int(frameRight - frameLeft) - 4;
-    return width > 6 ? width : 0;
+    const int from = std::max(int(frameLeft), shown.left);
+    const int width = int(std::min(frameRight, double(shown.right)) - from) - 4;
+    if (width <= 6)
+        return;
+    const QString &text = fittedLabel(label, width, painter.fontMetrics());
+    if (!text.isEmpty())
+        painter.drawText(QRect(from + 3, top, width, bottom - top), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
+
+// A bit's value is drawn only with a clear column between its glyphs and the separators
+// at left and right. Bits have few values ("0", "1"): each value's width is measured once
+// a paint, not once a bit.
+class BitValueFit {
+public:
+    explicit BitValueFit(const QFontMetrics &metrics)
+        : m_metrics(metrics)
+    {
+    }
+
+    // The box in which value is drawn centred, or an empty one when it does not fit.
+    QRect box(const QString &value, int left, int right, int top, int bottom)
+    {
+        const int inside = right - left - 1;
+        if (needed(value) > inside)
+            return {};
+        return QRect(left + 1, top, inside, bottom - top);
+    }
+
+private:
+    int needed(const QString &value)
+    {
+        if (const auto known = m_needed.constFind(value); known != m_needed.constEnd())
+            return *known;
+        // Centring uses the advance; the ink may reach past either end of it.
+        const QRect ink = m_metrics.boundingRect(value);
+        const int advance = m_metrics.horizontalAdvance(value);
+        const int overhang = std::max({0, -ink.left(), ink.right() + 1 - advance});
+        const int width = advance + 2 * (overhang + BitLabelSpare);
+        m_needed.insert(value, width);
+        return width;
+    }
+
+    const QFontMetrics &m_metrics;
+    QHash<QString, int> m_needed;
+};
 
 void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const QRect &exposed,
                LaneLabels &labels)
 {
+    const QFontMetrics metrics = painter.fontMetrics();
+    const Shown shownPart = shownColumns(scene);
+    BitValueFit bitValues(metrics);
     const std::vector<IrDecode::Frame> &frames = scene.analysis->decoding.frames;
     for (std::size_t index = 0; index < frames.size(); ++index) {
         const IrDecode::Frame &frame = frames[index];
@@ -107,8 +182,7 @@ void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const Q
         const double frameRight = map.columnOfUs(frame.endUs);
         if (!visible(exposed, frameLeft, frameRight))
             continue;
-        const LaneLabels::FrameLabels &shown =
-            labels.of(*scene.analysis, index, scene.pixelsPerUnit, painter);
+        LaneLabels::FrameLabels &shown = labels.of(*scene.analysis, index, scene.pixelsPerUnit, painter);
         painter.setPen(scene.text);
         // A frame's bits follow one another in time: start at the first that reaches the
         // exposed part and stop after the last, since a long frame has far more bits than
@@ -125,9 +199,8 @@ void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const Q
             if (!visible(exposed, left, right))
                 continue;
             painter.drawLine(left, BitTop, left, BitBottom);
-            if (right - left >= BitLabelWidth)
-                painter.drawText(QRect(left, BitTop, right - left, BitBottom - BitTop), Qt::AlignCenter,
-                                 bit->label);
+            if (const QRect box = bitValues.box(bit->label, left, right, BitTop, BitBottom); !box.isEmpty())
+                painter.drawText(box, Qt::AlignCenter, bit->label);
         }
         for (std::size_t f = 0; f < frame.fieldSpans.size(); ++f) {
             const IrDecode::Span &field = frame.fieldSpans[f];
@@ -137,15 +210,13 @@ void paintLane(QPainter &painter, const Scene &scene, const Mapper &map, const Q
                 continue;
             painter.setPen(fieldColour(field.label, scene.background));
             paintBracket(painter, left, right - 1, FieldTop, FieldBottom - 12);
-            paintFieldLabel(painter, shown.fields[f], left, right, FieldBottom - 12, FieldBottom + 2);
+            paintFieldLabel(painter, shown.fields[f], left, right, shownPart, FieldBottom - 12,
+                            FieldBottom + 2);
         }
         painter.setPen(frame.valid ? scene.text
                                    : QColor(fieldColour(QStringLiteral("check"), scene.background)));
         paintBracket(painter, int(frameLeft), int(frameRight) - 1, FrameTop, FrameTop + 4);
-        if (const int labelWidth = frameLabelWidth(frameLeft, frameRight);
-            labelWidth > 0 && !shown.frame.isEmpty())
-            painter.drawText(QRect(int(frameLeft) + 3, FrameTop + 4, labelWidth, FrameBottom - FrameTop - 4),
-                             Qt::AlignLeft | Qt::AlignVCenter, shown.frame);
+        paintFrameLabel(painter, shown.frame, frameLeft, frameRight, shownPart, FrameTop + 4, FrameBottom);
     }
 }
 
@@ -214,16 +285,25 @@ void paintMeasurement(QPainter &painter, const Scene &scene, const Mapper &map)
     painter.drawLine(left, line - 5, left, line + 5);
     painter.drawLine(right, line - 5, right, line + 5);
     painter.drawLine(left, line, right, line);
+    // Centred over the interval, but kept inside what shows of the view while any of the
+    // interval shows; left out when it cannot show whole.
+    const Shown shown = shownColumns(scene);
+    const int shownLeft = std::max(shown.left, 0);
+    const int shownRight = scene.width > 0 ? std::min(shown.right, scene.width) : shown.right;
+    if (right < shownLeft || left >= shownRight)
+        return;
     const QString text = RecordReadout::intervalText(fromX, toX, map.unitUs);
-    const int width = painter.fontMetrics().horizontalAdvance(text);
-    painter.drawText(QRect((left + right - width) / 2, MeasureTop, width + 1, line - MeasureTop - 1),
-                     Qt::AlignCenter, text);
+    const int width = painter.fontMetrics().horizontalAdvance(text) + 1;
+    if (width > shownRight - shownLeft)
+        return;
+    const int textLeft = std::clamp((left + right - width) / 2, shownLeft, shownRight - width);
+    painter.drawText(QRect(textLeft, MeasureTop, width, line - MeasureTop - 1), Qt::AlignCenter, text);
 }
 
 } // namespace
 
-const LaneLabels::FrameLabels &LaneLabels::of(const RecordReadout::Analysis &analysis, std::size_t frame,
-                                              double pixelsPerUnit, const QPainter &painter)
+LaneLabels::FrameLabels &LaneLabels::of(const RecordReadout::Analysis &analysis, std::size_t frame,
+                                        double pixelsPerUnit, const QPainter &painter)
 {
     const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
     if (&analysis != m_analysis || pixelsPerUnit != m_pixelsPerUnit || painter.font() != m_font
@@ -236,30 +316,37 @@ const LaneLabels::FrameLabels &LaneLabels::of(const RecordReadout::Analysis &ana
     }
     std::optional<FrameLabels> &labels = m_frames.at(frame);
     if (!labels) {
-        labels = make(analysis, frame, painter);
+        labels = make(analysis, frame);
         ++m_madeCount;
     }
     return *labels;
 }
 
-LaneLabels::FrameLabels LaneLabels::make(const RecordReadout::Analysis &analysis, std::size_t index,
-                                         const QPainter &painter) const
+LaneLabels::FrameLabels LaneLabels::make(const RecordReadout::Analysis &analysis, std::size_t index)
 {
     const IrDecode::Frame &frame = analysis.decoding.frames[index];
-    const Mapper map{m_pixelsPerUnit, analysis.unitUs};
-    const QFontMetrics metrics = painter.fontMetrics();
     FrameLabels labels;
-    for (const IrDecode::Span &field : frame.fieldSpans) {
-        const int width = fieldLabelWidth(int(std::floor(map.columnOfUs(field.startUs))),
-                                          int(std::floor(map.columnOfUs(field.endUs))));
-        labels.fields.push_back(
-            width == 0 ? QString()
-                       : metrics.elidedText(RecordReadout::spanText(field), Qt::ElideRight, width));
-    }
-    if (const int width = frameLabelWidth(map.columnOfUs(frame.startUs), map.columnOfUs(frame.endUs));
-        width > 0)
-        labels.frame = metrics.elidedText(RecordReadout::frameText(frame), Qt::ElideRight, width);
+    labels.frame.text = RecordReadout::frameText(frame);
+    for (const IrDecode::Span &field : frame.fieldSpans)
+        labels.fields.push_back(Label{RecordReadout::spanText(field), -1, {}});
     return labels;
+}
+
+QString fitted(const QString &text, int room, const QFontMetrics &metrics)
+{
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    const QString elided = metrics.elidedText(text, Qt::ElideRight, room);
+    // A lone "…" says nothing: the label is left out instead.
+    if (elided.isEmpty() || elided == ellipsis || metrics.horizontalAdvance(elided) > room)
+        return {};
+    return elided;
+}
+
+std::vector<std::pair<int, int>> pinnedRows()
+{
+    return {{MeasureTop, MeasureBottom}, {LaneTop, FrameBottom}};
 }
 
 void LaneLabels::clear()

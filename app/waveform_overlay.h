@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QRect>
 #include <QString>
 
@@ -57,29 +58,36 @@ QColor reencodedColour(const QColor &background);
 QColor differenceColour(const QColor &background);
 
 // The decoding lane's labels for one analysis at one scale, each frame's made the first
-// time the frame is painted and kept for every later paint: describing a long decoding
-// and fitting it to its bracket takes far longer than a paint may, and the pointer
-// repaints its column on every move. Another analysis, scale or font starts afresh.
+// time the frame is painted and kept for every later paint, each label with its last
+// fitting: describing a long decoding and fitting it to its bracket takes far longer
+// than a paint may, and the pointer repaints its column on every move. Another
+// analysis, scale or font starts afresh.
 class LaneLabels {
 public:
-    // Fitted to their brackets; empty where a bracket is too narrow for any text.
+    // A label and its last fitting: its room is the shown part of its bracket, which
+    // changes only when the view scrolls or the frame is resized.
+    struct Label {
+        QString text;
+        int room = -1;
+        // text as it fits room: elided, or empty when not even one character and "…" fit.
+        QString fitted;
+    };
     struct FrameLabels {
-        QString frame;
-        std::vector<QString> fields;
+        Label frame;
+        std::vector<Label> fields;
     };
 
-    // The labels of analysis's frame as painter would draw them at pixelsPerUnit. An
+    // The labels of analysis's frame, kept while painter's font and pixelsPerUnit stay. An
     // analysis is told from the last by its address, so clear() when one is replaced.
-    const FrameLabels &of(const RecordReadout::Analysis &analysis, std::size_t frame, double pixelsPerUnit,
-                          const QPainter &painter);
+    FrameLabels &of(const RecordReadout::Analysis &analysis, std::size_t frame, double pixelsPerUnit,
+                    const QPainter &painter);
     // Forgets every label: the analysis shown is another.
     void clear();
     // How many times a frame's labels were made.
     int madeCount() const { return m_madeCount; }
 
 private:
-    FrameLabels make(const RecordReadout::Analysis &analysis, std::size_t frame,
-                     const QPainter &painter) const;
+    static FrameLabels make(const RecordReadout::Analysis &analysis, std::size_t frame);
 
     const RecordReadout::Analysis *m_analysis = nullptr;
     double m_pixelsPerUnit = 0;
@@ -100,7 +108,20 @@ struct Scene {
     const Comparison *comparison = nullptr;
     // The lane's labels kept between paints; without them a paint makes its own.
     LaneLabels *labels = nullptr;
+    // The part of the view its scroll area shows, in view columns. The lane's labels and
+    // the measured interval's stay inside it while any of what they label shows, so a
+    // scroll must paint their rows again (pinnedRows). Null: all of the view shows.
+    QRect visible;
+    // The view's width: no ruler label reaches past it. 0: the view has no right edge.
+    int width = 0;
 };
+
+// The rows, top and bottom, whose labels follow the visible part of the view.
+std::vector<std::pair<int, int>> pinnedRows();
+
+// Text as it fits room pixels with metrics: whole, or cut after a whole character and
+// ended with "…"; empty when not even one character and "…" fit.
+QString fitted(const QString &text, int room, const QFontMetrics &metrics);
 
 void paint(QPainter &painter, const Scene &scene, const QRect &exposed);
 

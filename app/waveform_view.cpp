@@ -50,6 +50,21 @@ WaveformView::WaveformView(const Waveform &waveform, QScrollArea &frame)
     m_frame.setWidget(m_holder);
     // A zoomed record is at least as wide as the frame, which the user may resize.
     m_frame.viewport()->installEventFilter(this);
+    // The frame scrolls by copying what it showed; labels kept inside the shown part
+    // move with it, so their rows are painted again.
+    connect(m_frame.horizontalScrollBar(), &QScrollBar::valueChanged, this, &WaveformView::updatePinnedRows);
+}
+
+void WaveformView::updatePinnedRows()
+{
+    const QRect shown = shownPart();
+    for (const auto &[top, bottom] : WaveformOverlay::pinnedRows())
+        update(QRect(shown.left(), top, shown.width(), bottom - top + 1));
+}
+
+QRect WaveformView::shownPart() const
+{
+    return QRect(columnAtViewport(0), 0, viewportWidth(), height()).intersected(rect());
 }
 
 bool WaveformView::eventFilter(QObject *watched, QEvent *event)
@@ -201,6 +216,8 @@ void WaveformView::paintEvent(QPaintEvent *event)
     scene.measurement = m_measurement;
     scene.comparison = m_comparison.get();
     scene.labels = &m_laneLabels;
+    scene.visible = shownPart();
+    scene.width = width();
     WaveformOverlay::paint(painter, scene, exposed);
 }
 

@@ -89,6 +89,9 @@ private:
     int zoomAnchor() const;
     void paintTraces(QPainter &painter, const QRect &exposed) const;
     void updateColumn(double x);
+    // The columns of this widget the frame shows.
+    QRect shownPart() const;
+    void updatePinnedRows();
 
     const Waveform &m_waveform;
     QScrollArea &m_frame;
