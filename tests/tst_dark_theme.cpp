@@ -19,13 +19,13 @@ namespace {
 // shows next to none.
 constexpr double InkedContrast = 4.0;
 
-
 double strongestContrast(const QImage &image, const QRect &area, const QColor &background)
 {
     double strongest = 1.0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            strongest = std::max(strongest, ReadableColour::contrastRatio(image.pixelColor(x, y), background));
+            strongest =
+                std::max(strongest, ReadableColour::contrastRatio(image.pixelColor(x, y), background));
     return strongest;
 }
 
@@ -80,9 +80,10 @@ void TestDarkTheme::readableColourMeetsTheRatio_data()
     QTest::addColumn<bool>("keptAsItIs");
     QTest::newRow("black on white") << QColor(Qt::white) << QColor(Qt::black) << true;
     QTest::newRow("white on white") << QColor(Qt::white) << QColor(Qt::white) << false;
-    QTest::newRow("light grey text on a light window") << QColor(0xef, 0xef, 0xef) << QColor(0xd0, 0xd0, 0xd0)
-                                                       << false;
-    QTest::newRow("light text on a dark window") << QColor(0x30, 0x30, 0x30) << QColor(0xe8, 0xe8, 0xe8) << true;
+    QTest::newRow("light grey text on a light window")
+        << QColor(0xef, 0xef, 0xef) << QColor(0xd0, 0xd0, 0xd0) << false;
+    QTest::newRow("light text on a dark window")
+        << QColor(0x30, 0x30, 0x30) << QColor(0xe8, 0xe8, 0xe8) << true;
     QTest::newRow("black on a dark window") << QColor(0x30, 0x30, 0x30) << QColor(Qt::black) << false;
     QTest::newRow("green on white") << QColor(Qt::white) << QColor(40, 175, 80) << false;
     QTest::newRow("blue on mid grey") << QColor(0x77, 0x77, 0x77) << QColor(Qt::blue) << false;
@@ -107,9 +108,10 @@ void TestDarkTheme::readableColourMeetsTheRatio()
 
 void TestDarkTheme::fieldColoursReadOnLightAndDark()
 {
-    for (const QColor &background : {QColor(Qt::white), QColor(0xef, 0xef, 0xef), QColor(0x30, 0x30, 0x30),
-                                     QColor(Qt::black)}) {
-        for (const char *field : {"header", "address", "command", "check", "toggle", "repeat", "stop", "data"}) {
+    for (const QColor &background :
+         {QColor(Qt::white), QColor(0xef, 0xef, 0xef), QColor(0x30, 0x30, 0x30), QColor(Qt::black)}) {
+        for (const char *field :
+             {"header", "address", "command", "check", "toggle", "repeat", "stop", "data"}) {
             const QColor colour = WaveformOverlay::fieldColour(QLatin1String(field), background);
             QVERIFY2(ReadableColour::contrastRatio(background, colour) >= ReadableColour::MinimumContrast,
                      qPrintable(QStringLiteral("%1 on %2").arg(QLatin1String(field), background.name())));
@@ -122,8 +124,8 @@ void TestDarkTheme::themesKeepEverythingReadable_data()
     QTest::addColumn<bool>("darkPalette");
     QTest::addColumn<QString>("styleSheet");
     QTest::newRow("dark palette") << true << QString();
-    QTest::newRow("dark style sheet") << false
-                                      << QStringLiteral("QWidget { background-color: #262626; color: #dddddd; }");
+    QTest::newRow("dark style sheet")
+        << false << QStringLiteral("QWidget { background-color: #262626; color: #dddddd; }");
 }
 
 void TestDarkTheme::themesKeepEverythingReadable()
@@ -146,8 +148,8 @@ void TestDarkTheme::themesKeepEverythingReadable()
             >= InkedContrast);
 
     // The ruler's labels, at actual size and drawn at another scale.
-    for (const std::function<void()> &scale : {std::function<void()>([] {}),
-                                               std::function<void()>([this] { view()->zoomIn(); })}) {
+    for (const std::function<void()> &scale :
+         {std::function<void()>([] {}), std::function<void()>([this] { view()->zoomIn(); })}) {
         scale();
         const int left = view()->columnAtViewport(0);
         const QImage shown =
