@@ -64,7 +64,8 @@ void TestWaveformKeyboard::tabReachesTheCursorOnTheFirstPulse()
     QVERIFY(!cursorDrawnAt(20));
     QVERIFY(focusOnWaveform());
     QCOMPARE(view()->cursorPulse(), std::optional<std::size_t>(1));
-    QCOMPARE(pointerLine(), QStringLiteral("Mark 1 of 34 · 196 units · 4.5472 ms · starts at 0 µs · Samsung32 · header"));
+    QCOMPARE(pointerLine(),
+             QStringLiteral("Mark 1 of 34 · 196 units · 4.5472 ms · starts at 0 µs · Samsung32 · header"));
     QVERIFY(cursorDrawnAt(20));
     QVERIFY(view()->accessibleDescription().contains(QStringLiteral("Left and Right")));
 
@@ -89,7 +90,8 @@ void TestWaveformKeyboard::arrowsStepFromPulseToPulse()
         const char *reading;
     };
     const Step steps[] = {
-        {Qt::Key_Right, 2, 216, "Space 1 of 33 · 190 units · 4.408 ms · starts at 4.5472 ms · Samsung32 · header"},
+        {Qt::Key_Right, 2, 216,
+         "Space 1 of 33 · 190 units · 4.408 ms · starts at 4.5472 ms · Samsung32 · header"},
         {Qt::Key_Right, 3, 406, "Mark 2 of 34 · 27 units · 626.4 µs · starts at 8.9552 ms"},
         {Qt::Key_Left, 2, 216, "Space 1 of 33 "},
         {Qt::Key_End, last, -1, "End of signal · 10 units "},
