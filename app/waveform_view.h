@@ -74,6 +74,7 @@ public:
 
 signals:
     void pointerMoved(double x);
+    // Nothing is under the pointer any more, nor, once the focus has gone, the cursor.
     void pointerLeft();
     void measured(double fromX, double toX);
     void measurementCleared();
