@@ -181,7 +181,7 @@ void TForm1::bindHandlers()
 void TForm1::setTabOrder()
 {
     QWidget *const order[] = {ListBoxIRImpulsLegth,
-                              ScrollBox1,
+                              ImageSygnal,
                               ComComboBox1,
                               ButtonConnect,
                               ButtonClearListBox,

@@ -1,5 +1,6 @@
 #include "app/record_list_view.h"
 
+#include "app/focus_ring.h"
 #include "app/record_line_delegate.h"
 #include "app/record_list_model.h"
 #include "app/record_selection.h"
@@ -16,6 +17,7 @@ RecordListView::RecordListView(QWidget *parent)
     setUniformItemSizes(true);
     setItemDelegate(new RecordLineDelegate(this));
     m_selection = new RecordSelection(*this);
+    new FocusRing(*this, *this);
 }
 
 void RecordListView::keyPressEvent(QKeyEvent *event)

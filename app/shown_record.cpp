@@ -27,6 +27,7 @@ ShownRecord::ShownRecord(TimeBase &timeBase, InformationArea &information, Wavef
         showMeasurement();
     });
     connect(&m_view, &WaveformView::pointerMoved, this, &ShownRecord::showPointer);
+    connect(&m_view, &WaveformView::cursorMoved, this, &ShownRecord::showPulse);
     connect(&m_view, &WaveformView::pointerLeft, this,
             [this] { m_information.clearSection(PointerSection); });
     connect(&m_view, &WaveformView::measured, this, &ShownRecord::showMeasurement);
@@ -88,9 +89,19 @@ void ShownRecord::calibrate()
 
 void ShownRecord::showPointer(double x)
 {
-    if (!m_analysis)
-        return;
-    const QString text = RecordReadout::pointerText(*m_analysis, x);
+    if (m_analysis)
+        showPointerLine(RecordReadout::pointerText(*m_analysis, x));
+}
+
+// The keyboard's cursor is read as the pointer is, in the same line.
+void ShownRecord::showPulse(int index)
+{
+    if (m_analysis && index >= 0)
+        showPointerLine(RecordReadout::pulseText(*m_analysis, std::size_t(index)));
+}
+
+void ShownRecord::showPointerLine(const QString &text)
+{
     if (text.isEmpty())
         m_information.clearSection(PointerSection);
     else

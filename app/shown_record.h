@@ -41,6 +41,8 @@ signals:
 private:
     void analyse();
     void showPointer(double x);
+    void showPulse(int index);
+    void showPointerLine(const QString &text);
     void showMeasurement();
 
     TimeBase &m_timeBase;

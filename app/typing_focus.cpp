@@ -1,5 +1,7 @@
 #include "app/typing_focus.h"
 
+#include "app/waveform_view.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -38,13 +40,24 @@ bool takesTyping(const QWidget *widget)
     return false;
 }
 
+bool stepsWithKeys(const QWidget *widget)
+{
+    for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        if (qobject_cast<const WaveformView *>(widget))
+            return true;
+    }
+    return false;
+}
+
 bool mayMoveToList(const QWidget &window)
 {
     if (QApplication::activePopupWidget())
         return false;
     if (const QWidget *modal = QApplication::activeModalWidget(); modal && modal != &window)
         return false;
-    return !takesTyping(window.focusWidget());
+    // The cursor stays on its pulse number as each record arrives, so stepping on through
+    // the newest record goes on where it was.
+    return !takesTyping(window.focusWidget()) && !stepsWithKeys(window.focusWidget());
 }
 
 } // namespace TypingFocus

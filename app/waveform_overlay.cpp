@@ -408,6 +408,11 @@ void paint(QPainter &painter, const Scene &scene, const QRect &exposed)
         const int column = int(std::floor(map.columnOfX(*scene.pointerX)));
         painter.drawLine(column, 0, column, 263);
     }
+    if (scene.cursorX) {
+        painter.setPen(QPen(scene.highlight, 1));
+        const int column = int(std::floor(map.columnOfX(*scene.cursorX)));
+        painter.drawLine(column, 0, column, 263);
+    }
     painter.restore();
 }
 

@@ -104,6 +104,8 @@ struct Scene {
     QColor text;
     QColor highlight;
     std::optional<double> pointerX;
+    // The keyboard's cursor, drawn as the pointer is but solid.
+    std::optional<double> cursorX;
     std::optional<std::pair<double, double>> measurement;
     const Comparison *comparison = nullptr;
     // The lane's labels kept between paints; without them a paint makes its own.

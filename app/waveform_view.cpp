@@ -1,5 +1,6 @@
 #include "app/waveform_view.h"
 
+#include "app/focus_ring.h"
 #include "app/readable_colour.h"
 #include "app/waveform_overlay.h"
 #include "readout/record_readout.h"
@@ -8,6 +9,7 @@
 #include "signal/waveform.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -32,6 +34,8 @@ constexpr double MaximumScale = 64.0;
 constexpr double MaximumWidth = 16'000'000.0;
 // A press and release closer than this is a click, which clears the measurement.
 constexpr int DragThreshold = 3;
+// The keyboard's cursor stays at least this far inside the frame's edges.
+constexpr int CursorMargin = 40;
 
 } // namespace
 
@@ -45,9 +49,19 @@ WaveformView::WaveformView(const Waveform &waveform, QScrollArea &frame)
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
     setAccessibleName(QStringLiteral("Waveform"));
-    setAccessibleDescription(QStringLiteral("Drag to measure a time; Ctrl and the wheel zoom"));
+    // The mouse keeps the focus where it was: a click on the waveform measures, and the
+    // list's arrow keys still work after it.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleDescription(
+        QStringLiteral("Left and Right step from pulse to pulse, Home and End go to the first and last; "
+                       "Shift with them measures a time, Escape clears it. "
+                       "Drag to measure a time; Ctrl and the wheel zoom"));
     resizeToContent();
     m_frame.setWidget(m_holder);
+    // The view takes the keys in the frame's place, so the frame's own arrow keys do not
+    // scroll it from under the cursor.
+    m_frame.setFocusPolicy(Qt::NoFocus);
+    new FocusRing(m_frame, *this);
     // A zoomed record is at least as wide as the frame, which the user may resize.
     m_frame.viewport()->installEventFilter(this);
     // The frame scrolls by copying what it showed; labels kept inside the shown part
@@ -86,6 +100,18 @@ void WaveformView::setAnalysis(std::shared_ptr<const RecordReadout::Analysis> an
     m_laneLabels.clear();
     // Scale and scroll position stay as they were: only the length may change.
     resizeToContent();
+    // The cursor keeps its pulse number in the next record, as far as the record goes; a
+    // Shift-step after it measures from where the cursor is then.
+    m_measureAnchor.reset();
+    if (m_cursor || hasFocus()) {
+        const auto stops = cursorStops();
+        if (!stops)
+            m_cursor.reset();
+        else
+            m_cursor = m_cursor ? std::clamp(*m_cursor, stops->first, stops->second) : stops->first;
+        if (m_cursor && hasFocus() && !m_pointerX)
+            emit cursorMoved(int(*m_cursor));
+    }
     update();
 }
 
@@ -213,6 +239,7 @@ void WaveformView::paintEvent(QPaintEvent *event)
     scene.text = ReadableColour::on(scene.background, palette().color(QPalette::WindowText));
     scene.highlight = palette().color(QPalette::Highlight);
     scene.pointerX = m_pointerX;
+    scene.cursorX = shownCursorX();
     scene.measurement = m_measurement;
     scene.comparison = m_comparison.get();
     scene.labels = &m_laneLabels;
@@ -261,6 +288,7 @@ void WaveformView::updateColumn(double x)
 
 void WaveformView::clearMeasurement()
 {
+    m_measureAnchor.reset();
     if (!m_measurement)
         return;
     m_measurement.reset();
@@ -273,6 +301,7 @@ void WaveformView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     const double x = xAtColumn(event->position().toPoint().x());
+    m_measureAnchor.reset();
     m_dragging = true;
     m_measurement = std::make_pair(x, x);
     update();
@@ -316,6 +345,9 @@ void WaveformView::leaveEvent(QEvent *event)
         updateColumn(*m_pointerX);
     m_pointerX.reset();
     emit pointerLeft();
+    // The keyboard's cursor is read again once the pointer is gone.
+    if (shownCursorX())
+        emit cursorMoved(int(*m_cursor));
     QWidget::leaveEvent(event);
 }
 
@@ -329,4 +361,137 @@ void WaveformView::wheelEvent(QWheelEvent *event)
     const int viewportX = m_frame.viewport()->mapFromGlobal(event->globalPosition().toPoint()).x();
     zoomBy(std::pow(ZoomStep, double(steps) / 240.0), viewportX);
     event->accept();
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> WaveformView::cursorStops() const
+{
+    if (!m_analysis)
+        return std::nullopt;
+    // The lead-in comes first and, in a complete record, the tail last.
+    const std::size_t count = m_analysis->layout.stretches.size();
+    const std::size_t tail = m_analysis->layout.complete ? 1 : 0;
+    if (count < 2 + tail)
+        return std::nullopt;
+    return std::make_pair(std::size_t(1), count - 1 - tail);
+}
+
+double WaveformView::startXOf(std::size_t index) const
+{
+    return RecordReadout::startX(m_analysis->layout.stretches[index]);
+}
+
+std::optional<double> WaveformView::shownCursorX() const
+{
+    if (!m_cursor || !hasFocus() || !m_analysis || *m_cursor >= m_analysis->layout.stretches.size())
+        return std::nullopt;
+    return startXOf(*m_cursor);
+}
+
+std::optional<std::size_t> WaveformView::firstVisiblePulse() const
+{
+    const auto stops = cursorStops();
+    if (!stops)
+        return std::nullopt;
+    const int left = columnAtViewport(0);
+    const int right = columnAtViewport(viewportWidth() - 1);
+    for (std::size_t index = stops->first; index <= stops->second; ++index) {
+        const int column = columnAtX(startXOf(index));
+        if (column > right)
+            break;
+        if (column >= left)
+            return index;
+    }
+    return stops->first;
+}
+
+void WaveformView::scrollToColumn(int column)
+{
+    QScrollBar &bar = *m_frame.horizontalScrollBar();
+    const int viewportX = column - hiddenColumns() - bar.value();
+    const int margin = std::min(CursorMargin, viewportWidth() / 4);
+    if (viewportX < margin)
+        bar.setValue(bar.value() + viewportX - margin);
+    else if (viewportX > viewportWidth() - 1 - margin)
+        bar.setValue(bar.value() + viewportX - (viewportWidth() - 1 - margin));
+}
+
+void WaveformView::moveCursor(std::size_t index, bool measuring)
+{
+    if (measuring && !m_measureAnchor && m_cursor)
+        m_measureAnchor = startXOf(*m_cursor);
+    if (!measuring)
+        m_measureAnchor.reset();
+    if (const auto shown = shownCursorX())
+        updateColumn(*shown);
+    m_cursor = index;
+    const double x = startXOf(index);
+    scrollToColumn(columnAtX(x));
+    updateColumn(x);
+    emit cursorMoved(int(index));
+    if (measuring && m_measureAnchor) {
+        m_measurement = std::make_pair(std::min(*m_measureAnchor, x), std::max(*m_measureAnchor, x));
+        emit measured(m_measurement->first, m_measurement->second);
+        update();
+    }
+}
+
+void WaveformView::keyPressEvent(QKeyEvent *event)
+{
+    const auto stops = cursorStops();
+    if (event->key() == Qt::Key_Escape && m_measurement) {
+        clearMeasurement();
+        return;
+    }
+    const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (!stops || !m_cursor || others != Qt::NoModifier)
+        return QWidget::keyPressEvent(event);
+    const std::size_t at = std::clamp(*m_cursor, stops->first, stops->second);
+    std::size_t to = at;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        to = std::max(stops->first, at - 1);
+        break;
+    case Qt::Key_Right:
+        to = std::min(stops->second, at + 1);
+        break;
+    case Qt::Key_Home:
+        to = stops->first;
+        break;
+    case Qt::Key_End:
+        to = stops->second;
+        break;
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+    moveCursor(to, event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void WaveformView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    const auto stops = cursorStops();
+    if (!stops)
+        return;
+    // A cursor out of sight starts again where the user is looking.
+    std::optional<std::size_t> start = m_cursor;
+    if (start) {
+        const int column = columnAtX(startXOf(*start));
+        if (column < columnAtViewport(0) || column > columnAtViewport(viewportWidth() - 1))
+            start.reset();
+    }
+    if (!start)
+        start = firstVisiblePulse();
+    if (start)
+        moveCursor(*start, false);
+}
+
+void WaveformView::focusOutEvent(QFocusEvent *event)
+{
+    if (m_cursor && m_analysis && *m_cursor < m_analysis->layout.stretches.size())
+        updateColumn(startXOf(*m_cursor));
+    m_measureAnchor.reset();
+    // The cursor's reading goes with it, unless the pointer's stands there.
+    if (!m_pointerX)
+        emit pointerLeft();
+    QWidget::focusOutEvent(event);
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -21,6 +22,11 @@ struct Analysis;
 // any other scale it draws the record's pulses itself so that a screen column is inked
 // when any unit it covers is. The overlay only uses the bands the traces leave empty,
 // and never touches the image. Only the exposed part is ever painted.
+//
+// From the keyboard (Tab reaches it) a cursor stands on a pulse's start while the view has
+// the focus: Left and Right step to the previous or next pulse, Home and End to the first
+// and last; with Shift they measure from where the cursor stood when Shift-stepping began,
+// and Escape forgets the measurement. The frame scrolls to keep the cursor in sight.
 class WaveformView : public QWidget {
     Q_OBJECT
 public:
@@ -60,11 +66,20 @@ public:
     // Forgets the measured interval, as a click does.
     void clearMeasurement();
 
+    // The pulse the keyboard's cursor stands on, as an index into the analysis's layout;
+    // kept while the focus is elsewhere, but shown only while the view has it.
+    std::optional<std::size_t> cursorPulse() const { return m_cursor; }
+    // The waveform x the cursor is drawn at, while it is shown.
+    std::optional<double> shownCursorX() const;
+
 signals:
     void pointerMoved(double x);
+    // Nothing is under the pointer any more, nor, once the focus has gone, the cursor.
     void pointerLeft();
     void measured(double fromX, double toX);
     void measurementCleared();
+    // The keyboard's cursor stands on the pulse at index in the analysis's layout.
+    void cursorMoved(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -73,6 +88,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -92,6 +110,14 @@ private:
     // The columns of this widget the frame shows.
     QRect shownPart() const;
     void updatePinnedRows();
+    // The layout indexes of the first and last pulse the cursor may stand on.
+    std::optional<std::pair<std::size_t, std::size_t>> cursorStops() const;
+    // The first pulse starting in the frame's visible part, or the first of all.
+    std::optional<std::size_t> firstVisiblePulse() const;
+    double startXOf(std::size_t index) const;
+    // Puts the cursor on index; measuring stretches the measurement from its anchor.
+    void moveCursor(std::size_t index, bool measuring);
+    void scrollToColumn(int column);
 
     const Waveform &m_waveform;
     QScrollArea &m_frame;
@@ -104,4 +130,7 @@ private:
     std::optional<double> m_pointerX;
     std::optional<std::pair<double, double>> m_measurement;
     bool m_dragging = false;
+    std::optional<std::size_t> m_cursor;
+    // Where the cursor stood when Shift-stepping began.
+    std::optional<double> m_measureAnchor;
 };

@@ -75,6 +75,15 @@ Analysis analyse(const QByteArray &record, double unitUs, std::optional<QString>
     analysis.layout = PulseLayout::layOut(record);
     analysis.decoding = IrDecode::decodeRecord(record, unitUs);
     analysis.error = drawingError ? drawingError : analysis.decoding.train.error;
+    // Counted once here: the pointer asks on every move, and a long record has millions
+    // of pulses.
+    analysis.numberInKind.reserve(analysis.layout.stretches.size());
+    for (const PulseLayout::Stretch &stretch : analysis.layout.stretches) {
+        int number = 0;
+        if (stretch.token >= 0 && !stretch.endOfSignal)
+            number = stretch.mark ? ++analysis.markTotal : ++analysis.spaceTotal;
+        analysis.numberInKind.push_back(number);
+    }
     return analysis;
 }
 
@@ -160,25 +169,55 @@ QStringList describe(const Analysis &analysis)
     return lines;
 }
 
-QString pointerText(const Analysis &analysis, double x)
+double startX(const PulseLayout::Stretch &stretch)
 {
-    const PulseLayout::Stretch *stretch = PulseLayout::stretchAt(analysis.layout, x);
-    if (!stretch || stretch->token < 0)
+    return double(stretch.width < 0 ? stretch.right : stretch.left);
+}
+
+namespace {
+
+QString textAt(const Analysis &analysis, std::size_t index, double us)
+{
+    if (index >= analysis.layout.stretches.size() || index >= analysis.numberInKind.size())
         return {};
-    const double us = usAtX(x, analysis.unitUs);
-    const QString kind = stretch->mark          ? QStringLiteral("Mark")
-                         : stretch->endOfSignal ? QStringLiteral("End of signal")
-                                                : QStringLiteral("Space");
-    QStringList parts{QStringLiteral("%1 %2").arg(kind).arg(stretch->token + 1),
-                      QStringLiteral("%1 units").arg(stretch->width),
-                      formatUs(stretch->width * analysis.unitUs), QStringLiteral("at ") + formatUs(us)};
-    const int trainIndex = trainIndexOfToken(analysis.decoding.train, stretch->token);
+    const PulseLayout::Stretch &stretch = analysis.layout.stretches[index];
+    if (stretch.token < 0)
+        return {};
+    const int number = analysis.numberInKind[index];
+    // The receiver's end-of-signal value closes a record; it needs no number.
+    const QString name = stretch.endOfSignal ? QStringLiteral("End of signal")
+                         : stretch.mark
+                             ? QStringLiteral("Mark %1 of %2").arg(number).arg(analysis.markTotal)
+                             : QStringLiteral("Space %1 of %2").arg(number).arg(analysis.spaceTotal);
+    QStringList parts{name, QStringLiteral("%1 units").arg(stretch.width),
+                      formatUs(stretch.width * analysis.unitUs),
+                      QStringLiteral("starts at ") + formatUs(usAtX(startX(stretch), analysis.unitUs))};
+    const int trainIndex = trainIndexOfToken(analysis.decoding.train, stretch.token);
     if (trainIndex >= 0) {
         const QString where = bitAndField(analysis.decoding, trainIndex, us);
         if (!where.isEmpty())
             parts << where;
     }
     return parts.join(Dot);
+}
+
+} // namespace
+
+QString pointerText(const Analysis &analysis, double x)
+{
+    const PulseLayout::Stretch *stretch = PulseLayout::stretchAt(analysis.layout, x);
+    if (!stretch)
+        return {};
+    // The bit under the pointer: a Manchester bit may end halfway through a long pulse.
+    return textAt(analysis, std::size_t(stretch - analysis.layout.stretches.data()),
+                  usAtX(x, analysis.unitUs));
+}
+
+QString pulseText(const Analysis &analysis, std::size_t index)
+{
+    if (index >= analysis.layout.stretches.size())
+        return {};
+    return textAt(analysis, index, usAtX(startX(analysis.layout.stretches[index]), analysis.unitUs));
 }
 
 QString intervalText(double fromX, double toX, double unitUs)

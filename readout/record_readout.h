@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 // What the window tells a user about the shown record, as text and positions: the
 // decoding, the pulse under the pointer, a measured interval, the ruler's steps. Needs
@@ -21,6 +23,11 @@ struct Analysis {
     double unitUs = 0;
     PulseLayout::Layout layout;
     IrDecode::Decoding decoding;
+    // Each of layout's stretches numbered from 1 among its own kind, marks apart from
+    // spaces (0 for the lead-in, the tail and the end-of-signal value), and the totals.
+    std::vector<int> numberInKind;
+    int markTotal = 0;
+    int spaceTotal = 0;
     // Why the record could not be drawn whole (a token that is not a number, a width the
     // drawing cannot reach), as the window reported it.
     std::optional<QString> error;
@@ -53,9 +60,18 @@ QString spanText(const IrDecode::Span &span);
 // One frame's decoding as the window labels it: IrDecode::describe, shortened.
 QString frameText(const IrDecode::Frame &frame);
 
-// The pulse under waveform x: its kind, width in units and µs, its number among the
-// record's pulses, and the bit and field it belongs to; empty off the record.
+// The pulse under waveform x: its kind and number among its kind ("Mark 13 of 34"), its
+// width in units and µs, where it starts, and the bit and field it belongs to at x;
+// empty off the record.
 QString pointerText(const Analysis &analysis, double x);
+
+// The same for the pulse at index in analysis.layout.stretches, read at its start as the
+// keyboard's cursor stands there; empty for the lead-in, the tail or an index beyond them.
+QString pulseText(const Analysis &analysis, std::size_t index);
+
+// Where a stretch starts in time order, as a waveform x: its left end, or for a negative
+// width (laid out leftwards) its right end.
+double startX(const PulseLayout::Stretch &stretch);
 
 // The interval between two waveform x positions: units, µs and 1/Δt.
 QString intervalText(double fromX, double toX, double unitUs);

@@ -97,7 +97,7 @@ void TestDecodeView::pointerReadsThePulseUnderIt()
     QTest::mouseMove(view(), QPoint(100, 75));
     QTRY_VERIFY(!information()->lines(InformationSection::Pointer).isEmpty());
     const QString line = information()->lines(InformationSection::Pointer).constFirst();
-    QVERIFY2(line.startsWith(QStringLiteral("Mark 1 · 196 units · 4.5472 ms · at 1.8676 ms")),
+    QVERIFY2(line.startsWith(QStringLiteral("Mark 1 of 34 · 196 units · 4.5472 ms · starts at 0 µs")),
              qPrintable(line));
     QVERIFY(information()->toPlainText().contains(line));
 }

@@ -73,7 +73,7 @@ void TestMainWindow::controlsAtStart()
 
 void TestMainWindow::tabOrder()
 {
-    const char *expected[] = {"ListBoxIRImpulsLegth",   "ScrollBox1",         "ComComboBox1",
+    const char *expected[] = {"ListBoxIRImpulsLegth",   "ImageSygnal",        "ComComboBox1",
                               "ButtonConnect",          "ButtonClearListBox", "ButtonDisconectCOM",
                               "ButtonSaveSelectedLine", "ButtonDeleteLine",   "ButtonCloseProgram",
                               "TimeUnitEditor",         "InformationArea",    "ListBoxIRImpulsLegth"};

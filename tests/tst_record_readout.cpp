@@ -11,6 +11,7 @@ private slots:
     void interval();
     void pointerOnAPulse_data();
     void pointerOnAPulse();
+    void cursorReadsAPulseAtItsStart();
     void invalidRecordSaysWhyFirst();
     void rulerSteps_data();
     void rulerSteps();
@@ -38,25 +39,64 @@ void TestRecordReadout::interval()
 
 void TestRecordReadout::pointerOnAPulse_data()
 {
+    QTest::addColumn<QByteArray>("record");
     QTest::addColumn<double>("x");
     QTest::addColumn<QString>("starts");
-    // The first sample starts with a mark of 196 units at x 20, then a space of 190.
-    QTest::newRow("first mark") << 100.5 << "Mark 1 · 196 units · 4.5472 ms · at 1.8676 ms";
-    QTest::newRow("first space") << 216.0 << "Space 2 · 190 units · 4.408 ms · at 4.5472 ms";
-    QTest::newRow("lead-in") << 15.0 << "";
-    QTest::newRow("beyond the record") << 99999.0 << "";
+    const QByteArray sample = PulseRecord::sampleRecord1();
+    // The first sample starts with a mark of 196 units at x 20, then a space of 190; it
+    // has 34 marks and 33 spaces before its end-of-signal value. The pulse's start is
+    // told, wherever the pointer is on it.
+    QTest::newRow("first mark") << sample << 100.5 << "Mark 1 of 34 · 196 units · 4.5472 ms · starts at 0 µs";
+    QTest::newRow("first mark's end")
+        << sample << 215.9 << "Mark 1 of 34 · 196 units · 4.5472 ms · starts at 0 µs";
+    QTest::newRow("first space") << sample << 216.0
+                                 << "Space 1 of 33 · 190 units · 4.408 ms · starts at 4.5472 ms";
+    QTest::newRow("second mark") << sample << 410.0
+                                 << "Mark 2 of 34 · 27 units · 626.4 µs · starts at 8.9552 ms";
+    QTest::newRow("lead-in") << sample << 15.0 << "";
+    QTest::newRow("beyond the record") << sample << 99999.0 << "";
+    // Two marks in a row are two marks; the end-of-signal value has no number.
+    const QByteArray twoMarks = " 32778 32773 6 32767 ";
+    QTest::newRow("a mark after a mark")
+        << twoMarks << 32.0 << "Mark 2 of 2 · 5 units · 116 µs · starts at 232 µs";
+    QTest::newRow("the only space") << twoMarks << 36.0
+                                    << "Space 1 of 1 · 6 units · 139.2 µs · starts at 348 µs";
+    QTest::newRow("end of signal") << twoMarks << 42.0
+                                   << "End of signal · 10 units · 232 µs · starts at 487.2 µs";
 }
 
 void TestRecordReadout::pointerOnAPulse()
 {
+    QFETCH(QByteArray, record);
     QFETCH(double, x);
     QFETCH(QString, starts);
-    const auto analysis = RecordReadout::analyse(PulseRecord::sampleRecord1(), 23.2, std::nullopt);
+    const auto analysis = RecordReadout::analyse(record, 23.2, std::nullopt);
     const QString text = RecordReadout::pointerText(analysis, x);
     if (starts.isEmpty())
         QCOMPARE(text, QString());
     else
         QVERIFY2(text.startsWith(starts), qPrintable(text));
+}
+
+void TestRecordReadout::cursorReadsAPulseAtItsStart()
+{
+    // Where the pulse starts, the cursor's reading is the pointer's, bit and field too.
+    const auto sample = RecordReadout::analyse(PulseRecord::sampleRecord1(), 23.2, std::nullopt);
+    const auto &stretches = sample.layout.stretches;
+    QCOMPARE(RecordReadout::pulseText(sample, 0), QString());                    // the lead-in
+    QCOMPARE(RecordReadout::pulseText(sample, stretches.size() - 1), QString()); // the tail
+    QCOMPARE(RecordReadout::pulseText(sample, stretches.size()), QString());
+    QVERIFY(RecordReadout::pulseText(sample, 4).contains(QStringLiteral("Samsung32 bit 0 = 1 · address")));
+    for (std::size_t i = 1; i + 1 < stretches.size(); ++i) {
+        const QString text = RecordReadout::pulseText(sample, i);
+        QCOMPARE(text, RecordReadout::pointerText(sample, RecordReadout::startX(stretches[i])));
+    }
+
+    // A negative width lies under the pulse before it, so only the cursor reaches it; it
+    // starts where the mark ends.
+    const auto negative = RecordReadout::analyse(" 32778 -4 32770 ", 23.2, std::nullopt);
+    QCOMPARE(RecordReadout::pulseText(negative, 2),
+             QStringLiteral("Space 1 of 1 · -4 units · -92.8 µs · starts at 232 µs · Unknown"));
 }
 
 void TestRecordReadout::invalidRecordSaysWhyFirst()

@@ -110,8 +110,14 @@ void TestWindowTexts::sectionsKeepTheirPlaces()
                                              InformationSection::Compare,  InformationSection::Reencoded,
                                              InformationSection::Receiver, InformationSection::Pointer,
                                              InformationSection::Measure,  InformationSection::Calibrate};
-    const QList<QStringList> choices{{},       {"one"},       {"one", "two"},        {""},
-                                     {"", ""}, {"a\nb", "c"}, {"Mark 7 · 22 units"}, {"x", "", "y"}};
+    const QList<QStringList> choices{{},
+                                     {"one"},
+                                     {"one", "two"},
+                                     {""},
+                                     {"", ""},
+                                     {"a\nb", "c"},
+                                     {"Mark 7 of 34 · 22 units"},
+                                     {"x", "", "y"}};
     QRandomGenerator random(20261216);
     for (int step = 0; step < 400; ++step) {
         const InformationSection section = sections[random.bounded(int(sections.size()))];
@@ -146,19 +152,17 @@ void TestWindowTexts::aChangeRewritesOnlyItsSection()
     InformationArea area;
     area.setLines(InformationSection::Record,
                   {"NEC · address 0x04 · command 0x08", "67.50 ms · 34 marks · unit 23.20 µs"});
-    area.setLine(InformationSection::Pointer, "Mark 1");
+    area.setLine(InformationSection::Pointer, "Mark 1 of 34");
     area.setLine(InformationSection::Measure, "Δt 200 units");
     ChangeLog changes(*area.document());
     const int pointerStart = area.document()->findBlockByNumber(2).position();
-    area.setLine(InformationSection::Pointer, "Space 2 · 190 units");
-    area.setLine(InformationSection::Pointer, "Space 2 · 190 units");
+    area.setLine(InformationSection::Pointer, "Space 1 of 33 · 190 units");
+    area.setLine(InformationSection::Pointer, "Space 1 of 33 · 190 units");
     area.clearSection(InformationSection::Pointer);
-    area.setLine(InformationSection::Pointer, "Mark 3");
+    area.setLine(InformationSection::Pointer, "Mark 3 of 34");
     QCOMPARE(changes.positions, (QList<int>{pointerStart, pointerStart - 1, pointerStart - 1}));
-    QCOMPARE(
-        area.toPlainText(),
-        QStringLiteral(
-            "NEC · address 0x04 · command 0x08\n67.50 ms · 34 marks · unit 23.20 µs\nMark 3\nΔt 200 units"));
+    QCOMPARE(area.toPlainText(), QStringLiteral("NEC · address 0x04 · command 0x08\n67.50 ms · 34 marks · "
+                                                "unit 23.20 µs\nMark 3 of 34\nΔt 200 units"));
 }
 
 // The labels a paint makes are the labels a later paint uses, and they are the same
