@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace IrFormats;
 
 ExportDialog::ExportDialog(QList<QByteArray> records, double unitUs, QList<int> measuredCarriersHz,
@@ -62,6 +65,9 @@ ExportDialog::ExportDialog(QList<QByteArray> records, double unitUs, QList<int> 
     m_warnings->setReadOnly(true);
     m_warnings->setTabChangesFocus(true);
     form->addRow(QStringLiteral("W&arnings:"), m_warnings);
+    // The dialog is as tall as what it shows: a tall, mostly empty warnings box would
+    // read as part of the format list opened above it.
+    form->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Write..."));
@@ -106,4 +112,15 @@ void ExportDialog::refresh()
     m_warnings->setPlainText(m_result.warnings.isEmpty()
                                  ? QStringLiteral("None: the target accepts this file.")
                                  : m_result.warnings.join(QLatin1Char('\n')));
+    fitWarnings();
+}
+
+// Two lines at least, so that a warning that wraps shows whole; scrolled past eight.
+void ExportDialog::fitWarnings()
+{
+    const int lines = std::clamp(int(m_result.warnings.size()) + 1, 2, 8);
+    const QMargins margins = m_warnings->contentsMargins();
+    const int documentMargins = 2 * int(std::ceil(m_warnings->document()->documentMargin()));
+    m_warnings->setFixedHeight(lines * m_warnings->fontMetrics().lineSpacing() + margins.top()
+                               + margins.bottom() + documentMargins);
 }

@@ -38,6 +38,7 @@ public:
 
 private:
     void refresh();
+    void fitWarnings();
 
     QList<QByteArray> m_records;
     QList<int> m_measuredCarriersHz;

@@ -5,6 +5,7 @@
 #include "window_test.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -58,6 +60,7 @@ private slots:
     void exportAllWritesEveryLine();
     void exportNeedsALine();
     void exportDialogKeysAreEachOnes();
+    void exportDialogIsAsTallAsItsWarnings();
     void openAndExportStartInTheFolderLastUsed();
     void failedExportKeepsTheOldFile();
 
@@ -291,6 +294,42 @@ void TestFileCommands::exportNeedsALine()
 }
 
 // Every Alt key in the export dialog belongs to one control, its buttons' included.
+// The opened format list covers the warnings box when there is nothing to warn of, so no
+// white box shows below it as if it were part of the list; warnings still show whole.
+void TestFileCommands::exportDialogIsAsTallAsItsWarnings()
+{
+    ExportDialog dialog({sample1, sample2}, 23.2, {0, 0}, m_window.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *format = dialog.findChild<QComboBox *>(QStringLiteral("ExportFormat"));
+    auto *warnings = dialog.findChild<QPlainTextEdit *>(QStringLiteral("ExportWarnings"));
+    QVERIFY(format && warnings);
+    QVERIFY(dialog.warnings().isEmpty());
+    format->showPopup();
+    QWidget *list = format->view()->window();
+    QTRY_VERIFY(list->isVisible());
+    const int warningsBottom = warnings->mapToGlobal(QPoint(0, warnings->height())).y();
+    QVERIFY2(warningsBottom <= list->geometry().bottom() + 1,
+             qPrintable(QStringLiteral("the box ends at %1, the list at %2")
+                            .arg(warningsBottom)
+                            .arg(list->geometry().bottom())));
+    format->hidePopup();
+
+    // Each warning has its line, up to a box that scrolls.
+    QList<QByteArray> records;
+    for (int i = 0; i < 4; ++i)
+        records << QByteArray("s 32968 25 32790 1000000 32790 e ");
+    ExportDialog warned(records, 23.2, {}, m_window.get());
+    warned.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&warned));
+    const auto *shown = warned.findChild<QPlainTextEdit *>(QStringLiteral("ExportWarnings"));
+    QVERIFY(!warned.warnings().isEmpty());
+    const int lines = shown->viewport()->height() / shown->fontMetrics().lineSpacing();
+    QVERIFY2(lines >= std::min<int>(int(warned.warnings().size()), 7),
+             qPrintable(QStringLiteral("%1 lines for %2 warnings").arg(lines).arg(warned.warnings().size())));
+    QVERIFY(lines <= 8);
+}
+
 void TestFileCommands::exportDialogKeysAreEachOnes()
 {
     ExportDialog dialog({sample1}, 23.2, {0}, m_window.get());
