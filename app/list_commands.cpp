@@ -11,13 +11,16 @@
 #include "formats/record_files.h"
 #include "records/record_commands.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
@@ -50,6 +53,35 @@ QString initialSaveFolder()
     return QDir::homePath();
 }
 
+// Keeps a line edit's completion list to when there is typed text to complete. Enter on a
+// typed folder in a file dialog goes into the folder and empties the name field, and Qt's
+// completer then opens its list again under the empty field once the folder is read.
+class CompletionWhileTyping : public QObject {
+public:
+    explicit CompletionWhileTyping(QLineEdit &edit)
+        : QObject(&edit)
+        , m_edit(edit)
+    {
+        QWidget *list = edit.completer()->popup();
+        list->installEventFilter(this);
+        connect(&edit, &QLineEdit::textChanged, list, [list](const QString &text) {
+            if (text.isEmpty())
+                list->hide();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && m_edit.text().isEmpty())
+            QMetaObject::invokeMethod(watched, "hide", Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit &m_edit;
+};
+
 QFileDialog *makeFileDialog(QWidget &window, const char *name, const QString &caption,
                             QFileDialog::AcceptMode mode, QFileDialog::FileMode files)
 {
@@ -60,6 +92,9 @@ QFileDialog *makeFileDialog(QWidget &window, const char *name, const QString &ca
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(mode);
     dialog->setFileMode(files);
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name && name->completer())
+        new CompletionWhileTyping(*name);
     return dialog;
 }
 

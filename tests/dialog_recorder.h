@@ -44,6 +44,8 @@ public:
         ++openDialogsShown;
         openFileMode = dialog.fileMode();
         openDirectory = dialog.directory().absolutePath();
+        if (useOpenDialog)
+            useOpenDialog(dialog);
         return openAnswer;
     }
     // Lets the test set the export dialog's choices and read its warnings; without
@@ -64,6 +66,8 @@ public:
     QFileDialog::FileMode openFileMode = QFileDialog::AnyFile;
     QString openDirectory;
     QStringList openAnswer;
+    // Works the real open dialog as a user would, before openAnswer is given.
+    std::function<void(QFileDialog &)> useOpenDialog;
     int exportDialogsShown = 0;
     std::function<bool(ExportDialog &)> exportAnswer;
 };

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -62,6 +63,7 @@ private slots:
     void exportDialogKeysAreEachOnes();
     void exportDialogIsAsTallAsItsWarnings();
     void openAndExportStartInTheFolderLastUsed();
+    void completionListClosesWhenAFolderIsEntered();
     void failedExportKeepsTheOldFile();
 
 private:
@@ -353,6 +355,37 @@ void TestFileCommands::exportDialogKeysAreEachOnes()
 
 // Open and Export start where the user last opened or exported files, also after the
 // program was started again; a folder that has gone gives the home folder.
+// Typing a folder's path and Enter goes into the folder and empties the name field; the
+// list of completions for the typed path goes with it.
+void TestFileCommands::completionListClosesWhenAFolderIsEntered()
+{
+    QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("captures/tv")));
+    QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("captures/tuner")));
+    bool shownWhileTyping = false;
+    bool shownAfterEntering = true;
+    QString entered;
+    m_dialogs->useOpenDialog = [&](QFileDialog &dialog) {
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name && name->completer());
+        name->setFocus();
+        QTest::keyClicks(name, path("captures/"));
+        QTRY_VERIFY(name->completer()->popup()->isVisible());
+        shownWhileTyping = true;
+        QTest::keyClick(name->completer()->popup(), Qt::Key_Return);
+        QTRY_COMPARE(dialog.directory().absolutePath(), path("captures"));
+        entered = dialog.directory().absolutePath();
+        QTest::qWait(100);
+        shownAfterEntering = name->completer()->popup()->isVisible();
+        dialog.hide();
+    };
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(shownWhileTyping);
+    QCOMPARE(entered, path("captures"));
+    QVERIFY(!shownAfterEntering);
+}
+
 void TestFileCommands::openAndExportStartInTheFolderLastUsed()
 {
     // Started from another folder than home.
