@@ -34,7 +34,8 @@ constexpr int MaxSecondGuesses = 64;
 
 bool fits(double measured, double nominal, bool mark, bool header)
 {
-    const double tolerance = std::max(RelativeTolerance * nominal, header ? HeaderToleranceUs : BitToleranceUs);
+    const double tolerance =
+        std::max(RelativeTolerance * nominal, header ? HeaderToleranceUs : BitToleranceUs);
     const double low = nominal - tolerance - (mark ? 0 : MarkExcessUs);
     const double high = nominal + tolerance + (mark ? MarkExcessUs : 0);
     return measured >= low && measured <= high;
@@ -115,7 +116,8 @@ public:
     bool atEnd() const
     {
         const size_t size = m_measured->size();
-        return m_cursor.index >= size || (m_cursor.index + 1 == size && !isMark(m_cursor.index) && m_cursor.laid > 0);
+        return m_cursor.index >= size
+               || (m_cursor.index + 1 == size && !isMark(m_cursor.index) && m_cursor.laid > 0);
     }
 
 private:
@@ -303,8 +305,12 @@ private:
     void duration(const Duration &d)
     {
         switch (d.kind) {
-        case Duration::Kind::Flash: lay(m_cursor, true, us(d)); break;
-        case Duration::Kind::Gap: lay(m_cursor, false, us(d)); break;
+        case Duration::Kind::Flash:
+            lay(m_cursor, true, us(d));
+            break;
+        case Duration::Kind::Gap:
+            lay(m_cursor, false, us(d));
+            break;
         case Duration::Kind::Extent: {
             const double gap = us(d) - (m_cursor.elapsed - m_frameStarts.back());
             if (gap < 0)
@@ -320,7 +326,8 @@ private:
     // and the one it leaves open. The mean rather than the sum, so a symbol that closes
     // more durations is not judged harsher for it. Nothing, with the reason, when it
     // cannot be laid.
-    std::optional<double> trySymbol(const std::vector<Duration> &symbol, Cursor &cursor, QString &reason) const
+    std::optional<double> trySymbol(const std::vector<Duration> &symbol, Cursor &cursor,
+                                    QString &reason) const
     {
         cursor.misfit = 0;
         cursor.closed = 0;
@@ -366,8 +373,10 @@ private:
                                                                           : Next::Kind::Extent;
             return {kind, spec, &item.duration};
         }
-        case Item::Kind::BitField: return {Next::Kind::Symbols, spec, nullptr};
-        case Item::Kind::Assignment: return {};
+        case Item::Kind::BitField:
+            return {Next::Kind::Symbols, spec, nullptr};
+        case Item::Kind::Assignment:
+            return {};
         case Item::Kind::Stream:
             for (const Item &inner : item.stream->items) {
                 const Next next = first(inner, item.stream->bitSpec ? &*item.stream->bitSpec : spec);
@@ -409,16 +418,19 @@ private:
     // follows starts at the other level, so the duration cannot go on.
     std::optional<double> goingOnMisfit(double measured, double laid, bool mark) const
     {
-        const Next next = m_symbolFollows ? Next{Next::Kind::Symbols, m_bitSpecs.back(), nullptr} : nextAfterField();
+        const Next next =
+            m_symbolFollows ? Next{Next::Kind::Symbols, m_bitSpecs.back(), nullptr} : nextAfterField();
         switch (next.kind) {
         case Next::Kind::Unknown:
-        case Next::Kind::Extent: return mark ? std::nullopt : std::optional<double>(0);
+        case Next::Kind::Extent:
+            return mark ? std::nullopt : std::optional<double>(0);
         case Next::Kind::Flash:
         case Next::Kind::Gap:
             if ((next.kind == Next::Kind::Flash) != mark)
                 return std::nullopt;
             return misfitOf(measured, laid + us(*next.duration), mark);
-        case Next::Kind::Symbols: break;
+        case Next::Kind::Symbols:
+            break;
         }
         std::optional<double> best;
         for (const std::vector<Duration> &symbol : next.spec->symbols) {
@@ -446,15 +458,16 @@ private:
                 candidates.push_back({*score, s, cursor});
         }
         if (candidates.empty())
-            throw Mismatch{
-                QStringLiteral("no symbol of the bit spec fits at duration %1: %2").arg(m_cursor.index).arg(reason)};
+            throw Mismatch{QStringLiteral("no symbol of the bit spec fits at duration %1: %2")
+                               .arg(m_cursor.index)
+                               .arg(reason)};
         std::stable_sort(candidates.begin(), candidates.end(),
                          [](const Candidate &a, const Candidate &b) { return a.score < b.score; });
         const int choice = m_choices++;
         if (candidates.size() > 1)
             m_ambiguous.push_back(choice);
-        const bool flipped = candidates.size() > 1
-                             && std::find(m_flips.begin(), m_flips.end(), choice) != m_flips.end();
+        const bool flipped =
+            candidates.size() > 1 && std::find(m_flips.begin(), m_flips.end(), choice) != m_flips.end();
         const Candidate &taken = candidates[flipped ? 1 : 0];
         const size_t bestSymbol = taken.symbol;
         m_cursor = taken.cursor;
@@ -536,7 +549,8 @@ private:
     {
         const quint64 expected = m_env.bitField(*check.field).value;
         if (expected != check.read)
-            throw Mismatch{QStringLiteral("a bit field reads %1 where %2 is sent").arg(check.read).arg(expected)};
+            throw Mismatch{
+                QStringLiteral("a bit field reads %1 where %2 is sent").arg(check.read).arg(expected)};
     }
 
     // The checks that waited for names read later in the sequence.
@@ -569,9 +583,15 @@ private:
         if (item.kind != Item::Kind::BitField && item.kind != Item::Kind::Assignment)
             requireWholeSymbols();
         switch (item.kind) {
-        case Item::Kind::Duration: duration(item.duration); break;
-        case Item::Kind::BitField: bitField(*item.expression); break;
-        case Item::Kind::Assignment: assign(item); break;
+        case Item::Kind::Duration:
+            duration(item.duration);
+            break;
+        case Item::Kind::BitField:
+            bitField(*item.expression);
+            break;
+        case Item::Kind::Assignment:
+            assign(item);
+            break;
         case Item::Kind::Stream:
             for (int i = timesSent(item.stream->repetition); i > 0; --i)
                 pass(*item.stream);

@@ -17,9 +17,12 @@ double durationUs(const Duration &d, const GeneralSpec &general, const Environme
 {
     const double amount = d.name.isEmpty() ? d.amount : double(env.value(d.name));
     switch (d.unit) {
-    case Duration::Unit::Units: return amount * general.unitUs;
-    case Duration::Unit::Microseconds: return amount;
-    case Duration::Unit::Milliseconds: return amount * 1000;
+    case Duration::Unit::Units:
+        return amount * general.unitUs;
+    case Duration::Unit::Microseconds:
+        return amount;
+    case Duration::Unit::Milliseconds:
+        return amount * 1000;
     case Duration::Unit::CarrierPeriods:
         if (general.carrierHz <= 0)
             throw Failure{QStringLiteral("a duration in carrier periods without a carrier")};
@@ -91,8 +94,12 @@ private:
         if (us < 0)
             throw Failure{QStringLiteral("a negative duration")};
         switch (d.kind) {
-        case Duration::Kind::Flash: send(us); break;
-        case Duration::Kind::Gap: send(-us); break;
+        case Duration::Kind::Flash:
+            send(us);
+            break;
+        case Duration::Kind::Gap:
+            send(-us);
+            break;
         case Duration::Kind::Extent: {
             const double gap = us - (m_now - m_frameStarts.back());
             if (gap < 0)
@@ -140,9 +147,15 @@ private:
         if (item.kind != Item::Kind::BitField && item.kind != Item::Kind::Assignment)
             requireWholeSymbols();
         switch (item.kind) {
-        case Item::Kind::Duration: duration(item.duration); break;
-        case Item::Kind::BitField: bitField(*item.expression); break;
-        case Item::Kind::Assignment: m_env.variables[item.name] = m_env.evaluate(*item.expression); break;
+        case Item::Kind::Duration:
+            duration(item.duration);
+            break;
+        case Item::Kind::BitField:
+            bitField(*item.expression);
+            break;
+        case Item::Kind::Assignment:
+            m_env.variables[item.name] = m_env.evaluate(*item.expression);
+            break;
         case Item::Kind::Stream:
             for (int i = timesSent(item.stream->repetition); i > 0; --i)
                 pass(*item.stream);

@@ -10,8 +10,14 @@ namespace {
 // A definition using itself would never end.
 constexpr int MaxDefinitionDepth = 32;
 
-quint64 u(qint64 v) { return quint64(v); }
-qint64 s(quint64 v) { return qint64(v); }
+quint64 u(qint64 v)
+{
+    return quint64(v);
+}
+qint64 s(quint64 v)
+{
+    return qint64(v);
+}
 
 qint64 power(qint64 base, qint64 exponent)
 {
@@ -42,9 +48,12 @@ qint64 shiftRight(qint64 value, qint64 count)
 qint64 binary(Operator op, qint64 a, qint64 b)
 {
     switch (op) {
-    case Operator::Add: return s(u(a) + u(b));
-    case Operator::Subtract: return s(u(a) - u(b));
-    case Operator::Multiply: return s(u(a) * u(b));
+    case Operator::Add:
+        return s(u(a) + u(b));
+    case Operator::Subtract:
+        return s(u(a) - u(b));
+    case Operator::Multiply:
+        return s(u(a) * u(b));
     case Operator::Divide:
     case Operator::Modulo:
         if (b == 0)
@@ -52,21 +61,36 @@ qint64 binary(Operator op, qint64 a, qint64 b)
         if (a == std::numeric_limits<qint64>::min() && b == -1)
             return op == Operator::Divide ? a : 0;
         return op == Operator::Divide ? a / b : a % b;
-    case Operator::Power: return power(a, b);
-    case Operator::ShiftLeft: return shiftLeft(a, b);
-    case Operator::ShiftRight: return shiftRight(a, b);
-    case Operator::BitAnd: return a & b;
-    case Operator::BitOr: return a | b;
-    case Operator::BitXor: return a ^ b;
-    case Operator::Less: return a < b;
-    case Operator::LessEqual: return a <= b;
-    case Operator::Greater: return a > b;
-    case Operator::GreaterEqual: return a >= b;
-    case Operator::Equal: return a == b;
-    case Operator::NotEqual: return a != b;
-    case Operator::LogicalAnd: return a != 0 && b != 0;
-    case Operator::LogicalOr: return a != 0 || b != 0;
-    default: break;
+    case Operator::Power:
+        return power(a, b);
+    case Operator::ShiftLeft:
+        return shiftLeft(a, b);
+    case Operator::ShiftRight:
+        return shiftRight(a, b);
+    case Operator::BitAnd:
+        return a & b;
+    case Operator::BitOr:
+        return a | b;
+    case Operator::BitXor:
+        return a ^ b;
+    case Operator::Less:
+        return a < b;
+    case Operator::LessEqual:
+        return a <= b;
+    case Operator::Greater:
+        return a > b;
+    case Operator::GreaterEqual:
+        return a >= b;
+    case Operator::Equal:
+        return a == b;
+    case Operator::NotEqual:
+        return a != b;
+    case Operator::LogicalAnd:
+        return a != 0 && b != 0;
+    case Operator::LogicalOr:
+        return a != 0 || b != 0;
+    default:
+        break;
     }
     throw Failure{QStringLiteral("not a binary operator")};
 }
@@ -74,11 +98,16 @@ qint64 binary(Operator op, qint64 a, qint64 b)
 qint64 unary(Operator op, qint64 a)
 {
     switch (op) {
-    case Operator::Negate: return s(0 - u(a));
-    case Operator::BitNot: return ~a;
-    case Operator::LogicalNot: return a == 0;
-    case Operator::BitCount: return qint64(std::bitset<64>(u(a)).count());
-    default: break;
+    case Operator::Negate:
+        return s(0 - u(a));
+    case Operator::BitNot:
+        return ~a;
+    case Operator::LogicalNot:
+        return a == 0;
+    case Operator::BitCount:
+        return qint64(std::bitset<64>(u(a)).count());
+    default:
+        break;
     }
     throw Failure{QStringLiteral("not a unary operator")};
 }
@@ -149,10 +178,14 @@ Environment::BitField Environment::bitField(const Expression &field) const
 qint64 Environment::evaluate(const Expression &e) const
 {
     switch (e.kind) {
-    case Expression::Kind::Number: return e.number;
-    case Expression::Kind::Name: return value(e.name);
-    case Expression::Kind::Unary: return unary(e.op, evaluate(*e.operands[0]));
-    case Expression::Kind::Binary: return binary(e.op, evaluate(*e.operands[0]), evaluate(*e.operands[1]));
+    case Expression::Kind::Number:
+        return e.number;
+    case Expression::Kind::Name:
+        return value(e.name);
+    case Expression::Kind::Unary:
+        return unary(e.op, evaluate(*e.operands[0]));
+    case Expression::Kind::Binary:
+        return binary(e.op, evaluate(*e.operands[0]), evaluate(*e.operands[1]));
     case Expression::Kind::BitField: {
         const BitField field = bitField(e);
         return s(e.reversed ? reverseBits(field.value, field.width) : field.value);

@@ -67,10 +67,7 @@ private:
             ++m_at;
     }
 
-    QChar peek(int ahead = 0) const
-    {
-        return m_at + ahead < m_text.size() ? m_text[m_at + ahead] : QChar();
-    }
+    QChar peek(int ahead = 0) const { return m_at + ahead < m_text.size() ? m_text[m_at + ahead] : QChar(); }
 
     // Takes `token` when the text continues with it; the space after it is skipped.
     bool accept(const char *token)
@@ -141,10 +138,7 @@ private:
         return m_text.mid(start, m_at - start).toDouble();
     }
 
-    static bool isHexDigit(QChar c)
-    {
-        return c.isDigit() || (c.toLower() >= 'a' && c.toLower() <= 'f');
-    }
+    static bool isHexDigit(QChar c) { return c.isDigit() || (c.toLower() >= 'a' && c.toLower() <= 'f'); }
 
     qint64 integer()
     {
@@ -430,7 +424,9 @@ private:
             {{{"^", Operator::BitXor}}},
             {{{"&", Operator::BitAnd}}},
             {{{"==", Operator::Equal}, {"!=", Operator::NotEqual}}},
-            {{{"<=", Operator::LessEqual}, {">=", Operator::GreaterEqual}, {"<", Operator::Less},
+            {{{"<=", Operator::LessEqual},
+              {">=", Operator::GreaterEqual},
+              {"<", Operator::Less},
               {">", Operator::Greater}}},
             {{{"<<", Operator::ShiftLeft}, {">>", Operator::ShiftRight}}},
             {{{"+", Operator::Add}, {"-", Operator::Subtract}}},
@@ -454,8 +450,9 @@ public:
                 if (!rest.startsWith(text))
                     continue;
                 const QChar after = rest.size() > text.size() ? rest[text.size()] : QChar();
-                if (text.size() == 1 && (after == text[0] || (text[0] == '*' && after == '*')
-                                         || ((text[0] == '<' || text[0] == '>') && after == '=')))
+                if (text.size() == 1
+                    && (after == text[0] || (text[0] == '*' && after == '*')
+                        || ((text[0] == '<' || text[0] == '>') && after == '=')))
                     continue;
                 found = &op;
                 m_at += int(text.size());
@@ -490,8 +487,10 @@ private:
     ExpressionPtr unary()
     {
         DepthGuard guard(*this);
-        static const std::vector<std::pair<const char *, Operator>> prefixes = {
-            {"-", Operator::Negate}, {"~", Operator::BitNot}, {"!", Operator::LogicalNot}, {"#", Operator::BitCount}};
+        static const std::vector<std::pair<const char *, Operator>> prefixes = {{"-", Operator::Negate},
+                                                                                {"~", Operator::BitNot},
+                                                                                {"!", Operator::LogicalNot},
+                                                                                {"#", Operator::BitCount}};
         for (const auto &[token, op] : prefixes) {
             if (!accept(token))
                 continue;

@@ -15,10 +15,29 @@ struct Expression;
 using ExpressionPtr = std::shared_ptr<const Expression>;
 
 enum class Operator {
-    Add, Subtract, Multiply, Divide, Modulo, Power,
-    ShiftLeft, ShiftRight, BitAnd, BitOr, BitXor,
-    Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual, LogicalAnd, LogicalOr,
-    Negate, BitNot, LogicalNot, BitCount,
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
+    Modulo,
+    Power,
+    ShiftLeft,
+    ShiftRight,
+    BitAnd,
+    BitOr,
+    BitXor,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    Equal,
+    NotEqual,
+    LogicalAnd,
+    LogicalOr,
+    Negate,
+    BitNot,
+    LogicalNot,
+    BitCount,
 };
 
 struct Expression {

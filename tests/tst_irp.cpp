@@ -39,7 +39,8 @@ const Published protocols[] = {
                "[D:0..255,S:0..255=255-D,F:0..255,E:0..255]"},
     {"G.I.Cable", "{38.7k,490}<1,-4.5|1,-9>(18,-9,F:8,D:4,C:4,1,-84,(18,-4.5,1,-178)*){C=-(D+F:4+F:4:4)}"
                   "[D:0..15,F:0..255]"},
-    {"RC5x", "{36k,msb,889}<1,-1|-1,1>(1,~S:1:6,T:1,D:5,-4,S:6,F:6,^114m)*[D:0..31,S:0..127,F:0..63,T@:0..1=0]"},
+    {"RC5x",
+     "{36k,msb,889}<1,-1|-1,1>(1,~S:1:6,T:1,D:5,-4,S:6,F:6,^114m)*[D:0..31,S:0..127,F:0..63,T@:0..1=0]"},
     {"Emerson", "{36.7k,872}<1,-1|1,-3>(4,-4,D:6,F:6,~D:6,~F:6,1,-39)*[D:0..63,F:0..63]"},
     {"Bose", "{38k,500,msb}<1,-1|1,-3>(2,-3,F:8,~F:8,1,-50m)*[F:0..255]"},
     {"Blaupunkt", "{30.3k,512}<-1,1|1,-1>(1,-5,1023:10,-44,(1,-5,1:1,F:6,D:3,-236)+,(1,-5,1023:10,-44))"
@@ -157,7 +158,8 @@ void TestIrp::parsesPublishedNotations_data()
         QTest::newRow(p.name) << QString::fromLatin1(p.irp);
     // As ir-facts gives them, without parameter specs.
     QTest::newRow("Sony20 bare") << "{40k,600}<1,-1|2,-1>(4,-1,F:7,D:5,S:8,^45m)*";
-    QTest::newRow("spaces") << " { 38.4k , 564 } < 1 , -1 | 1 , -3 > ( 16 , -8 , D : 8 , ~F:8 , 1 , ^108m ) * ";
+    QTest::newRow("spaces")
+        << " { 38.4k , 564 } < 1 , -1 | 1 , -3 > ( 16 , -8 , D : 8 , ~F:8 , 1 , ^108m ) * ";
 }
 
 void TestIrp::parsesPublishedNotations()
@@ -183,20 +185,20 @@ void TestIrp::parsesStructure_data()
     QTest::addColumn<int>("definitions");
     QTest::addColumn<QString>("parameters");
 
-    QTest::newRow("NEC1") << QString::fromLatin1(protocols[0].irp) << 38400.0 << 564.0 << false << 0.0 << 9 << 2
-                          << "1" << 0 << "D:0..255 S:0..255= F:0..255";
+    QTest::newRow("NEC1") << QString::fromLatin1(protocols[0].irp) << 38400.0 << 564.0 << false << 0.0 << 9
+                          << 2 << "1" << 0 << "D:0..255 S:0..255= F:0..255";
     QTest::newRow("RC5") << QString::fromLatin1(protocols[5].irp) << 36000.0 << 889.0 << true << 0.0 << 2 << 2
                          << "1" << 0 << "D:0..31 F:0..127 T@:0..1=";
-    QTest::newRow("JVC duty") << QString::fromLatin1(protocols[8].irp) << 37900.0 << 527.0 << false << 33.0 << 7
-                              << 2 << "1" << 0 << "D:0..255 F:0..255";
-    QTest::newRow("G.I.Cable definition") << QString::fromLatin1(protocols[12].irp) << 38700.0 << 490.0 << false
-                                          << 0.0 << 8 << 2 << "1" << 1 << "D:0..15 F:0..255";
-    QTest::newRow("any order, us unit, +") << "{msb,25%,100u,40k}<1,-1|1,-2|1,-3|1,-4>(1,D:2)+" << 40000.0 << 100.0
-                                           << true << 25.0 << 2 << 4 << "1+" << 0 << "";
-    QTest::newRow("defaults, counted repeat") << "<1,-1|1,-3>(1,-1)3" << 38000.0 << 1.0 << false << 0.0 << 2 << 2
-                                              << "3" << 0 << "";
-    QTest::newRow("zero carrier, *") << "{0k,10}<1,-1|1,-3>(1,-1)*" << 0.0 << 10.0 << false << 0.0 << 2 << 2 << "0+"
-                                     << 0 << "";
+    QTest::newRow("JVC duty") << QString::fromLatin1(protocols[8].irp) << 37900.0 << 527.0 << false << 33.0
+                              << 7 << 2 << "1" << 0 << "D:0..255 F:0..255";
+    QTest::newRow("G.I.Cable definition") << QString::fromLatin1(protocols[12].irp) << 38700.0 << 490.0
+                                          << false << 0.0 << 8 << 2 << "1" << 1 << "D:0..15 F:0..255";
+    QTest::newRow("any order, us unit, +") << "{msb,25%,100u,40k}<1,-1|1,-2|1,-3|1,-4>(1,D:2)+" << 40000.0
+                                           << 100.0 << true << 25.0 << 2 << 4 << "1+" << 0 << "";
+    QTest::newRow("defaults, counted repeat")
+        << "<1,-1|1,-3>(1,-1)3" << 38000.0 << 1.0 << false << 0.0 << 2 << 2 << "3" << 0 << "";
+    QTest::newRow("zero carrier, *") << "{0k,10}<1,-1|1,-3>(1,-1)*" << 0.0 << 10.0 << false << 0.0 << 2 << 2
+                                     << "0+" << 0 << "";
 }
 
 void TestIrp::parsesStructure()
@@ -214,7 +216,8 @@ void TestIrp::parsesStructure()
     QTEST(int(protocol.definitions.size()), "definitions");
     QStringList parameters;
     for (const Irp::ParameterSpec &p : protocol.parameters)
-        parameters << p.name + (p.memory ? QStringLiteral("@") : QString()) + QStringLiteral(":%1..%2").arg(p.minimum).arg(p.maximum)
+        parameters << p.name + (p.memory ? QStringLiteral("@") : QString())
+                          + QStringLiteral(":%1..%2").arg(p.minimum).arg(p.maximum)
                           + (p.defaultValue ? QStringLiteral("=") : QString());
     QTEST(parameters.join(QLatin1Char(' ')), "parameters");
 }
@@ -233,15 +236,18 @@ void TestIrp::refusesMalformedNotations_data()
     QTest::newRow("trailing text") << "<1,-1|1,-3>(1,-1)x" << 17 << "unexpected 'x' after the protocol";
     QTest::newRow("gap without a number") << "<1,-1|1,-3>(1,-,D:8)" << 15 << "a number is expected";
     QTest::newRow("zero unit") << "{38k,0}<1,-1|1,-3>(1)" << 5 << "the time unit must be positive";
-    QTest::newRow("duty over 100") << "{38k,120%}<1,-1|1,-3>(1)" << 9 << "a duty cycle is between 0 and 100 %";
+    QTest::newRow("duty over 100") << "{38k,120%}<1,-1|1,-3>(1)" << 9
+                                   << "a duty cycle is between 0 and 100 %";
     QTest::newRow("empty range") << "<1,-1|1,-3>(D:8)[D:5..1]" << 23 << "the range of D is empty";
     QTest::newRow("range of fractions") << "<1,-1|1,-3>(D:8)[D:0..2.5]" << 22 << "a whole number is expected";
     QTest::newRow("complement without width") << "<1,-1|1,-3>(~F)" << 14 << "':' is expected";
     QTest::newRow("unclosed expression") << "<1,-1|1,-3>((D^S:8)" << 19 << "':' is expected";
-    QTest::newRow("sent without width") << "<1,-1|1,-3>(F::2)" << 16 << "a bit field without a width cannot be sent";
+    QTest::newRow("sent without width")
+        << "<1,-1|1,-3>(F::2)" << 16 << "a bit field without a width cannot be sent";
     QTest::newRow("definition without value") << "<1,-1|1,-3>(C:4){C=}" << 19 << "a number is expected";
     QTest::newRow("huge repetition") << "<1,-1|1,-3>(1,-1)5000" << 21 << "a repetition of more than 1000";
-    QTest::newRow("nested too deeply") << "<1,-1|1,-3>(" + QString(200, QLatin1Char('(')) << 44 << "nested too deeply";
+    QTest::newRow("nested too deeply")
+        << "<1,-1|1,-3>(" + QString(200, QLatin1Char('(')) << 44 << "nested too deeply";
 }
 
 void TestIrp::refusesMalformedNotations()
@@ -303,8 +309,8 @@ void TestIrp::encodesPublishedTimings_data()
         // 564/1692, stop mark, frame filled to 108 ms; repeat 9024,-2256,564 to 108 ms.
         Durations intro = pulseDistance(9024, 4512, {4, 251, 8, 0xF7}, 564);
         intro.push_back(108000 - sum(intro));
-        QTest::newRow("NEC1") << QString::fromLatin1(protocols[0].irp) << Irp::Fields{{"D", 4}, {"F", 8}} << intro
-                              << Durations{9024, 2256, 564, 108000 - 11844} << Durations{};
+        QTest::newRow("NEC1") << QString::fromLatin1(protocols[0].irp) << Irp::Fields{{"D", 4}, {"F", 8}}
+                              << intro << Durations{9024, 2256, 564, 108000 - 11844} << Durations{};
     }
     {
         Durations frame = pulseDistance(4512, 4512, {7, 7, 2, 0xFD}, 564);
@@ -330,7 +336,8 @@ void TestIrp::encodesPublishedTimings_data()
         Durations frame = times({1, 1, 2, 1, 1, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 1, 1, 2, 1, 1, 1}, 889);
         frame.push_back(114000 - 27 * 889);
         QTest::newRow("RC5") << QString::fromLatin1(protocols[5].irp)
-                             << Irp::Fields{{"D", 5}, {"F", 35}, {"T", 0}} << Durations{} << frame << Durations{};
+                             << Irp::Fields{{"D", 5}, {"F", 35}, {"T", 0}} << Durations{} << frame
+                             << Durations{};
     }
     {
         // RC6 D=0 F=0 T=0: header 6/2 units of 444 µs, start bit 1, mode 000, the toggle
@@ -341,8 +348,9 @@ void TestIrp::encodesPublishedTimings_data()
             frame.push_back(444);
         }
         frame.push_back(107000 - 52 * 444);
-        QTest::newRow("RC6") << QString::fromLatin1(protocols[6].irp) << Irp::Fields{{"D", 0}, {"F", 0}, {"T", 0}}
-                             << Durations{} << frame << Durations{};
+        QTest::newRow("RC6") << QString::fromLatin1(protocols[6].irp)
+                             << Irp::Fields{{"D", 0}, {"F", 0}, {"T", 0}} << Durations{} << frame
+                             << Durations{};
     }
     {
         // Panasonic D=1 S=2 F=4: 0x02 0x20 D S F, then D^S^F = 7; 1 unit stop, -173 units.
@@ -365,18 +373,20 @@ void TestIrp::encodesPublishedTimings_data()
         Durations repeat = times({1, 5, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 1, 236}, 512);
         Durations intro = ones;
         intro.insert(intro.end(), repeat.begin(), repeat.end());
-        QTest::newRow("Blaupunkt") << QString::fromLatin1(protocols[16].irp) << Irp::Fields{{"F", 1}, {"D", 2}}
-                                   << intro << repeat << ones;
+        QTest::newRow("Blaupunkt") << QString::fromLatin1(protocols[16].irp)
+                                   << Irp::Fields{{"F", 1}, {"D", 2}} << intro << repeat << ones;
     }
-    QTest::newRow("two bits a symbol, msb") << "{10,msb}<1,-1|1,-2|1,-3|1,-4>(D:4,1,-20)" << Irp::Fields{{"D", 13}}
-                                            << Durations{10, 40, 10, 20, 10, 200} << Durations{} << Durations{};
-    QTest::newRow("two bits a symbol, lsb") << "{10}<1,-1|1,-2|1,-3|1,-4>(D:4,1,-20)" << Irp::Fields{{"D", 13}}
-                                            << Durations{10, 20, 10, 40, 10, 200} << Durations{} << Durations{};
+    QTest::newRow("two bits a symbol, msb")
+        << "{10,msb}<1,-1|1,-2|1,-3|1,-4>(D:4,1,-20)" << Irp::Fields{{"D", 13}}
+        << Durations{10, 40, 10, 20, 10, 200} << Durations{} << Durations{};
+    QTest::newRow("two bits a symbol, lsb")
+        << "{10}<1,-1|1,-2|1,-3|1,-4>(D:4,1,-20)" << Irp::Fields{{"D", 13}}
+        << Durations{10, 20, 10, 40, 10, 200} << Durations{} << Durations{};
     QTest::newRow("reversed width") << "{10}<1,-1|1,-3>(T:-2,1,-20)" << Irp::Fields{{"T", 1}}
                                     << Durations{10, 10, 10, 30, 10, 200} << Durations{} << Durations{};
-    QTest::newRow("units u m p, leading gap dropped") << "{100k,10}<1,-1|1,-3>(-5,2,-3u,4m,-50p)"
-                                                     << Irp::Fields{} << Durations{20, 3, 4000, 500}
-                                                     << Durations{} << Durations{};
+    QTest::newRow("units u m p, leading gap dropped")
+        << "{100k,10}<1,-1|1,-3>(-5,2,-3u,4m,-50p)" << Irp::Fields{} << Durations{20, 3, 4000, 500}
+        << Durations{} << Durations{};
 }
 
 void TestIrp::encodesPublishedTimings()
@@ -407,17 +417,19 @@ void TestIrp::refusesFieldsItCannotSend_data()
     const QString nec = QString::fromLatin1(protocols[0].irp);
     QTest::newRow("missing") << nec << Irp::Fields{{"D", 1}} << "no value for F";
     QTest::newRow("too wide") << nec << Irp::Fields{{"D", 256}, {"F", 1}} << "D = 256 is outside 0..255";
-    QTest::newRow("unknown field") << nec << Irp::Fields{{"D", 1}, {"F", 1}, {"X", 1}} << "the protocol has no field X";
+    QTest::newRow("unknown field") << nec << Irp::Fields{{"D", 1}, {"F", 1}, {"X", 1}}
+                                   << "the protocol has no field X";
     QTest::newRow("no parameter specs, missing") << "<1,-1|1,-3>(D:8)" << Irp::Fields{} << "no value for D";
     QTest::newRow("extent too short") << "{38k,1000}<1,-1|1,-3>(D:8,^5m)" << Irp::Fields{{"D", 0}}
                                       << "the frame is longer than its extent of 5000 µs";
-    QTest::newRow("division by zero") << "<1,-1|1,-3>(C:8){C=D/(D-D)}" << Irp::Fields{{"D", 3}}
-                                      << "a division by zero";
-    QTest::newRow("odd bits for two-bit symbols") << "<1,-1|1,-2|1,-3|1,-4>(D:3,1)" << Irp::Fields{{"D", 3}}
-                                                  << "1 bits left over that fill no symbol";
-    QTest::newRow("definition using itself") << "<1,-1|1,-3>(C:8){C=C+1}" << Irp::Fields{}
-                                             << "the definition of C uses itself";
-    QTest::newRow("width over 64") << "<1,-1|1,-3>(D:65)" << Irp::Fields{{"D", 3}} << "a bit field width of 65";
+    QTest::newRow("division by zero")
+        << "<1,-1|1,-3>(C:8){C=D/(D-D)}" << Irp::Fields{{"D", 3}} << "a division by zero";
+    QTest::newRow("odd bits for two-bit symbols")
+        << "<1,-1|1,-2|1,-3|1,-4>(D:3,1)" << Irp::Fields{{"D", 3}} << "1 bits left over that fill no symbol";
+    QTest::newRow("definition using itself")
+        << "<1,-1|1,-3>(C:8){C=C+1}" << Irp::Fields{} << "the definition of C uses itself";
+    QTest::newRow("width over 64") << "<1,-1|1,-3>(D:65)" << Irp::Fields{{"D", 3}}
+                                   << "a bit field width of 65";
     QTest::newRow("runaway repetition") << "<1,-1|1,-3>((((1)1000)1000)1000)" << Irp::Fields{}
                                         << "the notation repeats more than 1000000 items";
 }
@@ -455,9 +467,11 @@ void TestIrp::decodesWhatItEncodes()
         QVERIFY2(sent.ok(), qPrintable(sent.error));
         const Durations received = disturb(sent.encoding->signal, random);
         const Irp::DecodeResult read = Irp::decode(protocol, received);
-        const QByteArray context = fieldText(fields).toUtf8() + ", " + QByteArray::number(repeats) + " repeats";
+        const QByteArray context =
+            fieldText(fields).toUtf8() + ", " + QByteArray::number(repeats) + " repeats";
         QVERIFY2(read.ok, (context + ": " + read.error.toUtf8()).constData());
-        QVERIFY2(read.fields == fields, (context + " read as " + fieldText(read.fields).toUtf8()).constData());
+        QVERIFY2(read.fields == fields,
+                 (context + " read as " + fieldText(read.fields).toUtf8()).constData());
         QCOMPARE(read.introMatched, hasIntro);
         QCOMPARE(read.repeatsMatched, repeats);
         QCOMPARE(read.endingMatched, !once.encoding->ending.empty());
@@ -487,12 +501,16 @@ void TestIrp::decodeRefuses_data()
     QTest::newRow("wrong complement") << "NEC1" << wrongComplement << "F reads 9 here but 8 before";
     Durations shortHeader = nec;
     shortHeader[0] = 6000;
-    QTest::newRow("header out of tolerance") << "NEC1" << shortHeader << "duration 0 (6000 µs) does not fit 9024 µs";
+    QTest::newRow("header out of tolerance")
+        << "NEC1" << shortHeader << "duration 0 (6000 µs) does not fit 9024 µs";
     Durations longMark = nec;
     longMark[10] = 900;
-    QTest::newRow("bit mark out of tolerance") << "NEC1" << longMark << "no symbol of the bit spec fits at duration 9: duration 10 (900 µs) does not fit 564 µs";
-    QTest::newRow("too few durations") << "NEC1" << Durations(nec.begin(), nec.begin() + 20)
-                                       << "no symbol of the bit spec fits at duration 19: too few durations: 20 read, more marks expected";
+    QTest::newRow("bit mark out of tolerance")
+        << "NEC1" << longMark
+        << "no symbol of the bit spec fits at duration 9: duration 10 (900 µs) does not fit 564 µs";
+    QTest::newRow("too few durations")
+        << "NEC1" << Durations(nec.begin(), nec.begin() + 20)
+        << "no symbol of the bit spec fits at duration 19: too few durations: 20 read, more marks expected";
     Durations extra = nec;
     extra.insert(extra.end(), {564, 564, 564});
     QTest::newRow("durations left over") << "NEC1" << extra << "3 durations left over from duration 68";
@@ -500,10 +518,12 @@ void TestIrp::decodeRefuses_data()
         Irp::encode(published("Samsung32"), {{"D", 7}, {"S", 7}, {"F", 2}}, 1).encoding->signal;
     QTest::newRow("another protocol") << "NEC1" << samsung << "duration 0 (4512 µs) does not fit 9024 µs";
 
-    Durations panasonic = Irp::encode(published("Panasonic"), {{"D", 1}, {"S", 2}, {"F", 4}}, 1).encoding->signal;
+    Durations panasonic =
+        Irp::encode(published("Panasonic"), {{"D", 1}, {"S", 2}, {"F", 4}}, 1).encoding->signal;
     panasonic[3] = 3 * 432; // the lowest bit of the constant 2:8
     QTest::newRow("wrong constant") << "Panasonic" << panasonic << "a bit field reads 3 where 2 is sent";
-    Durations checksum = Irp::encode(published("Panasonic"), {{"D", 1}, {"S", 2}, {"F", 4}}, 1).encoding->signal;
+    Durations checksum =
+        Irp::encode(published("Panasonic"), {{"D", 1}, {"S", 2}, {"F", 4}}, 1).encoding->signal;
     checksum[3 + 2 * 40] = 3 * 432; // the lowest bit of D^S^F (7) is 1 already: flip the next zero
     checksum[3 + 2 * 43] = 3 * 432;
     QTest::newRow("wrong check byte") << "Panasonic" << checksum << "a bit field reads 15 where 7 is sent";
