@@ -120,37 +120,6 @@ public:
                || (m_cursor.index + 1 == size && !isMark(m_cursor.index) && m_cursor.laid > 0);
     }
 
-private:
-    bool run(const std::vector<Step> &steps)
-    {
-        m_choices = 0;
-        m_ambiguous.clear();
-        try {
-            m_headerStart = m_cursor.index + (m_cursor.laid > 0 ? 1 : 0);
-            m_bitSpecs = {&*m_protocol->stream.bitSpec};
-            m_frameStarts = {m_cursor.elapsed};
-            m_upcoming = {{nullptr, &steps, 0}};
-            for (const Step &step : steps) {
-                ++m_upcoming.back().next;
-                if (step.item)
-                    item(*step.item);
-                else
-                    pass(*step.pass);
-            }
-            requireWholeSymbols();
-            runChecks();
-            return true;
-        } catch (const Mismatch &mismatch) {
-            m_error = mismatch.message;
-        } catch (const Failure &failure) {
-            m_error = failure.message;
-        } catch (const UnknownName &unknown) {
-            m_error = QStringLiteral("%1 has no value here").arg(unknown.name);
-        }
-        return false;
-    }
-
-public:
     size_t position() const { return m_cursor.index; }
 
     // Whether the duration being read fits what is laid into it so far, the final space
@@ -167,7 +136,8 @@ public:
     }
 
     // Closes the last duration and checks the fields; false with error() set otherwise.
-    bool finish()
+    // whyNotFurther says why reading stopped, for durations left over.
+    bool finish(const QString &whyNotFurther)
     {
         try {
             const size_t size = m_measured->size();
@@ -178,9 +148,11 @@ public:
                 m_cursor.laid = 0;
             }
             if (m_cursor.index < size)
-                throw Mismatch{QStringLiteral("%1 durations left over from duration %2")
-                                   .arg(size - m_cursor.index)
-                                   .arg(m_cursor.index)};
+                throw Mismatch{
+                    QStringLiteral("%1 durations left over from duration %2%3")
+                        .arg(size - m_cursor.index)
+                        .arg(m_cursor.index)
+                        .arg(whyNotFurther.isEmpty() ? QString() : QStringLiteral(": ") + whyNotFurther)};
             for (const QString &name : m_fieldNames) {
                 if (const ParameterSpec *spec = m_protocol->parameter(name)) {
                     const qint64 value = fields().value(name);
@@ -214,6 +186,35 @@ public:
     }
 
 private:
+    bool run(const std::vector<Step> &steps)
+    {
+        m_choices = 0;
+        m_ambiguous.clear();
+        try {
+            m_headerStart = m_cursor.index + (m_cursor.laid > 0 ? 1 : 0);
+            m_bitSpecs = {&*m_protocol->stream.bitSpec};
+            m_frameStarts = {m_cursor.elapsed};
+            m_upcoming = {{nullptr, &steps, 0}};
+            for (const Step &step : steps) {
+                ++m_upcoming.back().next;
+                if (step.item)
+                    item(*step.item);
+                else
+                    pass(*step.pass);
+            }
+            requireWholeSymbols();
+            runChecks();
+            return true;
+        } catch (const Mismatch &mismatch) {
+            m_error = mismatch.message;
+        } catch (const Failure &failure) {
+            m_error = failure.message;
+        } catch (const UnknownName &unknown) {
+            m_error = QStringLiteral("%1 has no value here").arg(unknown.name);
+        }
+        return false;
+    }
+
     struct Check {
         const Expression *field;
         quint64 read;
@@ -652,6 +653,7 @@ DecodeResult decode(const Protocol &protocol, const std::vector<double> &duratio
     // A capture that began while the key was already held starts with a repeat.
     if (!reader)
         reader = start;
+    QString whyNotFurther;
     while (!structure.repeat.empty() && !reader->atEnd()) {
         Reader attempt = *reader;
         // A repeat must also end as a repeat does: Blaupunkt's ending reads as a repeat
@@ -660,6 +662,7 @@ DecodeResult decode(const Protocol &protocol, const std::vector<double> &duratio
             || (attempt.atEnd() && !attempt.lastFits())) {
             if (result.error.isEmpty())
                 result.error = attempt.error();
+            whyNotFurther = attempt.error();
             break;
         }
         reader = attempt;
@@ -672,9 +675,11 @@ DecodeResult decode(const Protocol &protocol, const std::vector<double> &duratio
         if (attempt.sequence(structure.ending) && (!attempt.atEnd() || attempt.lastFits())) {
             reader = attempt;
             result.endingMatched = true;
+        } else if (whyNotFurther.isEmpty()) {
+            whyNotFurther = attempt.error();
         }
     }
-    if (!reader->finish()) {
+    if (!reader->finish(whyNotFurther)) {
         result.error = reader->error();
         return result;
     }

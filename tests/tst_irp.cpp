@@ -514,6 +514,16 @@ void TestIrp::decodeRefuses_data()
     Durations extra = nec;
     extra.insert(extra.end(), {564, 564, 564});
     QTest::newRow("durations left over") << "NEC1" << extra << "3 durations left over from duration 68";
+    // JVC sends D and F again in each repeat; Sharp sends F, then ~F and F in its repeat.
+    Durations jvc = Irp::encode(published("JVC"), {{"D", 4}, {"F", 8}}, 1).encoding->signal;
+    jvc[36 + 2 * 2 + 1] = 527; // bit 2 of the repeat's D, a 1 sent as 3 units of space
+    QTest::newRow("field read twice, differently")
+        << "JVC" << jvc << "34 durations left over from duration 36: D reads 0 here but 4 before";
+    Durations sharp = Irp::encode(published("Sharp"), {{"D", 4}, {"F", 8}}, 1).encoding->signal;
+    const size_t complementStart = 32 + 2 * 5; // the intro's 32 durations, then D:5
+    sharp[complementStart + 1] = sharp[complementStart + 1] > 1000 ? 3 * 264 : 7 * 264;
+    QTest::newRow("complement in a repeat")
+        << "Sharp" << sharp << "64 durations left over from duration 32: F reads";
     const Durations samsung =
         Irp::encode(published("Samsung32"), {{"D", 7}, {"S", 7}, {"F", 2}}, 1).encoding->signal;
     QTest::newRow("another protocol") << "NEC1" << samsung << "duration 0 (4512 µs) does not fit 9024 µs";
