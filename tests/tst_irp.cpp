@@ -540,6 +540,13 @@ void TestIrp::decodeRefuses_data()
     Durations cable = Irp::encode(published("G.I.Cable"), {{"D", 3}, {"F", 0x21}}).encoding->signal;
     cable[3 + 2 * 12] = cable[3 + 2 * 12] > 3000 ? 4.5 * 490 : 9 * 490; // one bit of C
     QTest::newRow("wrong definition") << "G.I.Cable" << cable << "a bit field reads";
+    Durations cutShort = nec;
+    cutShort.back() *= 0.1; // a final space may be cut, but not to a tenth
+    QTest::newRow("final space far too short") << "NEC1" << cutShort << "duration 67 (";
+    const QString narrowSony = QStringLiteral("{40k,600}<1,-1|2,-1>(4,-1,F:7,D:5,^45m)*[D:0..15,F:0..127]");
+    QTest::newRow("field outside its range")
+        << narrowSony << Irp::encode(published("Sony12"), {{"D", 20}, {"F", 3}}, 1).encoding->signal
+        << "D = 20 is outside 0..15";
     QTest::newRow("a duration of zero") << "NEC1" << Durations{9000, 0, 564} << "a duration of 0 µs";
     QTest::newRow("nothing") << "NEC1" << Durations{} << "no durations";
 }
@@ -549,7 +556,10 @@ void TestIrp::decodeRefuses()
     QFETCH(QString, protocol);
     QFETCH(Durations, durations);
     QFETCH(QString, error);
-    const Irp::DecodeResult read = Irp::decode(published(protocol.toLatin1().constData()), durations);
+    // A protocol by name, or a notation of the test's own.
+    const Irp::Protocol irp =
+        protocol.startsWith(QLatin1Char('{')) ? parsed(protocol) : published(protocol.toLatin1().constData());
+    const Irp::DecodeResult read = Irp::decode(irp, durations);
     QVERIFY(!read.ok);
     QVERIFY2(read.error.startsWith(error), qPrintable(read.error));
 }
