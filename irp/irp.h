@@ -39,7 +39,9 @@ struct Encoding {
     std::vector<double> ending;
     double carrierHz = 0;
     std::optional<double> dutyCyclePercent;
-    // intro, repeat repeatCount times, ending, with touching spaces joined.
+    // intro, repeat repeatCount times, ending, with touching marks joined. A protocol
+    // whose frame is all repeat (`(...)*`) has an empty intro, so it needs a repeatCount
+    // of at least 1 to send anything.
     std::vector<double> signal;
 };
 

@@ -86,6 +86,7 @@ struct Stream;
 struct Item {
     enum class Kind { Duration, BitField, Assignment, Stream };
     Kind kind = Kind::Duration;
+    // Where the item starts in the notation's text.
     int position = 0;
     Irp::Duration duration;
     // BitField: the field. Assignment: the value given to `name`.
