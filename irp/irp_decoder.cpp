@@ -143,7 +143,7 @@ public:
             const size_t size = m_measured->size();
             if (m_cursor.laid > 0) {
                 if (!lastFits())
-                    throw Mismatch{outOfTolerance(m_cursor.index)};
+                    throw Mismatch{outOfTolerance(m_cursor)};
                 ++m_cursor.index;
                 m_cursor.laid = 0;
             }
@@ -253,12 +253,12 @@ private:
     static bool isMark(size_t index) { return index % 2 == 0; }
     bool isHeader(size_t index) const { return index >= m_headerStart && index - m_headerStart < 2; }
 
-    QString outOfTolerance(size_t index) const
+    QString outOfTolerance(const Cursor &cursor) const
     {
         return QStringLiteral("duration %1 (%2 µs) does not fit %3 µs")
-            .arg(index)
-            .arg((*m_measured)[index])
-            .arg(m_cursor.laid);
+            .arg(cursor.index)
+            .arg((*m_measured)[cursor.index])
+            .arg(cursor.laid);
     }
 
     // Lays a nominal flash or gap at the cursor. The measured duration before it is
@@ -274,10 +274,7 @@ private:
                 throw Mismatch{QStringLiteral("too few durations: %1 read, more marks expected").arg(size)};
             const double measured = (*m_measured)[cursor.index];
             if (!fits(measured, cursor.laid, !mark, isHeader(cursor.index)))
-                throw Mismatch{QStringLiteral("duration %1 (%2 µs) does not fit %3 µs")
-                                   .arg(cursor.index)
-                                   .arg(measured)
-                                   .arg(cursor.laid)};
+                throw Mismatch{outOfTolerance(cursor)};
             cursor.misfit += misfitOf(measured, cursor.laid, !mark);
             ++cursor.closed;
             ++cursor.index;
@@ -352,7 +349,7 @@ private:
             if (const std::optional<double> goingOn = goingOnMisfit(measured, cursor.laid, mark))
                 return mean(*goingOn);
         }
-        reason = outOfTolerance(cursor.index);
+        reason = outOfTolerance(cursor);
         return std::nullopt;
     }
 
