@@ -194,7 +194,7 @@ private:
             m_headerStart = m_cursor.index + (m_cursor.laid > 0 ? 1 : 0);
             m_bitSpecs = {&*m_protocol->stream.bitSpec};
             m_frameStarts = {m_cursor.elapsed};
-            m_upcoming = {{nullptr, &steps, 0}};
+            m_upcoming = {{nullptr, &steps, 0, m_bitSpecs.back()}};
             for (const Step &step : steps) {
                 ++m_upcoming.back().next;
                 if (step.item)
@@ -240,6 +240,8 @@ private:
         const std::vector<Item> *items;
         const std::vector<Step> *steps;
         size_t next;
+        // The bit spec those items use.
+        const BitSpec *spec;
     };
     std::vector<Upcoming> m_upcoming;
     bool m_symbolFollows = false;
@@ -391,7 +393,7 @@ private:
         for (auto level = m_upcoming.rbegin(); level != m_upcoming.rend(); ++level) {
             const size_t count = level->items ? level->items->size() : level->steps->size();
             for (size_t i = level->next; i < count; ++i) {
-                const BitSpec *spec = m_bitSpecs.back();
+                const BitSpec *spec = level->spec;
                 Next next;
                 if (level->items) {
                     next = first((*level->items)[i], spec);
@@ -603,7 +605,7 @@ private:
         if (stream.bitSpec)
             m_bitSpecs.push_back(&*stream.bitSpec);
         m_frameStarts.push_back(m_cursor.elapsed);
-        m_upcoming.push_back({&stream.items, nullptr, 0});
+        m_upcoming.push_back({&stream.items, nullptr, 0, m_bitSpecs.back()});
         for (const Item &each : stream.items) {
             ++m_upcoming.back().next;
             item(each);
