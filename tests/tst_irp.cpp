@@ -147,6 +147,7 @@ private slots:
     void decodesWhatItEncodes_data();
     void decodesWhatItEncodes();
     void decodesRepeatsAlone();
+    void sendsCarrierAndDutyCycle();
     void decodeRefuses_data();
     void decodeRefuses();
 };
@@ -486,6 +487,18 @@ void TestIrp::decodesRepeatsAlone()
     QVERIFY(!read.introMatched);
     QCOMPARE(read.repeatsMatched, 2);
     QVERIFY(read.fields.isEmpty());
+}
+
+void TestIrp::sendsCarrierAndDutyCycle()
+{
+    const Irp::EncodeResult jvc = Irp::encode(published("JVC"), {{"D", 1}, {"F", 2}});
+    QVERIFY2(jvc.ok(), qPrintable(jvc.error));
+    QCOMPARE(jvc.encoding->carrierHz, 37900.0);
+    QCOMPARE(jvc.encoding->dutyCyclePercent, std::optional<double>(33));
+    const Irp::EncodeResult nec = Irp::encode(published("NEC1"), {{"D", 1}, {"F", 2}});
+    QVERIFY2(nec.ok(), qPrintable(nec.error));
+    QCOMPARE(nec.encoding->carrierHz, 38400.0);
+    QVERIFY(!nec.encoding->dutyCyclePercent.has_value());
 }
 
 void TestIrp::decodeRefuses_data()
