@@ -157,7 +157,7 @@ void TestIrp::parsesPublishedNotations_data()
     QTest::addColumn<QString>("irp");
     for (const Published &p : protocols)
         QTest::newRow(p.name) << QString::fromLatin1(p.irp);
-    // As ir-facts gives them, without parameter specs.
+    // As often published, without parameter specs.
     QTest::newRow("Sony20 bare") << "{40k,600}<1,-1|2,-1>(4,-1,F:7,D:5,S:8,^45m)*";
     QTest::newRow("spaces")
         << " { 38.4k , 564 } < 1 , -1 | 1 , -3 > ( 16 , -8 , D : 8 , ~F:8 , 1 , ^108m ) * ";
