@@ -1,0 +1,691 @@
+#include "irp/irp_expression.h"
+#include "irp/irp_structure.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+// Reading: the stream is walked as the encoder walks it, but each nominal duration is
+// laid against the measured ones. Nominal parts of one level add up inside the current
+// measured duration; only when the level changes is the measured duration held against
+// the nominal sum. So marks or spaces that joined on the wire (biphase half-bits, a last
+// bit's space running into the frame gap) need no special case, and which symbol a bit
+// is follows from where the levels change.
+namespace Irp {
+
+namespace Internal {
+
+namespace {
+
+// The rule decode/bit_coding.cpp uses: ±30 % or ±120 µs, whichever is wider (±200 µs for
+// the two durations that open a frame), and receivers make marks up to 100 µs longer and
+// spaces up to 100 µs shorter.
+constexpr double RelativeTolerance = 0.3;
+constexpr double BitToleranceUs = 120;
+constexpr double HeaderToleranceUs = 200;
+constexpr double MarkExcessUs = 100;
+// A capture's last space is often cut by the receiver's timeout: it only has to be this
+// share of what the protocol gives it.
+constexpr double FinalGapShare = 0.25;
+// Readings of a sequence with two symbols changed, at most: a signal that fits no
+// protocol should fail fast.
+constexpr int MaxSecondGuesses = 64;
+
+bool fits(double measured, double nominal, bool mark, bool header)
+{
+    const double tolerance =
+        std::max(RelativeTolerance * nominal, header ? HeaderToleranceUs : BitToleranceUs);
+    const double low = nominal - tolerance - (mark ? 0 : MarkExcessUs);
+    const double high = nominal + tolerance + (mark ? MarkExcessUs : 0);
+    return measured >= low && measured <= high;
+}
+
+struct Mismatch {
+    QString message;
+};
+
+// Where reading stands: the measured duration, how much nominal time of its level is
+// laid into it so far, and the nominal time since the sequence began.
+struct Cursor {
+    size_t index = 0;
+    double laid = 0;
+    double elapsed = 0;
+    // How far off the durations closed so far were, summed, for choosing between symbols.
+    double misfit = 0;
+    int closed = 0;
+};
+
+// How far a measured duration is from a nominal one, as the ratio's logarithm: 20 % too
+// long and 20 % too short weigh about the same. Half the largest mark excess is taken
+// off first, the middle of what receivers add.
+double misfitOf(double measured, double nominal, bool mark)
+{
+    const double corrected = std::max(1.0, mark ? measured - MarkExcessUs / 2 : measured + MarkExcessUs / 2);
+    return std::abs(std::log(corrected / nominal));
+}
+
+class Reader {
+public:
+    Reader(const Protocol &protocol, const std::vector<double> &measured)
+        : m_protocol(&protocol)
+        , m_measured(&measured)
+        , m_env(protocol)
+    {
+    }
+
+    // Reads one sequence (intro, one repeat or the ending); false with error() set when
+    // the durations do not hold it.
+    //
+    // Each bit takes the symbol that fits best, but a merged duration can fit two readings
+    // nearly as well (5 units of space against 6 in a biphase frame), and only what follows
+    // tells them apart. So when the sequence fails, it is read again with the runner-up
+    // symbol at one of the places that had one, then at two.
+    bool sequence(const std::vector<Step> &steps)
+    {
+        m_flips.clear();
+        const Reader start = *this;
+        if (run(steps))
+            return true;
+        const QString firstError = m_error;
+        const std::vector<int> ambiguous = m_ambiguous;
+        int attempts = 0;
+        for (auto first = ambiguous.rbegin(); first != ambiguous.rend(); ++first) {
+            Reader once = start;
+            once.m_flips = {*first};
+            if (once.run(steps)) {
+                *this = std::move(once);
+                return true;
+            }
+            for (const int second : once.m_ambiguous) {
+                if (second <= *first || ++attempts > MaxSecondGuesses)
+                    continue;
+                Reader twice = start;
+                twice.m_flips = {*first, second};
+                if (twice.run(steps)) {
+                    *this = std::move(twice);
+                    return true;
+                }
+            }
+        }
+        m_error = firstError;
+        return false;
+    }
+
+    // Whether every duration is read, the last space perhaps only in part.
+    bool atEnd() const
+    {
+        const size_t size = m_measured->size();
+        return m_cursor.index >= size
+               || (m_cursor.index + 1 == size && !isMark(m_cursor.index) && m_cursor.laid > 0);
+    }
+
+    size_t position() const { return m_cursor.index; }
+
+    // Whether the duration being read fits what is laid into it so far, the final space
+    // of a capture only in part.
+    bool lastFits() const
+    {
+        const size_t at = m_cursor.index;
+        if (m_cursor.laid <= 0 || at >= m_measured->size())
+            return true;
+        const double measured = (*m_measured)[at];
+        const bool finalGap = at + 1 == m_measured->size() && !isMark(at);
+        return fits(measured, m_cursor.laid, isMark(at), isHeader(at))
+               || (finalGap && measured >= FinalGapShare * m_cursor.laid);
+    }
+
+    // Closes the last duration and checks the fields; false with error() set otherwise.
+    // whyNotFurther says why reading stopped, for durations left over.
+    bool finish(const QString &whyNotFurther)
+    {
+        try {
+            const size_t size = m_measured->size();
+            if (m_cursor.laid > 0) {
+                if (!lastFits())
+                    throw Mismatch{outOfTolerance(m_cursor)};
+                ++m_cursor.index;
+                m_cursor.laid = 0;
+            }
+            if (m_cursor.index < size)
+                throw Mismatch{
+                    QStringLiteral("%1 durations left over from duration %2%3")
+                        .arg(size - m_cursor.index)
+                        .arg(m_cursor.index)
+                        .arg(whyNotFurther.isEmpty() ? QString() : QStringLiteral(": ") + whyNotFurther)};
+            for (const QString &name : m_fieldNames) {
+                if (const ParameterSpec *spec = m_protocol->parameter(name)) {
+                    const qint64 value = fields().value(name);
+                    if (value < spec->minimum || value > spec->maximum)
+                        throw Mismatch{QStringLiteral("%1 = %2 is outside %3..%4")
+                                           .arg(name)
+                                           .arg(value)
+                                           .arg(spec->minimum)
+                                           .arg(spec->maximum)};
+                }
+            }
+            return true;
+        } catch (const Mismatch &mismatch) {
+            m_error = mismatch.message;
+        }
+        return false;
+    }
+
+    const QString &error() const { return m_error; }
+
+    // The fields read: each as it was before an assignment changed it (a toggle), else
+    // as it is now.
+    Fields fields() const
+    {
+        Fields out = m_snapshots;
+        for (const QString &name : m_fieldNames) {
+            if (!out.contains(name))
+                out.insert(name, m_env.variables.value(name));
+        }
+        return out;
+    }
+
+private:
+    bool run(const std::vector<Step> &steps)
+    {
+        m_choices = 0;
+        m_ambiguous.clear();
+        try {
+            m_headerStart = m_cursor.index + (m_cursor.laid > 0 ? 1 : 0);
+            m_bitSpecs = {&*m_protocol->stream.bitSpec};
+            m_frameStarts = {m_cursor.elapsed};
+            m_upcoming = {{nullptr, &steps, 0, m_bitSpecs.back()}};
+            for (const Step &step : steps) {
+                ++m_upcoming.back().next;
+                if (step.item)
+                    item(*step.item);
+                else
+                    pass(*step.pass);
+            }
+            requireWholeSymbols();
+            runChecks();
+            return true;
+        } catch (const Mismatch &mismatch) {
+            m_error = mismatch.message;
+        } catch (const Failure &failure) {
+            m_error = failure.message;
+        } catch (const UnknownName &unknown) {
+            m_error = QStringLiteral("%1 has no value here").arg(unknown.name);
+        }
+        return false;
+    }
+
+    struct Check {
+        const Expression *field;
+        quint64 read;
+    };
+
+    const Protocol *m_protocol;
+    const std::vector<double> *m_measured;
+    Environment m_env;
+    // Which bits of each name are known; a name assigned a value is known throughout.
+    QMap<QString, quint64> m_knownBits;
+    QSet<QString> m_fieldNames;
+    QSet<QString> m_assignedNames;
+    Fields m_snapshots;
+    std::vector<Check> m_checks;
+    Cursor m_cursor;
+    size_t m_headerStart = 0;
+    std::vector<const BitSpec *> m_bitSpecs;
+    std::vector<double> m_frameStarts;
+    std::vector<bool> m_pendingBits;
+    long m_itemsWalked = 0;
+    // The items still to come at each level of the streams being read.
+    struct Upcoming {
+        const std::vector<Item> *items;
+        const std::vector<Step> *steps;
+        size_t next;
+        // The bit spec those items use.
+        const BitSpec *spec;
+    };
+    std::vector<Upcoming> m_upcoming;
+    bool m_symbolFollows = false;
+    // Symbol choices: how many so far in this sequence, which had a runner-up, and which
+    // take it.
+    int m_choices = 0;
+    std::vector<int> m_ambiguous;
+    std::vector<int> m_flips;
+    QString m_error;
+
+    static bool isMark(size_t index) { return index % 2 == 0; }
+    bool isHeader(size_t index) const { return index >= m_headerStart && index - m_headerStart < 2; }
+
+    QString outOfTolerance(const Cursor &cursor) const
+    {
+        return QStringLiteral("duration %1 (%2 µs) does not fit %3 µs")
+            .arg(cursor.index)
+            .arg((*m_measured)[cursor.index])
+            .arg(cursor.laid);
+    }
+
+    // Lays a nominal flash or gap at the cursor. The measured duration before it is
+    // closed (held against what was laid into it) when the level changes.
+    void lay(Cursor &cursor, bool mark, double nominal) const
+    {
+        if (nominal <= 0)
+            return;
+        const size_t size = m_measured->size();
+        cursor.elapsed += nominal;
+        if (cursor.index < size && isMark(cursor.index) != mark && cursor.laid > 0) {
+            if (mark && cursor.index + 1 == size)
+                throw Mismatch{QStringLiteral("too few durations: %1 read, more marks expected").arg(size)};
+            const double measured = (*m_measured)[cursor.index];
+            if (!fits(measured, cursor.laid, !mark, isHeader(cursor.index)))
+                throw Mismatch{outOfTolerance(cursor)};
+            cursor.misfit += misfitOf(measured, cursor.laid, !mark);
+            ++cursor.closed;
+            ++cursor.index;
+            cursor.laid = 0;
+        }
+        if (cursor.index >= size) {
+            // The capture ended: spaces after it are silence, a mark is missing.
+            if (mark)
+                throw Mismatch{QStringLiteral("too few durations: %1 read, more marks expected").arg(size)};
+            return;
+        }
+        if (isMark(cursor.index) != mark) {
+            // A signal starts at its first mark; a space before it was never measured.
+            if (!mark && cursor.index == 0)
+                return;
+            throw Mismatch{QStringLiteral("duration %1 is a %2, a %3 is expected")
+                               .arg(cursor.index)
+                               .arg(isMark(cursor.index) ? QStringLiteral("mark") : QStringLiteral("space"))
+                               .arg(mark ? QStringLiteral("mark") : QStringLiteral("space"))};
+        }
+        cursor.laid += nominal;
+    }
+
+    double us(const Duration &d) const { return durationUs(d, m_protocol->general, m_env); }
+
+    void duration(const Duration &d)
+    {
+        switch (d.kind) {
+        case Duration::Kind::Flash:
+            lay(m_cursor, true, us(d));
+            break;
+        case Duration::Kind::Gap:
+            lay(m_cursor, false, us(d));
+            break;
+        case Duration::Kind::Extent: {
+            const double gap = us(d) - (m_cursor.elapsed - m_frameStarts.back());
+            if (gap < 0)
+                throw Failure{QStringLiteral("the frame is longer than its extent of %1 µs").arg(us(d))};
+            lay(m_cursor, false, gap);
+            m_frameStarts.back() = m_cursor.elapsed;
+            break;
+        }
+        }
+    }
+
+    // How far off a symbol laid at the cursor is: the mean over the durations it closes
+    // and the one it leaves open. The mean rather than the sum, so a symbol that closes
+    // more durations is not judged harsher for it. Nothing, with the reason, when it
+    // cannot be laid.
+    std::optional<double> trySymbol(const std::vector<Duration> &symbol, Cursor &cursor,
+                                    QString &reason) const
+    {
+        cursor.misfit = 0;
+        cursor.closed = 0;
+        try {
+            for (const Duration &d : symbol)
+                lay(cursor, d.kind == Duration::Kind::Flash, us(d));
+        } catch (const Mismatch &mismatch) {
+            reason = mismatch.message;
+            return std::nullopt;
+        }
+        const auto mean = [&cursor](double open) { return (cursor.misfit + open) / (cursor.closed + 1); };
+        if (cursor.index >= m_measured->size() || cursor.laid <= 0)
+            return mean(0);
+        const double measured = (*m_measured)[cursor.index];
+        const bool mark = isMark(cursor.index);
+        if (cursor.index + 1 == m_measured->size() && !mark)
+            return mean(0); // the final space says nothing: it may be cut
+        if (fits(measured, cursor.laid, mark, isHeader(cursor.index)))
+            return mean(misfitOf(measured, cursor.laid, mark));
+        if (measured > cursor.laid) {
+            if (const std::optional<double> goingOn = goingOnMisfit(measured, cursor.laid, mark))
+                return mean(*goingOn);
+        }
+        reason = outOfTolerance(cursor);
+        return std::nullopt;
+    }
+
+    // What is laid after the symbol being read: more symbols of its field, or the first
+    // thing after the field.
+    struct Next {
+        enum class Kind { Unknown, Symbols, Flash, Gap, Extent };
+        Kind kind = Kind::Unknown;
+        const BitSpec *spec = nullptr;
+        const Duration *duration = nullptr;
+    };
+
+    Next first(const Item &item, const BitSpec *spec) const
+    {
+        switch (item.kind) {
+        case Item::Kind::Duration: {
+            const auto kind = item.duration.kind == Duration::Kind::Flash ? Next::Kind::Flash
+                              : item.duration.kind == Duration::Kind::Gap ? Next::Kind::Gap
+                                                                          : Next::Kind::Extent;
+            return {kind, spec, &item.duration};
+        }
+        case Item::Kind::BitField:
+            return {Next::Kind::Symbols, spec, nullptr};
+        case Item::Kind::Assignment:
+            return {};
+        case Item::Kind::Stream:
+            for (const Item &inner : item.stream->items) {
+                const Next next = first(inner, item.stream->bitSpec ? &*item.stream->bitSpec : spec);
+                if (next.kind != Next::Kind::Unknown)
+                    return next;
+            }
+            return {};
+        }
+        return {};
+    }
+
+    Next nextAfterField() const
+    {
+        for (auto level = m_upcoming.rbegin(); level != m_upcoming.rend(); ++level) {
+            const size_t count = level->items ? level->items->size() : level->steps->size();
+            for (size_t i = level->next; i < count; ++i) {
+                const BitSpec *spec = level->spec;
+                Next next;
+                if (level->items) {
+                    next = first((*level->items)[i], spec);
+                } else if (const Step &step = (*level->steps)[i]; step.item) {
+                    next = first(*step.item, spec);
+                } else {
+                    for (const Item &inner : step.pass->items) {
+                        next = first(inner, step.pass->bitSpec ? &*step.pass->bitSpec : spec);
+                        if (next.kind != Next::Kind::Unknown)
+                            break;
+                    }
+                }
+                if (next.kind != Next::Kind::Unknown)
+                    return next;
+            }
+        }
+        return {};
+    }
+
+    // How far off a duration left open is once what follows joins it: the nearest start
+    // a following symbol has at that level, or the following duration. Nothing when what
+    // follows starts at the other level, so the duration cannot go on.
+    std::optional<double> goingOnMisfit(double measured, double laid, bool mark) const
+    {
+        const Next next =
+            m_symbolFollows ? Next{Next::Kind::Symbols, m_bitSpecs.back(), nullptr} : nextAfterField();
+        switch (next.kind) {
+        case Next::Kind::Unknown:
+        case Next::Kind::Extent:
+            return mark ? std::nullopt : std::optional<double>(0);
+        case Next::Kind::Flash:
+        case Next::Kind::Gap:
+            if ((next.kind == Next::Kind::Flash) != mark)
+                return std::nullopt;
+            return misfitOf(measured, laid + us(*next.duration), mark);
+        case Next::Kind::Symbols:
+            break;
+        }
+        std::optional<double> best;
+        for (const std::vector<Duration> &symbol : next.spec->symbols) {
+            if (symbol.empty() || (symbol.front().kind == Duration::Kind::Flash) != mark)
+                continue;
+            const double misfit = misfitOf(measured, laid + us(symbol.front()), mark);
+            best = std::min(best.value_or(misfit), misfit);
+        }
+        return best;
+    }
+
+    void readSymbol()
+    {
+        const BitSpec &spec = *m_bitSpecs.back();
+        struct Candidate {
+            double score;
+            size_t symbol;
+            Cursor cursor;
+        };
+        std::vector<Candidate> candidates;
+        QString reason;
+        for (size_t s = 0; s < spec.symbols.size(); ++s) {
+            Cursor cursor = m_cursor;
+            if (const std::optional<double> score = trySymbol(spec.symbols[s], cursor, reason))
+                candidates.push_back({*score, s, cursor});
+        }
+        if (candidates.empty())
+            throw Mismatch{QStringLiteral("no symbol of the bit spec fits at duration %1: %2")
+                               .arg(m_cursor.index)
+                               .arg(reason)};
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate &a, const Candidate &b) { return a.score < b.score; });
+        const int choice = m_choices++;
+        if (candidates.size() > 1)
+            m_ambiguous.push_back(choice);
+        const bool flipped =
+            candidates.size() > 1 && std::find(m_flips.begin(), m_flips.end(), choice) != m_flips.end();
+        const Candidate &taken = candidates[flipped ? 1 : 0];
+        const size_t bestSymbol = taken.symbol;
+        m_cursor = taken.cursor;
+        m_cursor.misfit = 0;
+        if (spec.bitsPerSymbol() == 1) {
+            m_pendingBits.push_back(bestSymbol == 1);
+        } else {
+            const bool high = bestSymbol & 2;
+            const bool low = bestSymbol & 1;
+            // Sent first: the high bit when the most significant bit goes first.
+            m_pendingBits.push_back(m_protocol->general.msbFirst ? high : low);
+            m_pendingBits.push_back(m_protocol->general.msbFirst ? low : high);
+        }
+    }
+
+    bool nextBit()
+    {
+        if (m_pendingBits.empty())
+            readSymbol();
+        const bool bit = m_pendingBits.front();
+        m_pendingBits.erase(m_pendingBits.begin());
+        return bit;
+    }
+
+    void requireWholeSymbols() const
+    {
+        if (!m_pendingBits.empty())
+            throw Failure{QStringLiteral("%1 bits left over that fill no symbol").arg(m_pendingBits.size())};
+    }
+
+    // Sets bits of a name read from the signal; bits already known must agree.
+    void store(const QString &name, quint64 value, quint64 mask)
+    {
+        const quint64 known = m_knownBits.value(name);
+        const quint64 before = quint64(m_env.variables.value(name));
+        const quint64 overlap = known & mask;
+        if ((before & overlap) != (value & overlap))
+            throw Mismatch{QStringLiteral("%1 reads %2 here but %3 before")
+                               .arg(name)
+                               .arg((value & overlap))
+                               .arg((before & overlap))};
+        m_env.variables[name] = qint64((before & ~mask) | (value & mask));
+        m_knownBits[name] = known | mask;
+        if (!m_assignedNames.contains(name))
+            m_fieldNames.insert(name);
+    }
+
+    void bitField(const Expression &field)
+    {
+        const Environment::BitField shape = m_env.bitFieldShape(field);
+        const int width = shape.width;
+        const bool msbFirst = m_protocol->general.msbFirst != field.reversed;
+        quint64 read = 0;
+        for (int i = 0; i < width; ++i) {
+            // Whether the symbol read for this bit is followed by more of the field.
+            m_symbolFollows = width - i > m_bitSpecs.back()->bitsPerSymbol();
+            const quint64 bit = nextBit();
+            read |= bit << (msbFirst ? width - 1 - i : i);
+        }
+        const Expression &value = *field.operands[0];
+        if (value.kind == Expression::Kind::Name && !m_protocol->definition(value.name)
+            && !m_assignedNames.contains(value.name)) {
+            if (shape.offset + width > 64)
+                throw Failure{QStringLiteral("%1 has bits above 64").arg(value.name)};
+            const quint64 plain = field.complement ? lowBits(~read, width) : read;
+            store(value.name, plain << shape.offset, lowBits(~quint64(0), width) << shape.offset);
+            return;
+        }
+        // Checked now when its names have values (a constant, a toggle set before, a
+        // definition of fields read earlier), else once the sequence is read.
+        try {
+            check({&field, read});
+        } catch (const UnknownName &) {
+            m_checks.push_back({&field, read});
+        }
+    }
+
+    void check(const Check &check) const
+    {
+        const quint64 expected = m_env.bitField(*check.field).value;
+        if (expected != check.read)
+            throw Mismatch{
+                QStringLiteral("a bit field reads %1 where %2 is sent").arg(check.read).arg(expected)};
+    }
+
+    // The checks that waited for names read later in the sequence.
+    void runChecks()
+    {
+        for (const Check &each : m_checks)
+            check(each);
+        m_checks.clear();
+    }
+
+    void assign(const Item &item)
+    {
+        if (m_fieldNames.contains(item.name) && !m_snapshots.contains(item.name))
+            m_snapshots.insert(item.name, m_env.variables.value(item.name));
+        if (!m_fieldNames.contains(item.name))
+            m_assignedNames.insert(item.name);
+        try {
+            m_env.variables[item.name] = m_env.evaluate(*item.expression);
+            m_knownBits[item.name] = ~quint64(0);
+        } catch (const UnknownName &) {
+            m_env.variables.remove(item.name);
+            m_knownBits.remove(item.name);
+        }
+    }
+
+    void item(const Item &item)
+    {
+        if (++m_itemsWalked > MaxItemsWalked)
+            throw Failure{QStringLiteral("the notation repeats more than %1 items").arg(MaxItemsWalked)};
+        if (item.kind != Item::Kind::BitField && item.kind != Item::Kind::Assignment)
+            requireWholeSymbols();
+        switch (item.kind) {
+        case Item::Kind::Duration:
+            duration(item.duration);
+            break;
+        case Item::Kind::BitField:
+            bitField(*item.expression);
+            break;
+        case Item::Kind::Assignment:
+            assign(item);
+            break;
+        case Item::Kind::Stream:
+            for (int i = timesSent(item.stream->repetition); i > 0; --i)
+                pass(*item.stream);
+            break;
+        }
+    }
+
+    void pass(const Stream &stream)
+    {
+        requireWholeSymbols();
+        if (stream.bitSpec)
+            m_bitSpecs.push_back(&*stream.bitSpec);
+        m_frameStarts.push_back(m_cursor.elapsed);
+        m_upcoming.push_back({&stream.items, nullptr, 0, m_bitSpecs.back()});
+        for (const Item &each : stream.items) {
+            ++m_upcoming.back().next;
+            item(each);
+        }
+        m_upcoming.pop_back();
+        requireWholeSymbols();
+        m_frameStarts.pop_back();
+        if (stream.bitSpec)
+            m_bitSpecs.pop_back();
+    }
+};
+
+} // namespace
+
+} // namespace Internal
+
+DecodeResult decode(const Protocol &protocol, const std::vector<double> &durations)
+{
+    using namespace Internal;
+    DecodeResult result;
+    if (durations.empty()) {
+        result.error = QStringLiteral("no durations");
+        return result;
+    }
+    for (const double d : durations) {
+        if (!std::isfinite(d) || d <= 0) {
+            result.error = QStringLiteral("a duration of %1 µs").arg(d);
+            return result;
+        }
+    }
+    const Structure structure = structureOf(protocol);
+    const Reader start(protocol, durations);
+
+    std::optional<Reader> reader;
+    if (!structure.intro.empty()) {
+        Reader attempt = start;
+        if (attempt.sequence(structure.intro)) {
+            reader = attempt;
+            result.introMatched = true;
+        } else {
+            result.error = attempt.error();
+        }
+    }
+    // A capture that began while the key was already held starts with a repeat.
+    if (!reader)
+        reader = start;
+    QString whyNotFurther;
+    while (!structure.repeat.empty() && !reader->atEnd()) {
+        Reader attempt = *reader;
+        // A repeat must also end as a repeat does: Blaupunkt's ending reads as a repeat
+        // of particular fields but ends with a shorter space.
+        if (!attempt.sequence(structure.repeat) || attempt.position() == reader->position()
+            || (attempt.atEnd() && !attempt.lastFits())) {
+            if (result.error.isEmpty())
+                result.error = attempt.error();
+            whyNotFurther = attempt.error();
+            break;
+        }
+        reader = attempt;
+        ++result.repeatsMatched;
+    }
+    if (!result.introMatched && result.repeatsMatched == 0)
+        return result;
+    if (!structure.ending.empty() && !reader->atEnd()) {
+        Reader attempt = *reader;
+        if (attempt.sequence(structure.ending) && (!attempt.atEnd() || attempt.lastFits())) {
+            reader = attempt;
+            result.endingMatched = true;
+        } else if (whyNotFurther.isEmpty()) {
+            whyNotFurther = attempt.error();
+        }
+    }
+    if (!reader->finish(whyNotFurther)) {
+        result.error = reader->error();
+        return result;
+    }
+    result.ok = true;
+    result.error.clear();
+    result.fields = reader->fields();
+    return result;
+}
+
+} // namespace Irp

@@ -1,0 +1,254 @@
+#include "irp/irp_expression.h"
+#include "irp/irp_structure.h"
+
+#include <cmath>
+
+// Sending: the stream is walked item by item, bit fields become symbols of the bit spec
+// in force, and every duration lands in one list where touching marks or touching
+// spaces join, as they would on the wire.
+namespace Irp {
+
+namespace Internal {
+
+// A runaway repetition must end in a message, not in all the memory there is.
+constexpr size_t MaxDurations = 100000;
+
+double durationUs(const Duration &d, const GeneralSpec &general, const Environment &env)
+{
+    const double amount = d.name.isEmpty() ? d.amount : double(env.value(d.name));
+    switch (d.unit) {
+    case Duration::Unit::Units:
+        return amount * general.unitUs;
+    case Duration::Unit::Microseconds:
+        return amount;
+    case Duration::Unit::Milliseconds:
+        return amount * 1000;
+    case Duration::Unit::CarrierPeriods:
+        if (general.carrierHz <= 0)
+            throw Failure{QStringLiteral("a duration in carrier periods without a carrier")};
+        return amount * 1e6 / general.carrierHz;
+    }
+    return 0;
+}
+
+namespace {
+
+class Encoder {
+public:
+    Encoder(const Protocol &protocol, Environment &env)
+        : m_protocol(protocol)
+        , m_env(env)
+    {
+    }
+
+    std::vector<double> sequence(const std::vector<Step> &steps)
+    {
+        m_out.clear();
+        m_bitSpecs = {&*m_protocol.stream.bitSpec};
+        m_frameStarts = {m_now};
+        for (const Step &step : steps) {
+            if (step.item)
+                item(*step.item);
+            else
+                pass(*step.pass);
+        }
+        requireWholeSymbols();
+        return std::move(m_out);
+    }
+
+private:
+    const Protocol &m_protocol;
+    Environment &m_env;
+    std::vector<double> m_out;
+    double m_now = 0;
+    std::vector<const BitSpec *> m_bitSpecs;
+    // Where each stream pass began, or its last extent ended: extents count from there.
+    std::vector<double> m_frameStarts;
+    std::vector<bool> m_pendingBits;
+    long m_itemsWalked = 0;
+
+    // Signed: marks positive, spaces negative.
+    void send(double us)
+    {
+        if (!std::isfinite(us))
+            throw Failure{QStringLiteral("a duration that is not a number")};
+        if (us == 0)
+            return;
+        m_now += std::abs(us);
+        const bool mark = us > 0;
+        // A signal starts at its first mark: silence before it is no part of what is sent.
+        if (m_out.empty() && !mark)
+            return;
+        if (!m_out.empty() && (m_out.size() % 2 == 1) == mark) {
+            m_out.back() += std::abs(us);
+            return;
+        }
+        if (m_out.size() >= MaxDurations)
+            throw Failure{QStringLiteral("the signal has more than %1 durations").arg(MaxDurations)};
+        m_out.push_back(std::abs(us));
+    }
+
+    void duration(const Duration &d)
+    {
+        const double us = durationUs(d, m_protocol.general, m_env);
+        if (us < 0)
+            throw Failure{QStringLiteral("a negative duration")};
+        switch (d.kind) {
+        case Duration::Kind::Flash:
+            send(us);
+            break;
+        case Duration::Kind::Gap:
+            send(-us);
+            break;
+        case Duration::Kind::Extent: {
+            const double gap = us - (m_now - m_frameStarts.back());
+            if (gap < 0)
+                throw Failure{QStringLiteral("the frame is longer than its extent of %1 µs").arg(us)};
+            send(-gap);
+            m_frameStarts.back() = m_now;
+            break;
+        }
+        }
+    }
+
+    void requireWholeSymbols() const
+    {
+        if (!m_pendingBits.empty())
+            throw Failure{QStringLiteral("%1 bits left over that fill no symbol").arg(m_pendingBits.size())};
+    }
+
+    void bitField(const Expression &field)
+    {
+        const Environment::BitField bits = m_env.bitField(field);
+        const bool msbFirst = m_protocol.general.msbFirst != field.reversed;
+        for (int i = 0; i < bits.width; ++i) {
+            const int index = msbFirst ? bits.width - 1 - i : i;
+            m_pendingBits.push_back((bits.value >> index) & 1);
+        }
+        const BitSpec &spec = *m_bitSpecs.back();
+        const size_t perSymbol = size_t(spec.bitsPerSymbol());
+        size_t taken = 0;
+        for (; m_pendingBits.size() - taken >= perSymbol; taken += perSymbol) {
+            size_t symbol = m_pendingBits[taken];
+            if (perSymbol == 2) {
+                const size_t second = m_pendingBits[taken + 1];
+                symbol = m_protocol.general.msbFirst ? symbol * 2 + second : symbol + second * 2;
+            }
+            for (const Duration &d : spec.symbols[symbol])
+                duration(d);
+        }
+        m_pendingBits.erase(m_pendingBits.begin(), m_pendingBits.begin() + long(taken));
+    }
+
+    void item(const Item &item)
+    {
+        if (++m_itemsWalked > MaxItemsWalked)
+            throw Failure{QStringLiteral("the notation repeats more than %1 items").arg(MaxItemsWalked)};
+        if (item.kind != Item::Kind::BitField && item.kind != Item::Kind::Assignment)
+            requireWholeSymbols();
+        switch (item.kind) {
+        case Item::Kind::Duration:
+            duration(item.duration);
+            break;
+        case Item::Kind::BitField:
+            bitField(*item.expression);
+            break;
+        case Item::Kind::Assignment:
+            m_env.variables[item.name] = m_env.evaluate(*item.expression);
+            break;
+        case Item::Kind::Stream:
+            for (int i = timesSent(item.stream->repetition); i > 0; --i)
+                pass(*item.stream);
+            break;
+        }
+    }
+
+    void pass(const Stream &stream)
+    {
+        requireWholeSymbols();
+        if (stream.bitSpec)
+            m_bitSpecs.push_back(&*stream.bitSpec);
+        m_frameStarts.push_back(m_now);
+        for (const Item &each : stream.items)
+            item(each);
+        requireWholeSymbols();
+        m_frameStarts.pop_back();
+        if (stream.bitSpec)
+            m_bitSpecs.pop_back();
+    }
+};
+
+void appendJoined(std::vector<double> &signal, const std::vector<double> &part)
+{
+    if (part.empty())
+        return;
+    // Every part starts with a mark; one ending with a mark (an odd count) joins it.
+    if (signal.size() % 2 == 1) {
+        signal.back() += part.front();
+        signal.insert(signal.end(), part.begin() + 1, part.end());
+        return;
+    }
+    signal.insert(signal.end(), part.begin(), part.end());
+}
+
+// The given fields, checked against their parameters, with defaults for the rest.
+Environment fieldEnvironment(const Protocol &protocol, const Fields &fields)
+{
+    Environment env(protocol);
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+        const ParameterSpec *spec = protocol.parameter(it.key());
+        if (!protocol.parameters.empty() && !spec)
+            throw Failure{QStringLiteral("the protocol has no field %1").arg(it.key())};
+        if (spec && (*it < spec->minimum || *it > spec->maximum))
+            throw Failure{QStringLiteral("%1 = %2 is outside %3..%4")
+                              .arg(it.key())
+                              .arg(*it)
+                              .arg(spec->minimum)
+                              .arg(spec->maximum)};
+        env.variables[it.key()] = *it;
+    }
+    for (const ParameterSpec &spec : protocol.parameters) {
+        if (env.variables.contains(spec.name))
+            continue;
+        if (!spec.defaultValue)
+            throw Failure{QStringLiteral("no value for %1").arg(spec.name)};
+        env.variables[spec.name] = env.evaluate(*spec.defaultValue);
+    }
+    return env;
+}
+
+} // namespace
+
+} // namespace Internal
+
+EncodeResult encode(const Protocol &protocol, const Fields &fields, int repeatCount)
+{
+    using namespace Internal;
+    EncodeResult result;
+    try {
+        Environment env = fieldEnvironment(protocol, fields);
+        const Structure structure = structureOf(protocol);
+        Encoder encoder(protocol, env);
+        Encoding encoding;
+        encoding.carrierHz = protocol.general.carrierHz;
+        encoding.dutyCyclePercent = protocol.general.dutyCyclePercent;
+        encoding.intro = encoder.sequence(structure.intro);
+        encoding.repeat = encoder.sequence(structure.repeat);
+        encoding.ending = encoder.sequence(structure.ending);
+        appendJoined(encoding.signal, encoding.intro);
+        for (int i = 0; i < repeatCount && !encoding.repeat.empty(); ++i) {
+            if (encoding.signal.size() > MaxDurations)
+                throw Failure{QStringLiteral("the signal has more than %1 durations").arg(MaxDurations)};
+            appendJoined(encoding.signal, encoding.repeat);
+        }
+        appendJoined(encoding.signal, encoding.ending);
+        result.encoding = std::move(encoding);
+    } catch (const Failure &failure) {
+        result.error = failure.message;
+    } catch (const UnknownName &unknown) {
+        result.error = QStringLiteral("no value for %1").arg(unknown.name);
+    }
+    return result;
+}
+
+} // namespace Irp

@@ -1,0 +1,197 @@
+#include "irp/irp_expression.h"
+
+#include <bitset>
+#include <limits>
+
+namespace Irp::Internal {
+
+namespace {
+
+// A definition using itself would never end.
+constexpr int MaxDefinitionDepth = 32;
+
+quint64 u(qint64 v)
+{
+    return quint64(v);
+}
+qint64 s(quint64 v)
+{
+    return qint64(v);
+}
+
+qint64 power(qint64 base, qint64 exponent)
+{
+    if (exponent < 0)
+        throw Failure{QStringLiteral("a negative power")};
+    quint64 result = 1;
+    quint64 factor = u(base);
+    for (quint64 e = u(exponent); e != 0; e >>= 1) {
+        if (e & 1)
+            result *= factor;
+        factor *= factor;
+    }
+    return s(result);
+}
+
+qint64 shiftLeft(qint64 value, qint64 count)
+{
+    return count < 0 || count >= 64 ? 0 : s(u(value) << count);
+}
+
+qint64 shiftRight(qint64 value, qint64 count)
+{
+    if (count < 0 || count >= 64)
+        return value < 0 ? -1 : 0;
+    return value < 0 ? s(~(~u(value) >> count)) : s(u(value) >> count);
+}
+
+qint64 binary(Operator op, qint64 a, qint64 b)
+{
+    switch (op) {
+    case Operator::Add:
+        return s(u(a) + u(b));
+    case Operator::Subtract:
+        return s(u(a) - u(b));
+    case Operator::Multiply:
+        return s(u(a) * u(b));
+    case Operator::Divide:
+    case Operator::Modulo:
+        if (b == 0)
+            throw Failure{QStringLiteral("a division by zero")};
+        if (a == std::numeric_limits<qint64>::min() && b == -1)
+            return op == Operator::Divide ? a : 0;
+        return op == Operator::Divide ? a / b : a % b;
+    case Operator::Power:
+        return power(a, b);
+    case Operator::ShiftLeft:
+        return shiftLeft(a, b);
+    case Operator::ShiftRight:
+        return shiftRight(a, b);
+    case Operator::BitAnd:
+        return a & b;
+    case Operator::BitOr:
+        return a | b;
+    case Operator::BitXor:
+        return a ^ b;
+    case Operator::Less:
+        return a < b;
+    case Operator::LessEqual:
+        return a <= b;
+    case Operator::Greater:
+        return a > b;
+    case Operator::GreaterEqual:
+        return a >= b;
+    case Operator::Equal:
+        return a == b;
+    case Operator::NotEqual:
+        return a != b;
+    case Operator::LogicalAnd:
+        return a != 0 && b != 0;
+    case Operator::LogicalOr:
+        return a != 0 || b != 0;
+    default:
+        break;
+    }
+    throw Failure{QStringLiteral("not a binary operator")};
+}
+
+qint64 unary(Operator op, qint64 a)
+{
+    switch (op) {
+    case Operator::Negate:
+        return s(0 - u(a));
+    case Operator::BitNot:
+        return ~a;
+    case Operator::LogicalNot:
+        return a == 0;
+    case Operator::BitCount:
+        return qint64(std::bitset<64>(u(a)).count());
+    default:
+        break;
+    }
+    throw Failure{QStringLiteral("not a unary operator")};
+}
+
+} // namespace
+
+quint64 lowBits(quint64 value, int width)
+{
+    return width >= 64 ? value : value & ((quint64(1) << width) - 1);
+}
+
+quint64 reverseBits(quint64 value, int width)
+{
+    quint64 out = 0;
+    for (int i = 0; i < width; ++i)
+        out |= ((value >> i) & 1) << (width - 1 - i);
+    return out;
+}
+
+qint64 Environment::value(const QString &name) const
+{
+    const auto found = variables.constFind(name);
+    if (found != variables.constEnd())
+        return *found;
+    if (const Definition *definition = m_protocol->definition(name)) {
+        if (m_depth >= MaxDefinitionDepth)
+            throw Failure{QStringLiteral("the definition of %1 uses itself").arg(name)};
+        ++m_depth;
+        try {
+            const qint64 result = evaluate(*definition->value);
+            --m_depth;
+            return result;
+        } catch (...) {
+            --m_depth;
+            throw;
+        }
+    }
+    throw UnknownName{name};
+}
+
+Environment::BitField Environment::bitFieldShape(const Expression &field) const
+{
+    BitField out;
+    const qint64 offset = field.operands.size() > 2 ? evaluate(*field.operands[2]) : 0;
+    if (offset < 0 || offset > 1000)
+        throw Failure{QStringLiteral("a bit field offset of %1").arg(offset)};
+    out.offset = int(offset);
+    if (!field.infinite) {
+        const qint64 width = evaluate(*field.operands[1]);
+        if (width < 0 || width > 64)
+            throw Failure{QStringLiteral("a bit field width of %1").arg(width)};
+        out.width = int(width);
+    } else {
+        out.width = 64;
+    }
+    return out;
+}
+
+Environment::BitField Environment::bitField(const Expression &field) const
+{
+    BitField out = bitFieldShape(field);
+    const int offset = out.offset;
+    const quint64 shifted = offset >= 64 ? 0 : u(evaluate(*field.operands[0])) >> offset;
+    out.value = lowBits(field.complement ? ~shifted : shifted, out.width);
+    return out;
+}
+
+qint64 Environment::evaluate(const Expression &e) const
+{
+    switch (e.kind) {
+    case Expression::Kind::Number:
+        return e.number;
+    case Expression::Kind::Name:
+        return value(e.name);
+    case Expression::Kind::Unary:
+        return unary(e.op, evaluate(*e.operands[0]));
+    case Expression::Kind::Binary:
+        return binary(e.op, evaluate(*e.operands[0]), evaluate(*e.operands[1]));
+    case Expression::Kind::BitField: {
+        const BitField field = bitField(e);
+        return s(e.reversed ? reverseBits(field.value, field.width) : field.value);
+    }
+    }
+    throw Failure{QStringLiteral("an unknown expression")};
+}
+
+} // namespace Irp::Internal

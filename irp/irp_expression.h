@@ -1,0 +1,57 @@
+#pragma once
+
+#include "irp/irp.h"
+
+// Computing IRP expressions and bit fields. Values are 64-bit and wrap around as the
+// notation's reference implementation does; nothing here is undefined behaviour, since
+// a parsed notation may hold any numbers.
+namespace Irp::Internal {
+
+// Thrown inside the library for a notation or field set that cannot be computed;
+// caught at the public functions.
+struct Failure {
+    QString message;
+};
+
+// Thrown when a name has no value yet: while decoding, a check waits until it has one.
+struct UnknownName {
+    QString name;
+};
+
+// Names and their values: fields and variables first, then the protocol's definitions.
+class Environment {
+public:
+    explicit Environment(const Protocol &protocol)
+        : m_protocol(&protocol)
+    {
+    }
+
+    Fields variables;
+
+    qint64 value(const QString &name) const;
+    qint64 evaluate(const Expression &expression) const;
+
+    struct BitField {
+        quint64 value = 0; // already complemented, below 2^width
+        int width = 0;
+        int offset = 0;
+    };
+    // A field's parts as sent; fails for a width outside 0..64 or a negative offset.
+    BitField bitField(const Expression &field) const;
+    // Only its width and offset, which can be known before its value.
+    BitField bitFieldShape(const Expression &field) const;
+
+private:
+    const Protocol *m_protocol;
+    mutable int m_depth = 0;
+};
+
+// A duration's length in µs under the protocol's unit and carrier.
+double durationUs(const Duration &duration, const GeneralSpec &general, const Environment &env);
+
+quint64 lowBits(quint64 value, int width);
+
+// The width's bits in the other order.
+quint64 reverseBits(quint64 value, int width);
+
+} // namespace Irp::Internal

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The parsed form of an IRP notation: what the text says, before any field has a value.
+// Encoding and decoding both walk this tree; nothing in it changes once parsed, so a
+// Protocol is cheap to copy and safe to share between threads.
+namespace Irp {
+
+struct Expression;
+using ExpressionPtr = std::shared_ptr<const Expression>;
+
+enum class Operator {
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
+    Modulo,
+    Power,
+    ShiftLeft,
+    ShiftRight,
+    BitAnd,
+    BitOr,
+    BitXor,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    Equal,
+    NotEqual,
+    LogicalAnd,
+    LogicalOr,
+    Negate,
+    BitNot,
+    LogicalNot,
+    BitCount,
+};
+
+struct Expression {
+    enum class Kind { Number, Name, Unary, Binary, BitField };
+    Kind kind = Kind::Number;
+    qint64 number = 0;
+    QString name;
+    Operator op = Operator::Add;
+    // Unary: the operand. Binary: left, right. BitField: value, width, then offset when given.
+    std::vector<ExpressionPtr> operands;
+    // BitField only: `~V:w` sends the width's bits flipped; `V::o` has no width (all bits
+    // from the offset up) and can only be computed with, never sent.
+    bool complement = false;
+    bool infinite = false;
+    // BitField only: a negative width (`T:-2`) sends the bits in the other order.
+    bool reversed = false;
+};
+
+// A flash (mark), a gap (space) or an extent: a gap lasting until this long after the
+// frame began.
+struct Duration {
+    enum class Kind { Flash, Gap, Extent };
+    enum class Unit { Units, Microseconds, Milliseconds, CarrierPeriods };
+    Kind kind = Kind::Flash;
+    Unit unit = Unit::Units;
+    // Either a number or a name whose value (in the same unit) is looked up.
+    double amount = 0;
+    QString name;
+};
+
+// How often a stream is sent: `*` zero or more, `+` one or more, `3` exactly three times,
+// `3+` three or more.
+struct Repetition {
+    int minimum = 1;
+    bool unbounded = false;
+};
+
+// The durations each symbol is sent as; 2 symbols carry one bit each, 4 symbols two bits.
+struct BitSpec {
+    std::vector<std::vector<Duration>> symbols;
+    int bitsPerSymbol() const { return symbols.size() == 4 ? 2 : 1; }
+};
+
+struct Stream;
+
+struct Item {
+    enum class Kind { Duration, BitField, Assignment, Stream };
+    Kind kind = Kind::Duration;
+    // Where the item starts in the notation's text.
+    int position = 0;
+    Irp::Duration duration;
+    // BitField: the field. Assignment: the value given to `name`.
+    ExpressionPtr expression;
+    QString name;
+    std::shared_ptr<const Irp::Stream> stream;
+};
+
+struct Stream {
+    std::vector<Item> items;
+    Repetition repetition;
+    // Set for `<...>(...)`: the bit spec its bit fields use in place of the enclosing one.
+    std::optional<BitSpec> bitSpec;
+};
+
+struct GeneralSpec {
+    double carrierHz = 38000;
+    double unitUs = 1;
+    bool msbFirst = false;
+    // Percent, when the notation gives one.
+    std::optional<double> dutyCyclePercent;
+};
+
+struct Definition {
+    QString name;
+    ExpressionPtr value;
+};
+
+// `D:0..255` or `S:0..255=255-D`; a `@` after the name marks a value the remote keeps
+// between presses (a toggle).
+struct ParameterSpec {
+    QString name;
+    bool memory = false;
+    qint64 minimum = 0;
+    qint64 maximum = 0;
+    ExpressionPtr defaultValue;
+};
+
+struct Protocol {
+    GeneralSpec general;
+    // The outermost `<bitspec>(stream)`; its bit spec is always set.
+    Stream stream;
+    std::vector<Definition> definitions;
+    std::vector<ParameterSpec> parameters;
+
+    const ParameterSpec *parameter(const QString &name) const;
+    const Definition *definition(const QString &name) const;
+};
+
+} // namespace Irp
