@@ -25,17 +25,24 @@ constexpr int MeasuredStep = 4096;
 // painted again when a record arrives, and a record line runs far past the view's edge:
 // drawing only these characters spares most of the glyphs, and the ones drawn sit where
 // the whole line puts them.
+// The layout's text laid out as one line, unwrapped.
+QTextLine oneLine(QTextLayout &layout)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line;
+}
+
 int charactersLeftOf(const QString &text, const QFont &font, int x)
 {
     const int reach = x + std::max(0, -QFontMetrics(font).minLeftBearing()) + 1;
     const QString measured = text.left((reach / MeasuredStep + 1) * MeasuredStep);
     QTextLayout layout(measured, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
+    const QTextLine line = oneLine(layout);
     if (!line.isValid() || line.naturalTextWidth() <= reach)
         return int(measured.size());
     // The character under reach and the one after it, whose shaping may touch the one before.
@@ -49,12 +56,7 @@ std::optional<QString> elidedBefore(const QString &text, const QFont &font, int 
 {
     const QString measured = text.left((std::max(x, 0) / MeasuredStep + 1) * MeasuredStep);
     QTextLayout layout(measured, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
+    const QTextLine line = oneLine(layout);
     if (!line.isValid() || line.naturalTextWidth() <= x)
         return std::nullopt;
     const QString ellipsis(QChar(0x2026));
