@@ -68,8 +68,6 @@ private slots:
     void themesKeepEverythingReadable();
 
 private:
-    WaveformView *view() const { return control<WaveformView>("ImageSygnal"); }
-    QScrollArea *frame() const { return control<QScrollArea>("ScrollBox1"); }
     QPalette m_lightPalette = QApplication::palette();
 };
 

@@ -37,8 +37,6 @@ private slots:
     void informationReadableAtMinimumSize();
 
 private:
-    WaveformView *view() const { return control<WaveformView>("ImageSygnal"); }
-    QScrollArea *frame() const { return control<QScrollArea>("ScrollBox1"); }
     MainMenu *menu() const { return control<MainMenu>("MainMenu"); }
     InformationArea *information() const { return control<InformationArea>("InformationArea"); }
     TimeUnitEditor *unitEditor() const { return control<TimeUnitEditor>("TimeUnitEditor"); }

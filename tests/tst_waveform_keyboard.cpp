@@ -34,8 +34,6 @@ private slots:
     void focusShowsOnTheFrameOnly();
 
 private:
-    WaveformView *view() const { return control<WaveformView>("ImageSygnal"); }
-    QScrollArea *frame() const { return control<QScrollArea>("ScrollBox1"); }
     InformationArea *information() const { return control<InformationArea>("InformationArea"); }
     QString pointerLine() const { return information()->lines(InformationSection::Pointer).value(0); }
     QStringList measureLines() const { return information()->lines(InformationSection::Measure); }

@@ -72,7 +72,6 @@ private slots:
     void pointerOverALongDecodingRewritesOnlyThePointer();
 
 private:
-    WaveformView *view() const { return control<WaveformView>("ImageSygnal"); }
     InformationArea *information() const { return control<InformationArea>("InformationArea"); }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "app/waveform_view.h"
 #include "dialog_recorder.h"
 #include "pseudo_terminal.h"
 #include "temporary_settings.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <memory>
@@ -36,6 +38,9 @@ protected:
         return found;
     }
     QListView *list() const { return control<QListView>("ListBoxIRImpulsLegth"); }
+    // The waveform and the frame that scrolls it.
+    WaveformView *view() const { return control<WaveformView>("ImageSygnal"); }
+    QScrollArea *frame() const { return control<QScrollArea>("ScrollBox1"); }
     int lineCount() const { return list()->model()->rowCount(); }
     // A line's text as the list shows it.
     QString lineText(int row) const { return list()->model()->index(row, 0).data().toString(); }
