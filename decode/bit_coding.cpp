@@ -13,6 +13,10 @@ namespace {
 constexpr double RelativeTolerance = 0.3;
 constexpr double BitToleranceUs = 120;
 constexpr double HeaderToleranceUs = 200;
+// A frame's last mark ends it and carries no bit, and converted files often stretch it
+// (NEC frames ending in an 826 µs mark are common): it may run 60 % or 300 µs longer.
+constexpr double TrailingMarkRelativeTolerance = 0.6;
+constexpr double TrailingMarkToleranceUs = 300;
 
 // Half the largest mark excess: the middle of what a receiver may add, so the nearest
 // nominal value is chosen fairly for receivers with little and with much excess.
@@ -32,7 +36,12 @@ bool fitsNominal(const std::vector<double> &measured, const std::vector<double> 
         const double tolerance = std::max(RelativeTolerance * nominal[i],
                                           int(i) < headerCount ? HeaderToleranceUs : BitToleranceUs);
         const double low = nominal[i] - tolerance - (mark ? 0 : MarkExcessUs);
-        const double high = nominal[i] + tolerance + (mark ? MarkExcessUs : 0);
+        double high = nominal[i] + tolerance + (mark ? MarkExcessUs : 0);
+        if (mark && i + 1 == measured.size())
+            high = std::max(
+                high, nominal[i]
+                          + std::max(TrailingMarkRelativeTolerance * nominal[i], TrailingMarkToleranceUs)
+                          + MarkExcessUs);
         if (!(measured[i] >= low && measured[i] <= high))
             return false;
     }

@@ -19,7 +19,8 @@ constexpr double MarkExcessUs = 100;
 
 // Whether each measured duration (alternating from a mark) lies close enough to the
 // nominal one: ±30 % or ±120 µs, whichever is wider, ±200 µs for the first
-// headerCount durations, with room for the receiver's mark excess.
+// headerCount durations, with room for the receiver's mark excess; a last mark may be
+// longer still.
 bool fitsNominal(const std::vector<double> &measured, const std::vector<double> &nominal, int headerCount);
 
 // A header of a mark and a space (or none), one mark/space pair per bit, and a stop mark

@@ -138,6 +138,8 @@ private slots:
     void necFormsNeedBothInverses_data();
     void necFormsNeedBothInverses();
     void pioneerTimedByFlipperReadsAsNec();
+    void stretchedLastMarkStillEndsTheFrame_data();
+    void stretchedLastMarkStillEndsTheFrame();
     void lircSendsWhatTheDecodersRead();
     void rc5xCommandIsItsLowSixBits();
     void minimumFramesFollowFlipper();
@@ -616,6 +618,33 @@ void TestDecode::pioneerTimedByFlipperReadsAsNec()
     }
     QCOMPARE(describeFrames(decodeRecord(recordFromDurations(signal, 23), 23).frames),
              QStringList{"NEC · address 0xA5 · command 0x12 · ×2"});
+}
+
+void TestDecode::stretchedLastMarkStillEndsTheFrame_data()
+{
+    QTest::addColumn<double>("lastMarkUs");
+    QTest::addColumn<QString>("described");
+    const QString nec = QStringLiteral("NEC · address 0x04 · command 0x08");
+    QTest::newRow("as sent") << 560.0 << nec;
+    // Converted files end many NEC frames so.
+    QTest::newRow("826 µs") << 826.0 << nec;
+    QTest::newRow("a long one") << 950.0 << nec;
+    QTest::newRow("a second mark's worth and more") << 1300.0 << QString();
+}
+
+// The mark that ends a frame carries no bit: a stretched one still ends the frame, up to
+// a point.
+void TestDecode::stretchedLastMarkStillEndsTheFrame()
+{
+    QFETCH(double, lastMarkUs);
+    QFETCH(QString, described);
+    Durations frame = pulseDistance(9000, 4500, 560, {0x04, 0xFB, 0x08, 0xF7}, 8, false);
+    frame[frame.size() - 2] = lastMarkUs;
+    const QStringList frames = describeFrames(decodeRecord(recordFromDurations(frame, 23.2), 23.2).frames);
+    if (described.isEmpty())
+        QVERIFY(!frames.value(0).startsWith(QLatin1String("NEC")));
+    else
+        QCOMPARE(frames, QStringList{described});
 }
 
 // LIRC's irsimsend writes the signals of a lircd.conf remote from its own timings; each
