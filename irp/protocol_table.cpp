@@ -67,8 +67,9 @@ const Row rows[] = {
      "", "rc5x_20", "rc-5", "rc-5x-20", "D<<16|S<<8|F", "D=system S=command F=data"},
     {"RC5-7F", "{36k,msb,889}<1,-1|-1,1>((1,~D:1:5,T:1,D:5,F:7,^114m)*,T=1-T)[D:0..63,F:0..127,T@:0..1=0]",
      "", "", "", "", "", "D=system"},
+    // The kernel's rc-5-sz; its scancode bit 13 is the second bit sent, here always 1.
     {"StreamZap", "{36k,msb,889}<1,-1|-1,1>(1,~F:1:6,T:1,D:6,F:6,^114m)*[D:0..63,F:0..63,T:0..1]",
-     "", "", "", "", "", ""},
+     "", "rc5_sz", "rc-5", "rc-5-sz", "(~F:1:6)<<13|D<<6|F", ""},
     {"AdNotam", "{35.7k,895,msb}<1,-1|-1,1>(1,-2,1,D:6,F:6,^114m)*[D:0..63,F:0..63]",
      "", "", "", "", "", ""},
     {"RC6", "{36k,444,msb}<-1,1|1,-1>((6,-2,1:1,0:3,<-2,2|2,-2>(T:1),D:8,F:8,^107m)*,T=1-T)[D:0..255,F:0..255,T@:0..1=0]",
@@ -163,8 +164,10 @@ const Row rows[] = {
 const QHash<QString, QString> &usualFieldNames()
 {
     static const QHash<QString, QString> names{
-        {QStringLiteral("D"), QStringLiteral("address")}, {QStringLiteral("S"), QStringLiteral("subdevice")},
-        {QStringLiteral("F"), QStringLiteral("command")}, {QStringLiteral("T"), QStringLiteral("toggle")},
+        {QStringLiteral("D"), QStringLiteral("address")},
+        {QStringLiteral("S"), QStringLiteral("subdevice")},
+        {QStringLiteral("F"), QStringLiteral("command")},
+        {QStringLiteral("T"), QStringLiteral("toggle")},
         {QStringLiteral("E"), QStringLiteral("extension")},
     };
     return names;
@@ -179,8 +182,9 @@ std::vector<ProtocolEntry> entriesOf(const Row *begin, const Row *end)
         entry.irp = QString::fromUtf8(row->irp);
         entry.flipperName = QString::fromUtf8(row->flipper);
         if (*row->irCtl) {
-            entry.kernel = KernelProtocol{QString::fromUtf8(row->irCtl), QString::fromUtf8(row->keymapProtocol),
-                                          QString::fromUtf8(row->keymapVariant), QString::fromUtf8(row->scancode)};
+            entry.kernel =
+                KernelProtocol{QString::fromUtf8(row->irCtl), QString::fromUtf8(row->keymapProtocol),
+                               QString::fromUtf8(row->keymapVariant), QString::fromUtf8(row->scancode)};
         }
         entry.fieldNames = QString::fromUtf8(row->fieldNames);
         entries.push_back(entry);
@@ -194,7 +198,8 @@ std::optional<ExpressionPtr> parsedLayout(const QString &layout, QString &error)
     const QString name = QStringLiteral("kernel_scancode");
     const ParseResult parsed = parse(QStringLiteral("<1,-1|1,-3>(1){%1=%2}").arg(name, layout));
     if (!parsed.ok()) {
-        error = QStringLiteral("the scancode layout \"%1\" does not parse: %2").arg(layout, parsed.error.message);
+        error =
+            QStringLiteral("the scancode layout \"%1\" does not parse: %2").arg(layout, parsed.error.message);
         return std::nullopt;
     }
     return parsed.protocol->definition(name)->value;
@@ -235,6 +240,26 @@ const ProtocolEntry *protocolEntry(const QString &name)
     return nullptr;
 }
 
+FieldsResult withDefaults(const Protocol &protocol, const Fields &fields)
+{
+    FieldsResult result;
+    try {
+        Internal::Environment env(protocol);
+        env.variables = fields;
+        // In the order of the specs, so a default may use the fields before it.
+        for (const ParameterSpec &spec : protocol.parameters) {
+            if (!env.variables.contains(spec.name) && spec.defaultValue)
+                env.variables[spec.name] = env.evaluate(*spec.defaultValue);
+        }
+        result.fields = env.variables;
+    } catch (const Internal::Failure &failure) {
+        result.error = failure.message;
+    } catch (const Internal::UnknownName &unknown) {
+        result.error = QStringLiteral("no value for %1").arg(unknown.name);
+    }
+    return result;
+}
+
 ScancodeResult kernelScancode(const ProtocolEntry &entry, const Protocol &protocol, const Fields &fields)
 {
     ScancodeResult result;
@@ -245,14 +270,14 @@ ScancodeResult kernelScancode(const ProtocolEntry &entry, const Protocol &protoc
     const std::optional<ExpressionPtr> layout = parsedLayout(entry.kernel->scancode, result.error);
     if (!layout)
         return result;
+    const FieldsResult complete = withDefaults(protocol, fields);
+    if (!complete.fields) {
+        result.error = complete.error;
+        return result;
+    }
     try {
         Internal::Environment env(protocol);
-        env.variables = fields;
-        // In the order of the specs, so a default may use the fields before it.
-        for (const ParameterSpec &spec : protocol.parameters) {
-            if (!env.variables.contains(spec.name) && spec.defaultValue)
-                env.variables[spec.name] = env.evaluate(*spec.defaultValue);
-        }
+        env.variables = *complete.fields;
         result.scancode = env.evaluate(**layout);
     } catch (const Internal::Failure &failure) {
         result.error = failure.message;

@@ -44,6 +44,15 @@ struct ScancodeResult {
     QString error;
 };
 
+// The fields with each missing one that has a default given it, in the order of the
+// parameter specs as the encoder does; the message says why when a default cannot be
+// computed.
+struct FieldsResult {
+    std::optional<Fields> fields;
+    QString error;
+};
+FieldsResult withDefaults(const Protocol &protocol, const Fields &fields);
+
 // The kernel's scancode for these fields of a parsed entry, computed by the engine's
 // own expression evaluator; fields missing take their parameter's default.
 ScancodeResult kernelScancode(const ProtocolEntry &entry, const Protocol &protocol, const Fields &fields);

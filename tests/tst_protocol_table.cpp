@@ -56,7 +56,8 @@ bool sentWithoutRepeats(const Irp::Protocol &protocol, const Irp::Fields &fields
 {
     Irp::Fields others;
     for (const Irp::ParameterSpec &spec : protocol.parameters)
-        others[spec.name] = spec.minimum + (fields[spec.name] - spec.minimum + 1) % (spec.maximum - spec.minimum + 1);
+        others[spec.name] =
+            spec.minimum + (fields[spec.name] - spec.minimum + 1) % (spec.maximum - spec.minimum + 1);
     const Irp::EncodeResult other = Irp::encode(protocol, others, 0);
     return !other.ok() || other.encoding->signal != once;
 }
@@ -105,7 +106,8 @@ void TestProtocolTable::entriesParseUnderUniqueNames()
         QVERIFY2(result.ok(), qPrintable(QStringLiteral("%1: %2 at %3")
                                              .arg(entry.name, result.error.message)
                                              .arg(result.error.position)));
-        QVERIFY2(!result.protocol->parameters.empty(), qPrintable(entry.name + QStringLiteral(" has no fields")));
+        QVERIFY2(!result.protocol->parameters.empty(),
+                 qPrintable(entry.name + QStringLiteral(" has no fields")));
         QCOMPARE(Irp::protocolEntry(entry.name), &entry);
         // One Flipper protocol reads as one entry, so a Flipper file maps back.
         if (!entry.flipperName.isEmpty()) {
@@ -169,7 +171,8 @@ void TestProtocolTable::decodesWhatItEncodes()
         const Irp::DecodeResult read = Irp::decode(protocol, disturb(sent.encoding->signal, random));
         const QString context = QStringLiteral("%1, %2 repeats").arg(fieldText(fields)).arg(repeats);
         QVERIFY2(read.ok, qPrintable(context + QStringLiteral(": ") + read.error));
-        QVERIFY2(read.fields == fields, qPrintable(context + QStringLiteral(" read as ") + fieldText(read.fields)));
+        QVERIFY2(read.fields == fields,
+                 qPrintable(context + QStringLiteral(" read as ") + fieldText(read.fields)));
     }
 }
 
@@ -187,6 +190,7 @@ void TestProtocolTable::kernelScancodesFollowTheLayout()
         {"Sony20", {{"D", 0x1a}, {"S", 0x5c}, {"F", 0x33}}, 0x1a5c33},
         {"RC5x", {{"D", 0x1f}, {"S", 0x7f}, {"F", 0x3f}}, 0x1f7f3f},
         {"MCE", {{"D", 0x04}, {"S", 0x0f}, {"F", 0x0c}, {"T", 1}}, 0x800f840c},
+        {"StreamZap", {{"D", 0x01}, {"F", 0x02}, {"T", 1}}, 0x2042},
     };
     for (const Case &c : cases) {
         const Irp::ProtocolEntry *entry = Irp::protocolEntry(QString::fromLatin1(c.name));
@@ -218,7 +222,8 @@ void TestProtocolTable::irCtlFramesReadBackToTheirFields_data()
 
 // ir-ctl's own encoder makes each frame from the scancode our layout computes; the
 // entry's notation has to read the fields back. Fields the layout does not carry take
-// their defaults, as the kernel's frame has them.
+// their defaults, as the kernel's frame has them; one without a default (a toggle) is
+// ir-ctl's choice.
 void TestProtocolTable::irCtlFramesReadBackToTheirFields()
 {
     QFETCH(QString, name);
@@ -232,7 +237,7 @@ void TestProtocolTable::irCtlFramesReadBackToTheirFields()
     for (int round = 0; round < 25; ++round) {
         Irp::Fields fields;
         for (const Irp::ParameterSpec &spec : protocol.parameters) {
-            if (carried.contains(spec.name) || !spec.defaultValue)
+            if (carried.contains(spec.name))
                 fields[spec.name] = randomIn(spec, random);
         }
         const Irp::ScancodeResult scancode = Irp::kernelScancode(entry, protocol, fields);
@@ -249,11 +254,12 @@ void TestProtocolTable::irCtlFramesReadBackToTheirFields()
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(irCtl, {QStringLiteral("-d"), m_dir.filePath(QStringLiteral("lirc0")), QStringLiteral("-S"),
-                              argument});
+        process.start(irCtl, {QStringLiteral("-d"), m_dir.filePath(QStringLiteral("lirc0")),
+                              QStringLiteral("-S"), argument});
         QVERIFY2(process.waitForFinished(20000), qPrintable(argument));
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-                 qPrintable(argument + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAllStandardError())));
+                 qPrintable(argument + QStringLiteral(": ")
+                            + QString::fromLocal8Bit(process.readAllStandardError())));
 
         QFile file(log);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(argument + QStringLiteral(": nothing sent")));
@@ -266,11 +272,14 @@ void TestProtocolTable::irCtlFramesReadBackToTheirFields()
         QVERIFY2(!sent.empty(), qPrintable(argument));
 
         const Irp::DecodeResult read = Irp::decode(protocol, sent);
-        QVERIFY2(read.ok, qPrintable(QStringLiteral("%1 (%2): %3").arg(argument, fieldText(fields), read.error)));
-        for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
+        QVERIFY2(read.ok,
+                 qPrintable(QStringLiteral("%1 (%2): %3").arg(argument, fieldText(fields), read.error)));
+        const Irp::FieldsResult expected = Irp::withDefaults(protocol, fields);
+        QVERIFY2(expected.fields, qPrintable(expected.error));
+        for (auto it = expected.fields->constBegin(); it != expected.fields->constEnd(); ++it)
             QVERIFY2(read.fields.value(it.key()) == *it,
-                     qPrintable(QStringLiteral("%1 (%2) read as %3").arg(argument, fieldText(fields),
-                                                                         fieldText(read.fields))));
+                     qPrintable(QStringLiteral("%1 (%2) read as %3")
+                                    .arg(argument, fieldText(*expected.fields), fieldText(read.fields))));
         // And what was read gives the scancode sent.
         QCOMPARE(Irp::kernelScancode(entry, protocol, read.fields).scancode, scancode.scancode);
     }
