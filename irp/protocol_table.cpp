@@ -25,8 +25,9 @@ struct Row {
 
 // clang-format off
 const Row rows[] = {
-    // The NEC family. The kernel's "nec" frame is NEC1 with S at its default (~D);
-    // other subdevices are its "nec-x" (NEC1 with the whole address read as 16 bits).
+    // The NEC family. The kernel sends a single frame, no dittos: its "nec" is NEC1 with S
+    // at its default (~D); its "nec-x" carries any S, given here on NEC2; its "nec-32"
+    // sends the command's second byte in place of ~F, which is NEC1-f16.
     {"NEC1", "{38.4k,564}<1,-1|1,-3>(16,-8,D:8,S:8,F:8,~F:8,1,^108m,(16,-4,1,^108m)*)[D:0..255,S:0..255=255-D,F:0..255]",
      "NEC", "nec", "nec", "nec", "D<<8|F", ""},
     {"NEC1-f16", "{38.4k,564}<1,-1|1,-3>(16,-8,D:8,S:8,F:16,1,^108m,(16,-4,1,^108m)*)[D:0..255,S:0..255=255-D,F:0..65535]",
