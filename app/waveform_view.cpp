@@ -64,6 +64,7 @@ WaveformView::WaveformView(const Waveform &waveform, QScrollArea &frame)
     new FocusRing(m_frame, *this);
     // A zoomed record is at least as wide as the frame, which the user may resize.
     m_frame.viewport()->installEventFilter(this);
+    m_frameViewport = m_frame.viewport();
     // The frame scrolls by copying what it showed; labels kept inside the shown part
     // move with it, so their rows are painted again.
     connect(m_frame.horizontalScrollBar(), &QScrollBar::valueChanged, this, &WaveformView::updatePinnedRows);
@@ -83,7 +84,9 @@ QRect WaveformView::shownPart() const
 
 bool WaveformView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_frame.viewport() && event->type() == QEvent::Resize)
+    // Compared with the pointer kept: the viewport sends events while the frame around it
+    // is being destroyed, when the frame can no longer be asked for it.
+    if (watched == m_frameViewport && event->type() == QEvent::Resize)
         resizeToContent();
     return QWidget::eventFilter(watched, event);
 }

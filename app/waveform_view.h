@@ -122,6 +122,7 @@ private:
     const Waveform &m_waveform;
     QScrollArea &m_frame;
     QWidget *m_holder;
+    const QWidget *m_frameViewport = nullptr;
     std::shared_ptr<const RecordReadout::Analysis> m_analysis;
     std::shared_ptr<const WaveformOverlay::Comparison> m_comparison;
     WaveformOverlay::LaneLabels m_laneLabels;
