@@ -32,12 +32,25 @@ constexpr double FinalGapShare = 0.25;
 // protocol should fail fast.
 constexpr int MaxSecondGuesses = 64;
 
-bool fits(double measured, double nominal, bool mark, bool header)
+// A mark that ends a frame carries no bit, and converted files often stretch it (NEC
+// frames ending in an 826 µs mark are common): it may run 60 % or 300 µs longer. A mark
+// ends a frame when the capture ends after it or a space as long as a frame gap follows.
+constexpr double TrailingMarkRelativeTolerance = 0.6;
+constexpr double TrailingMarkToleranceUs = 300;
+constexpr double FrameGapUs = 6000;
+
+enum class Place { Bit, Header, FrameEnd };
+
+bool fits(double measured, double nominal, bool mark, Place place)
 {
     const double tolerance =
-        std::max(RelativeTolerance * nominal, header ? HeaderToleranceUs : BitToleranceUs);
+        std::max(RelativeTolerance * nominal, place == Place::Header ? HeaderToleranceUs : BitToleranceUs);
     const double low = nominal - tolerance - (mark ? 0 : MarkExcessUs);
-    const double high = nominal + tolerance + (mark ? MarkExcessUs : 0);
+    double high = nominal + tolerance + (mark ? MarkExcessUs : 0);
+    if (mark && place == Place::FrameEnd)
+        high = std::max(high, nominal
+                                  + std::max(TrailingMarkRelativeTolerance * nominal, TrailingMarkToleranceUs)
+                                  + MarkExcessUs);
     return measured >= low && measured <= high;
 }
 
@@ -71,6 +84,7 @@ public:
         : m_protocol(&protocol)
         , m_measured(&measured)
         , m_env(protocol)
+        , m_bitsEndInGaps(endsInGaps(*protocol.stream.bitSpec))
     {
     }
 
@@ -131,7 +145,7 @@ public:
             return true;
         const double measured = (*m_measured)[at];
         const bool finalGap = at + 1 == m_measured->size() && !isMark(at);
-        return fits(measured, m_cursor.laid, isMark(at), isHeader(at))
+        return fits(measured, m_cursor.laid, isMark(at), placeOf(at))
                || (finalGap && measured >= FinalGapShare * m_cursor.laid);
     }
 
@@ -231,6 +245,7 @@ private:
     std::vector<Check> m_checks;
     Cursor m_cursor;
     size_t m_headerStart = 0;
+    bool m_bitsEndInGaps = false;
     std::vector<const BitSpec *> m_bitSpecs;
     std::vector<double> m_frameStarts;
     std::vector<bool> m_pendingBits;
@@ -254,6 +269,21 @@ private:
 
     static bool isMark(size_t index) { return index % 2 == 0; }
     bool isHeader(size_t index) const { return index >= m_headerStart && index - m_headerStart < 2; }
+    // Only where every bit ends in a gap is a mark before a frame gap sure to carry no bit.
+    bool endsFrame(size_t index) const
+    {
+        return m_bitsEndInGaps && (index + 1 >= m_measured->size() || (*m_measured)[index + 1] >= FrameGapUs);
+    }
+    static bool endsInGaps(const BitSpec &spec)
+    {
+        return std::all_of(spec.symbols.begin(), spec.symbols.end(), [](const std::vector<Duration> &symbol) {
+            return !symbol.empty() && symbol.back().kind != Duration::Kind::Flash;
+        });
+    }
+    Place placeOf(size_t index) const
+    {
+        return isHeader(index) ? Place::Header : endsFrame(index) ? Place::FrameEnd : Place::Bit;
+    }
 
     QString outOfTolerance(const Cursor &cursor) const
     {
@@ -275,7 +305,7 @@ private:
             if (mark && cursor.index + 1 == size)
                 throw Mismatch{QStringLiteral("too few durations: %1 read, more marks expected").arg(size)};
             const double measured = (*m_measured)[cursor.index];
-            if (!fits(measured, cursor.laid, !mark, isHeader(cursor.index)))
+            if (!fits(measured, cursor.laid, !mark, placeOf(cursor.index)))
                 throw Mismatch{outOfTolerance(cursor)};
             cursor.misfit += misfitOf(measured, cursor.laid, !mark);
             ++cursor.closed;
@@ -345,7 +375,7 @@ private:
         const bool mark = isMark(cursor.index);
         if (cursor.index + 1 == m_measured->size() && !mark)
             return mean(0); // the final space says nothing: it may be cut
-        if (fits(measured, cursor.laid, mark, isHeader(cursor.index)))
+        if (fits(measured, cursor.laid, mark, placeOf(cursor.index)))
             return mean(misfitOf(measured, cursor.laid, mark));
         if (measured > cursor.laid) {
             if (const std::optional<double> goingOn = goingOnMisfit(measured, cursor.laid, mark))

@@ -147,6 +147,7 @@ private slots:
     void decodesWhatItEncodes_data();
     void decodesWhatItEncodes();
     void decodesRepeatsAlone();
+    void stretchedLastMarkStillEndsTheFrame();
     void sendsCarrierAndDutyCycle();
     void decodeRefuses_data();
     void decodeRefuses();
@@ -487,6 +488,27 @@ void TestIrp::decodesRepeatsAlone()
     QVERIFY(!read.introMatched);
     QCOMPARE(read.repeatsMatched, 2);
     QVERIFY(read.fields.isEmpty());
+}
+
+// The mark that ends a frame carries no bit: converted files often stretch it, and it
+// still ends the frame, up to a point. A bit's mark gets no such room.
+void TestIrp::stretchedLastMarkStillEndsTheFrame()
+{
+    const Irp::Protocol nec = published("NEC1");
+    Durations frame = Irp::encode(nec, {{"D", 4}, {"F", 8}}).encoding->signal;
+    const size_t lastMark = frame.size() - 2;
+    for (const double us : {826.0, 950.0}) {
+        frame[lastMark] = us;
+        const Irp::DecodeResult read = Irp::decode(nec, frame);
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QCOMPARE(read.fields.value(QStringLiteral("F")), 8);
+    }
+    frame[lastMark] = 1300;
+    QVERIFY(!Irp::decode(nec, frame).ok);
+    // Without its final gap the capture ends in that mark.
+    frame.pop_back();
+    frame[lastMark] = 826;
+    QVERIFY(Irp::decode(nec, frame).ok);
 }
 
 void TestIrp::sendsCarrierAndDutyCycle()
