@@ -44,7 +44,7 @@ Tag tagOf(const std::vector<IrDecode::Frame> &frames)
     const IrDecode::Frame *frame = codeFrame(frames);
     if (!frame || frame->protocol == IrDecode::Protocol::Unknown)
         return {QStringLiteral("?"), {}};
-    const QString name = IrDecode::protocolName(frame->protocol);
+    const QString name = IrDecode::protocolName(*frame);
     const QString generic = shortName(frame->protocol);
     if (!generic.isEmpty()) {
         // The whole payload as hex names the code; the timings found vary from capture

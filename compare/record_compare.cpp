@@ -84,12 +84,14 @@ Comparison compare(const IrDecode::Decoding &reference, const IrDecode::Decoding
     const IrDecode::Frame *a = CodeTag::codeFrame(reference.frames);
     const IrDecode::Frame *b = CodeTag::codeFrame(other.frames);
     c.sameLayout = a && b && a->protocol != IrDecode::Protocol::Unknown && a->protocol == b->protocol
-                   && a->bits == b->bits && a->bitSpans.size() == b->bitSpans.size();
+                   && IrDecode::protocolName(*a) == IrDecode::protocolName(*b) && a->bits == b->bits
+                   && a->bitSpans.size() == b->bitSpans.size();
     if (!c.sameLayout) {
         c.same = c.differingPulses.empty();
         return c;
     }
     c.protocol = a->protocol;
+    c.protocolName = IrDecode::protocolName(*a);
     c.bitCount = a->bits;
     c.referenceBits = bitsOf(*a);
     c.otherBits = bitsOf(*b);
@@ -119,11 +121,10 @@ QStringList describe(const Comparison &c)
     if (c.sameLayout) {
         if (c.same)
             return {QStringLiteral("Same code as the reference: %1, %2 bits")
-                        .arg(IrDecode::protocolName(c.protocol))
+                        .arg(c.protocolName)
                         .arg(c.bitCount)};
-        lines << QStringLiteral("Differs from the reference: %1, %2 bits")
-                     .arg(IrDecode::protocolName(c.protocol))
-                     .arg(c.bitCount);
+        lines
+            << QStringLiteral("Differs from the reference: %1, %2 bits").arg(c.protocolName).arg(c.bitCount);
         if (!c.differingBits.empty()) {
             const auto [ours, theirs] = excerpt(c);
             const bool one = c.differingBits.size() == 1;

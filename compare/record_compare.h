@@ -41,6 +41,8 @@ struct Comparison {
     // Both records' codes decode to the same protocol with the same number of bits.
     bool sameLayout = false;
     IrDecode::Protocol protocol = IrDecode::Protocol::Unknown;
+    // The protocol as users read it, which tells Other's protocols apart.
+    QString protocolName;
     int bitCount = 0;
     // Payload bits as sent, '0'/'1', when sameLayout.
     QString referenceBits;

@@ -20,9 +20,14 @@ QStringList fieldWords(const Frame &frame)
 
 } // namespace
 
+QString protocolName(const Frame &frame)
+{
+    return frame.protocol == Protocol::Other ? frame.otherName : protocolName(frame.protocol);
+}
+
 QString describe(const Frame &frame)
 {
-    QStringList parts{protocolName(frame.protocol)};
+    QStringList parts{protocolName(frame)};
     if (frame.protocol == Protocol::Unknown) {
         parts << (frame.pulseCount == 1 ? QStringLiteral("1 pulse")
                                         : QStringLiteral("%1 pulses").arg(frame.pulseCount));

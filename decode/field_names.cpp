@@ -92,6 +92,17 @@ std::vector<ShownField> shownFields(const Frame &frame)
     };
     if (isGeneric(p) || p == Protocol::Unknown || p == Protocol::NecRepeat)
         return {};
+    if (p == Protocol::Other) {
+        // Each field on its own, in the words and widths its protocol's entry gives.
+        std::vector<ShownField> fields;
+        for (size_t i = 0; i < frame.fields.size(); ++i) {
+            const QString &letter = frame.fields[i].first;
+            fields.push_back(
+                {i < size_t(frame.fieldWords.size()) ? frame.fieldWords[int(i)] : fieldName(p, letter),
+                 frame.fields[i].second, i < frame.fieldBits.size() ? frame.fieldBits[i] : 0, false});
+        }
+        return fields;
+    }
     switch (p) {
     case Protocol::Sirc:
         return {shown("D", 5), shown("F", 7)};

@@ -69,10 +69,17 @@ struct Frame {
     // any other is the "ext" form. Pioneer's frames are NEC's at 40 kHz and decode as
     // NEC: the record does not hold the carrier.
     Protocol protocol = Protocol::Unknown;
+    // The protocol's name when protocol is Other: a table entry's or an air conditioner
+    // family's. protocolName(frame) gives what users read for every frame.
+    QString otherName;
     // Fields by their IRP letters (D, S, F, T, M, N, E, ...), in the protocol's order,
     // each as wide as the IRP has it: NECext's F is 8 bits, and its fourth byte is a field
     // G only when it is not ~F. RC5X's F is 7 bits (64-127).
     std::vector<std::pair<QString, quint64>> fields;
+    // For Other's frames, parallel to fields: the word people read for each field
+    // ("address", "command", "system", ...) and its width in bits.
+    QStringList fieldWords;
+    std::vector<int> fieldBits;
     // Address and command as Flipper Zero numbers them where it has the protocol: NECext
     // D | S << 8 and F | (fourth byte) << 8, NEC42ext D | S << 13 and the same command,
     // RC5X's command without its seventh bit (0-63).
@@ -97,6 +104,9 @@ struct Frame {
     std::vector<Span> bitSpans;
     std::vector<Span> fieldSpans;
 };
+
+// The frame's protocol as users, files and the JSON output read it.
+QString protocolName(const Frame &frame);
 
 // Splits the train into frames at spaces of 6 ms or more and at its end, and decodes
 // each: a known protocol, else a generic decoding, else "Unknown".

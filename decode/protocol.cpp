@@ -38,6 +38,8 @@ constexpr ProtocolName Names[] = {
     {Protocol::Unknown, "Unknown"},
 };
 static_assert(std::size(Names) == std::size_t(Protocol::Unknown) + 1, "every protocol has its name");
+static_assert(std::size_t(Protocol::Other) == std::size_t(Protocol::Unknown) + 1,
+              "Other, which frames name themselves, comes last");
 
 } // namespace
 
@@ -47,8 +49,8 @@ QString protocolName(Protocol protocol)
         if (entry.protocol == protocol)
             return QLatin1String(entry.name);
     }
-    Q_UNREACHABLE();
-    return {};
+    // Other's frames carry their own name; see protocolName(const Frame &).
+    return QStringLiteral("Other");
 }
 
 std::optional<Protocol> protocolFromName(QStringView name)

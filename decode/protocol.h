@@ -34,13 +34,17 @@ enum class Protocol {
     PulseWidth,
     Manchester,
     Unknown,
+    // A protocol of the IRP table or an air conditioner's family, with no value of its
+    // own here: the frame names it (Frame::otherName).
+    Other,
 };
 
 // The name users, files and the JSON output see: "NEC", "NECext", "NEC42", "NEC42ext",
 // "NEC repeat", "Samsung32", "SIRC", ..., "PulseDistance", "Unknown"; Flipper Zero's
 // spelling where it has the protocol.
 QString protocolName(Protocol protocol);
-// The protocol of that exact name; nothing for any other text.
+// The protocol of that exact name; nothing for any other text (nor for "Other", which
+// is no protocol's name).
 std::optional<Protocol> protocolFromName(QStringView name);
 
 // NEC's frames and repeat code, in every address width.

@@ -53,7 +53,7 @@ QString bitAndField(const IrDecode::Decoding &decoding, int trainIndex, double u
     for (const IrDecode::Frame &frame : decoding.frames) {
         if (trainIndex < frame.firstPulse || trainIndex >= frame.firstPulse + frame.pulseCount)
             continue;
-        QStringList parts{IrDecode::protocolName(frame.protocol)};
+        QStringList parts{IrDecode::protocolName(frame)};
         if (const IrDecode::Span *bit = spanAt(frame.bitSpans, us)) {
             const auto index = bit - frame.bitSpans.data();
             parts.first() += QStringLiteral(" bit %1 = %2").arg(index).arg(bit->label);

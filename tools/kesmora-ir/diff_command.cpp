@@ -66,8 +66,8 @@ QByteArray comparisonJson(const RecordCompare::Comparison &c)
     QByteArray json = "{\"same_protocol\": " + QByteArray(c.sameLayout ? "true" : "false");
     json += ", \"same_code\": " + QByteArray(c.same ? "true" : "false");
     if (c.sameLayout) {
-        json += ", \"protocol\": " + jsonString(IrDecode::protocolName(c.protocol))
-                + ", \"bits\": " + QByteArray::number(c.bitCount);
+        json +=
+            ", \"protocol\": " + jsonString(c.protocolName) + ", \"bits\": " + QByteArray::number(c.bitCount);
         json += ", \"differing_bits\": " + numberList(c.differingBits);
         QByteArrayList fields;
         for (const RecordCompare::FieldDifference &field : c.differingFields)

@@ -15,8 +15,7 @@ QByteArray number(double value)
 QByteArray frameJson(const IrDecode::Frame &frame)
 {
     const bool known = !IrDecode::isGeneric(frame.protocol) && frame.protocol != IrDecode::Protocol::Unknown;
-    QByteArray out =
-        "{\"protocol\": " + jsonString(IrDecode::protocolName(frame.protocol)) + ", \"fields\": {";
+    QByteArray out = "{\"protocol\": " + jsonString(IrDecode::protocolName(frame)) + ", \"fields\": {";
     for (size_t i = 0; i < frame.fields.size(); ++i) {
         if (i)
             out += ", ";
