@@ -1,5 +1,7 @@
 #include "formats/kernel_scancodes.h"
 
+#include "decode/kernel_code.h"
+
 #include <algorithm>
 #include <array>
 
@@ -69,15 +71,6 @@ const Layout *layoutOf(QByteArrayView protocol)
             return &layout;
     }
     return nullptr;
-}
-
-std::optional<quint64> field(const IrDecode::Frame &frame, const char *letter)
-{
-    for (const auto &[name, value] : frame.fields) {
-        if (name == QLatin1String(letter))
-            return value;
-    }
-    return std::nullopt;
 }
 
 // A NEC frame's four bytes in sending order, from its payload bits read as one number
@@ -220,40 +213,11 @@ ScancodeTimings timingsOfScancode(const KernelScancode &code)
 
 std::optional<KernelScancode> kernelScancodeOf(const IrDecode::Frame &frame)
 {
-    if (!frame.valid)
+    // The protocol table's kernel layouts, which the decoders' frames are read through.
+    const std::optional<IrDecode::KernelCode> code = IrDecode::kernelCode(frame);
+    if (!code)
         return std::nullopt;
-    using IrDecode::Protocol;
-    const Protocol protocol = frame.protocol;
-    if (protocol == Protocol::Nec || protocol == Protocol::NecExt) {
-        const auto bytes = necBytes(frame);
-        if (!bytes || frame.repeat)
-            return std::nullopt;
-        const auto [d, s, f, g] = *bytes;
-        if (g == inverted(f) && s == inverted(d))
-            return KernelScancode{"nec", quint64(d) << 8 | f};
-        if (g == inverted(f))
-            return KernelScancode{"necx", quint64(d) << 16 | quint64(s) << 8 | f};
-        return KernelScancode{"nec32", quint64(s) << 24 | quint64(d) << 16 | quint64(g) << 8 | f};
-    }
-    const auto d = field(frame, "D");
-    const auto f = field(frame, "F");
-    if (!d || !f)
-        return std::nullopt;
-    if (protocol == Protocol::Rc5 || protocol == Protocol::Rc5x)
-        return KernelScancode{"rc5", *d << 8 | *f};
-    if (protocol == Protocol::Rc6)
-        return KernelScancode{"rc6_0", *d << 8 | *f};
-    if (protocol == Protocol::Jvc)
-        return KernelScancode{"jvc", *d << 8 | *f};
-    if (protocol == Protocol::Sharp)
-        return KernelScancode{"sharp", *d << 8 | *f};
-    if (protocol == Protocol::Sirc)
-        return KernelScancode{"sony12", *d << 16 | *f};
-    if (protocol == Protocol::Sirc15)
-        return KernelScancode{"sony15", *d << 16 | *f};
-    if (protocol == Protocol::Sirc20)
-        return KernelScancode{"sony20", *d << 16 | field(frame, "S").value_or(0) << 8 | *f};
-    return std::nullopt;
+    return KernelScancode{code->protocol.toLatin1(), code->scancode};
 }
 
 } // namespace IrFormats

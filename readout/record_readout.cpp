@@ -1,6 +1,7 @@
 #include "readout/record_readout.h"
 
 #include "decode/field_names.h"
+#include "decode/kernel_code.h"
 
 #include <QLocale>
 
@@ -160,6 +161,15 @@ QStringList describe(const Analysis &analysis)
         for (const IrDecode::Frame &frame : analysis.decoding.frames) {
             if (!frame.timings.isEmpty() && !lines.contains(frame.timings))
                 lines << frame.timings;
+        }
+        // What the Linux kernel would report, as ir-ctl and keymaps write it.
+        for (const IrDecode::Frame &frame : analysis.decoding.frames) {
+            if (const std::optional<IrDecode::KernelCode> kernel = IrDecode::kernelCode(frame)) {
+                const QString line =
+                    QStringLiteral("Linux kernel: %1 %2").arg(kernel->protocol, kernel->scancodeText());
+                if (!lines.contains(line))
+                    lines << line;
+            }
         }
     }
     lines << QStringLiteral("%1 ms · %2 marks · unit %3 µs")

@@ -105,14 +105,14 @@ void TestFieldVocabulary::everyTextNamesAFieldAlike_data()
     row("NEC", "NEC", {{"D", 0x04}, {"F", 0x08}}, "F", 0x09, "NEC · address 0x04 · command 0x08",
         {"header", "address 0x04", "check 0xFB", "command 0x08", "check 0xF7", "stop"},
         "command 0x08 vs 0x09",
-        R"({"record": 1, "unit_us": 23.2, "frames": [{"protocol": "NEC", "fields": {"D": 4, "S": 251, "F": 8}, "address": 4, "command": 8, "bits": 32, "repeat": false, "valid": true, "start_us": 0, "end_us": 67442.4, "hex_lsb": "F708FB04", "hex_msb": "20DF10EF"}]})",
+        R"({"record": 1, "unit_us": 23.2, "frames": [{"protocol": "NEC", "fields": {"D": 4, "S": 251, "F": 8}, "address": 4, "command": 8, "kernel": {"protocol": "nec", "scancode": "0x0408"}, "bits": 32, "repeat": false, "valid": true, "start_us": 0, "end_us": 67442.4, "hex_lsb": "F708FB04", "hex_msb": "20DF10EF"}]})",
         R"({"same_protocol": true, "same_code": false, "protocol": "NEC", "bits": 32, "differing_bits": [16, 24], "differing_fields": {"F": [8, 9]}, "differing_pulses": [{"index": 35, "mark": false, "a_us": 556.8, "b_us": 1670.4}, {"index": 51, "mark": false, "a_us": 1670.4, "b_us": 556.8}]})");
     // Both bytes of the address and of the command read as one number each.
     row("NECext", "NECext", {{"D", 0x34}, {"S", 0x12}, {"F", 0x56}}, "S", 0x13,
         "NECext · address 0x1234 · command 0xA956",
         {"header", "address 0x34", "address 0x12", "command 0x56", "check 0xA9", "stop"},
         "address 0x1234 vs 0x1334",
-        R"({"record": 1, "unit_us": 23.2, "frames": [{"protocol": "NECext", "fields": {"D": 52, "S": 18, "F": 86}, "address": 4660, "command": 43350, "bits": 32, "repeat": false, "valid": true, "start_us": 0, "end_us": 64101.6, "hex_lsb": "A9561234", "hex_msb": "2C486A95"}]})",
+        R"({"record": 1, "unit_us": 23.2, "frames": [{"protocol": "NECext", "fields": {"D": 52, "S": 18, "F": 86}, "address": 4660, "command": 43350, "kernel": {"protocol": "necx", "scancode": "0x341256"}, "bits": 32, "repeat": false, "valid": true, "start_us": 0, "end_us": 64101.6, "hex_lsb": "A9561234", "hex_msb": "2C486A95"}]})",
         R"({"same_protocol": true, "same_code": false, "protocol": "NECext", "bits": 32, "differing_bits": [8], "differing_fields": {"S": [18, 19]}, "differing_pulses": [{"index": 19, "mark": false, "a_us": 556.8, "b_us": 1670.4}]})");
     // The second address byte is left out of the line while it repeats the first.
     row("Samsung32", "Samsung32", {{"D", 0x05}, {"S", 0x05}, {"F", 0x04}}, "F", 0x05,
@@ -123,24 +123,24 @@ void TestFieldVocabulary::everyTextNamesAFieldAlike_data()
         R"({"same_protocol": true, "same_code": false, "protocol": "Samsung32", "bits": 32, "differing_bits": [16, 24], "differing_fields": {"F": [4, 5]}, "differing_pulses": [{"index": 35, "mark": false, "a_us": 556.8, "b_us": 1670.4}, {"index": 51, "mark": false, "a_us": 1670.4, "b_us": 556.8}]})");
     row("SIRC", "SIRC", {{"D", 1}, {"F", 21}}, "D", 2, "SIRC · address 0x01 · command 0x15",
         {"header", "command 0x15", "address 0x01"}, "address 0x01 vs 0x02",
-        R"({"record": 1, "unit_us": 23.2, "frames": [{"protocol": "SIRC", "fields": {"F": 21, "D": 1}, "address": 1, "command": 21, "bits": 12, "repeat": false, "valid": true, "start_us": 0, "end_us": 19279.2, "hex_lsb": "095", "hex_msb": "A90"}]})",
+        R"({"record": 1, "unit_us": 23.2, "frames": [{"protocol": "SIRC", "fields": {"F": 21, "D": 1}, "address": 1, "command": 21, "kernel": {"protocol": "sony12", "scancode": "0x010015"}, "bits": 12, "repeat": false, "valid": true, "start_us": 0, "end_us": 19279.2, "hex_lsb": "095", "hex_msb": "A90"}]})",
         R"({"same_protocol": true, "same_code": false, "protocol": "SIRC", "bits": 12, "differing_bits": [7, 8], "differing_fields": {"D": [1, 2]}, "differing_pulses": [{"index": 16, "mark": true, "a_us": 1206.4, "b_us": 603.2}, {"index": 18, "mark": true, "a_us": 603.2, "b_us": 1206.4}]})");
     row("SIRC20", "SIRC20", {{"D", 1}, {"S", 2}, {"F", 21}}, "S", 7,
         "SIRC20 · address 0x01 · subdevice 0x02 · command 0x15",
         {"header", "command 0x15", "address 0x01", "subdevice 0x02"}, "subdevice 0x02 vs 0x07",
-        R"({"record": 1, "unit_us": 23.2, "frames": [{"protocol": "SIRC20", "fields": {"F": 21, "D": 1, "S": 2}, "address": 65, "command": 21, "bits": 20, "repeat": false, "valid": true, "start_us": 0, "end_us": 29533.6, "hex_lsb": "02095", "hex_msb": "A9040"}]})",
+        R"({"record": 1, "unit_us": 23.2, "frames": [{"protocol": "SIRC20", "fields": {"F": 21, "D": 1, "S": 2}, "address": 65, "command": 21, "kernel": {"protocol": "sony20", "scancode": "0x010215"}, "bits": 20, "repeat": false, "valid": true, "start_us": 0, "end_us": 29533.6, "hex_lsb": "02095", "hex_msb": "A9040"}]})",
         R"({"same_protocol": true, "same_code": false, "protocol": "SIRC20", "bits": 20, "differing_bits": [12, 14], "differing_fields": {"S": [2, 7]}, "differing_pulses": [{"index": 26, "mark": true, "a_us": 603.2, "b_us": 1206.4}, {"index": 30, "mark": true, "a_us": 603.2, "b_us": 1206.4}]})");
     // The second start bit is the command's inverted seventh bit.
     row("RC5 toggle", "RC5", {{"T", 1}, {"D", 5}, {"F", 0x15}}, "T", 0,
         "RC5 · address 0x05 · command 0x15 · toggle 0x1",
         {"header 0x1", "command 0x1", "toggle 0x1", "address 0x05", "command 0x15"}, "toggle 0x1 vs 0x0",
 
-        R"({"record": 1, "unit_us": 23.2, "frames": [{"protocol": "RC5", "fields": {"T": 1, "D": 5, "F": 21}, "address": 5, "command": 21, "bits": 14, "repeat": false, "valid": true, "start_us": 0, "end_us": 24035.2, "hex_lsb": "2AA7", "hex_msb": "3955"}]})",
+        R"({"record": 1, "unit_us": 23.2, "frames": [{"protocol": "RC5", "fields": {"T": 1, "D": 5, "F": 21}, "address": 5, "command": 21, "kernel": {"protocol": "rc5", "scancode": "0x0515"}, "bits": 14, "repeat": false, "valid": true, "start_us": 0, "end_us": 24035.2, "hex_lsb": "2AA7", "hex_msb": "3955"}]})",
         R"({"same_protocol": true, "same_code": false, "protocol": "RC5", "bits": 14, "differing_bits": [2], "differing_fields": {"T": [1, 0]}, "differing_pulses": [{"index": 2, "mark": true, "a_us": 881.6, "b_us": 1786.4}, {"index": 4, "mark": true, "a_us": 1786.4, "b_us": 881.6}]})");
     row("RC6", "RC6", {{"T", 0}, {"D", 0x10}, {"F", 0x0C}}, "F", 0x0D,
         "RC6 · address 0x10 · command 0x0C · toggle 0x0",
         {"header", "mode 0x8", "toggle 0x0", "address 0x10", "command 0x0C"}, "command 0x0C vs 0x0D",
-        R"({"record": 1, "unit_us": 23.2, "frames": [{"protocol": "RC6", "fields": {"T": 0, "D": 16, "F": 12}, "address": 16, "command": 12, "bits": 21, "repeat": false, "valid": true, "start_us": 0, "end_us": 22944.8, "hex_lsb": "060101", "hex_msb": "10100C"}]})",
+        R"({"record": 1, "unit_us": 23.2, "frames": [{"protocol": "RC6", "fields": {"T": 0, "D": 16, "F": 12}, "address": 16, "command": 12, "kernel": {"protocol": "rc6_0", "scancode": "0x100c"}, "bits": 21, "repeat": false, "valid": true, "start_us": 0, "end_us": 22944.8, "hex_lsb": "060101", "hex_msb": "10100C"}]})",
         R"({"same_protocol": true, "same_code": false, "protocol": "RC6", "bits": 21, "differing_bits": [20], "differing_fields": {"F": [12, 13]}, "differing_pulses": [{"index": 36, "mark": true, "a_us": 440.8, "b_us": 881.6}, {"index": 37, "mark": false, "a_us": 440.8, "b_us": 84355.2}, {"index": 38, "mark": true, "a_us": 440.8, "b_us": null}, {"index": 39, "mark": false, "a_us": 83914.4, "b_us": null}]})");
     row("Kaseikyo", "Kaseikyo", {{"M", 0x54}, {"N", 0x32}, {"D", 1}, {"S", 2}, {"F", 3}, {"E", 0}}, "E", 1,
         "Kaseikyo · vendor 0x3254 · address 0x1 · subdevice 0x02 · command 0x03 · extra 0x0",

@@ -3,6 +3,7 @@
 // itself when its program is absent.
 
 #include "decode/ir_decode.h"
+#include "decode/kernel_code.h"
 #include "export_signals.h"
 #include "formats/ir_formats.h"
 #include "formats/kernel_scancodes.h"
@@ -234,7 +235,7 @@ void TestIrCtlPrograms::kernelFramesDecodeToTheirScancodes_data()
     QTest::newRow("rc6_0") << QByteArray("rc6_0:0x800c") << "RC6";
     QTest::newRow("jvc") << QByteArray("jvc:0x1234") << "JVC";
     QTest::newRow("sharp") << QByteArray("sharp:0x1234") << "Sharp";
-    QTest::newRow("sony12") << QByteArray("sony12:0x10015") << "SIRC";
+    QTest::newRow("sony12") << QByteArray("sony12:0x010015") << "SIRC";
     QTest::newRow("sony15") << QByteArray("sony15:0x970015") << "SIRC15";
     QTest::newRow("sony20") << QByteArray("sony20:0x1a5b15") << "SIRC20";
 }
@@ -267,6 +268,10 @@ void TestIrCtlPrograms::kernelFramesDecodeToTheirScancodes()
     QVERIFY(decoded);
     QCOMPARE(decoded->protocol, code->protocol);
     QCOMPARE(decoded->scancode, code->scancode);
+    // The JSON and the information area write the scancode as ir-ctl takes it, as wide
+    // as the protocol's layout.
+    QCOMPARE(IrDecode::kernelCode(frames[0])->scancodeText().toLatin1(),
+             scancode.mid(scancode.indexOf(':') + 1));
 
     const ScancodeTimings ours = timingsOfScancode(*code);
     QVERIFY(std::abs(ours.carrierHz - sent.carrierHz) <= sent.carrierHz / 20);

@@ -1,5 +1,6 @@
 #include "readout/record_readout.h"
 #include "signal/pulse_record.h"
+#include "signal/record_text.h"
 
 #include <QtTest>
 
@@ -13,6 +14,7 @@ private slots:
     void pointerOnAPulse();
     void cursorReadsAPulseAtItsStart();
     void invalidRecordSaysWhyFirst();
+    void kernelCodeFollowsTheFrames();
     void rulerSteps_data();
     void rulerSteps();
 };
@@ -110,6 +112,26 @@ void TestRecordReadout::invalidRecordSaysWhyFirst()
     const auto overflow = RecordReadout::analyse(" 32778 ", 20.0, QStringLiteral("Integer overflow"));
     QCOMPARE(RecordReadout::describe(overflow).first(),
              QStringLiteral("Not a valid record: Integer overflow"));
+}
+
+// A line names what the Linux kernel would report, once for a key's repeated frames, and
+// only for protocols the kernel decodes.
+void TestRecordReadout::kernelCodeFollowsTheFrames()
+{
+    const auto lines = [](IrDecode::Protocol protocol,
+                          const std::vector<std::pair<QString, quint64>> &fields) {
+        std::vector<double> us = IrDecode::encode(protocol, fields);
+        const std::vector<double> frame = us;
+        us.insert(us.end(), frame.begin(), frame.end());
+        return RecordReadout::describe(
+            RecordReadout::analyse(PulseRecord::recordFromDurations(us, 23.2), 23.2, std::nullopt));
+    };
+    const QStringList nec = lines(IrDecode::Protocol::NecExt, {{"D", 0x04}, {"S", 0xFB}, {"F", 0x08}});
+    QCOMPARE(nec.count(QStringLiteral("Linux kernel: nec 0x0408")), 1);
+    const QStringList necx = lines(IrDecode::Protocol::NecExt, {{"D", 0x04}, {"S", 0x12}, {"F", 0x08}});
+    QCOMPARE(necx.count(QStringLiteral("Linux kernel: necx 0x041208")), 1);
+    const QStringList samsung = lines(IrDecode::Protocol::Samsung32, {{"D", 0x07}, {"S", 0x07}, {"F", 0x02}});
+    QVERIFY(!samsung.join(u'\n').contains(QStringLiteral("Linux kernel")));
 }
 
 void TestRecordReadout::rulerSteps_data()

@@ -1,5 +1,7 @@
 #include "json_writer.h"
 
+#include "decode/kernel_code.h"
+
 #include <cmath>
 
 namespace KesmoraIr {
@@ -25,6 +27,9 @@ QByteArray frameJson(const IrDecode::Frame &frame)
     if (known)
         out += ", \"address\": " + QByteArray::number(frame.address)
                + ", \"command\": " + QByteArray::number(frame.command);
+    if (const std::optional<IrDecode::KernelCode> kernel = IrDecode::kernelCode(frame))
+        out += ", \"kernel\": {\"protocol\": " + jsonString(kernel->protocol)
+               + ", \"scancode\": " + jsonString(kernel->scancodeText()) + '}';
     out += ", \"bits\": " + QByteArray::number(frame.bits);
     out += ", \"repeat\": " + QByteArray(frame.repeat ? "true" : "false");
     out += ", \"valid\": " + QByteArray(frame.valid ? "true" : "false");

@@ -1,0 +1,123 @@
+#include "decode/kernel_code.h"
+
+#include "irp/protocol_table.h"
+
+#include <QHash>
+
+namespace IrDecode {
+
+namespace {
+
+// The protocol table's entry whose kernel protocol decodes frames of this form, with the
+// frame's fields as that entry names them.
+struct TableForm {
+    QString entry;
+    Irp::Fields fields;
+};
+
+Irp::Fields fieldsOf(const Frame &frame)
+{
+    Irp::Fields fields;
+    for (const auto &[name, value] : frame.fields)
+        fields.insert(name, qint64(value));
+    return fields;
+}
+
+std::optional<TableForm> tableForm(const Frame &frame)
+{
+    Irp::Fields fields = fieldsOf(frame);
+    switch (frame.protocol) {
+    case Protocol::Nec:
+        return TableForm{QStringLiteral("NEC1"), fields};
+    case Protocol::NecExt:
+        // The kernel tells its NEC forms apart by the inverses: a fourth byte that is not
+        // the inverted command makes the frame nec32, whose command is 16 bits.
+        if (fields.contains(QStringLiteral("G"))) {
+            fields[QStringLiteral("F")] |= fields.take(QStringLiteral("G")) << 8;
+            return TableForm{QStringLiteral("NEC1-f16"), fields};
+        }
+        return TableForm{QStringLiteral("NEC2"), fields};
+    case Protocol::Sirc:
+        return TableForm{QStringLiteral("Sony12"), fields};
+    case Protocol::Sirc15:
+        return TableForm{QStringLiteral("Sony15"), fields};
+    case Protocol::Sirc20:
+        return TableForm{QStringLiteral("Sony20"), fields};
+    case Protocol::Rc5:
+    case Protocol::Rc5x:
+        // The kernel's rc5 carries the seventh command bit that RC5X frames set.
+        return TableForm{QStringLiteral("RC5"), fields};
+    case Protocol::Rc6:
+        return TableForm{QStringLiteral("RC6"), fields};
+    case Protocol::Jvc:
+        return TableForm{QStringLiteral("JVC"), fields};
+    case Protocol::Sharp:
+        return TableForm{QStringLiteral("Sharp"), fields};
+    case Protocol::Other:
+        return TableForm{frame.otherName, fields};
+    default:
+        return std::nullopt;
+    }
+}
+
+struct ParsedEntry {
+    const Irp::ProtocolEntry *entry = nullptr;
+    std::optional<Irp::Protocol> protocol;
+    int digits = 0;
+};
+
+int digitsFor(quint64 widest)
+{
+    int bytes = 1;
+    while (bytes < 8 && widest >> (8 * bytes))
+        ++bytes;
+    return 2 * bytes;
+}
+
+// Parsed once per entry: the table's notations are fixed, and decoding asks per frame.
+const ParsedEntry &parsedEntry(const QString &name)
+{
+    static QHash<QString, ParsedEntry> cache;
+    const auto found = cache.constFind(name);
+    if (found != cache.constEnd())
+        return *found;
+    ParsedEntry parsed;
+    parsed.entry = Irp::protocolEntry(name);
+    if (parsed.entry && parsed.entry->kernel) {
+        parsed.protocol = Irp::parse(parsed.entry->irp).protocol;
+        if (parsed.protocol) {
+            // Every field at its largest shows how wide the layout's scancodes run.
+            Irp::Fields largest;
+            for (const Irp::ParameterSpec &spec : parsed.protocol->parameters)
+                largest.insert(spec.name, spec.maximum);
+            const Irp::ScancodeResult widest = Irp::kernelScancode(*parsed.entry, *parsed.protocol, largest);
+            parsed.digits = digitsFor(quint64(widest.scancode.value_or(0)));
+        }
+    }
+    return *cache.insert(name, parsed);
+}
+
+} // namespace
+
+QString KernelCode::scancodeText() const
+{
+    return QStringLiteral("0x") + QString::number(scancode, 16).rightJustified(digits, QLatin1Char('0'));
+}
+
+std::optional<KernelCode> kernelCode(const Frame &frame)
+{
+    if (!frame.valid || frame.fields.empty())
+        return std::nullopt;
+    const std::optional<TableForm> form = tableForm(frame);
+    if (!form)
+        return std::nullopt;
+    const ParsedEntry &parsed = parsedEntry(form->entry);
+    if (!parsed.protocol)
+        return std::nullopt;
+    const Irp::ScancodeResult scancode = Irp::kernelScancode(*parsed.entry, *parsed.protocol, form->fields);
+    if (!scancode.scancode)
+        return std::nullopt;
+    return KernelCode{parsed.entry->kernel->irCtlName, quint64(*scancode.scancode), parsed.digits};
+}
+
+} // namespace IrDecode
