@@ -104,3 +104,13 @@ void DecodingControls::showMeasurements(int row)
 {
     m_measurements->show(row);
 }
+
+int DecodingControls::referenceRow() const
+{
+    return m_comparison->referenceRow();
+}
+
+void DecodingControls::setReferenceRow(int row)
+{
+    m_comparison->setReferenceRow(row);
+}

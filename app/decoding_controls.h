@@ -46,6 +46,10 @@ public:
     void clear();
     // Says again what the receiver measured for row, after a late measurement.
     void showMeasurements(int row);
+    // The reference line for comparing: its row, -1 for none; setting it to a row the
+    // list does not have leaves it as it is.
+    int referenceRow() const;
+    void setReferenceRow(int row);
 
 signals:
     // A menu command failed with an error nothing else reported.

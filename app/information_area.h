@@ -10,7 +10,17 @@
 // receiver, the list's size), what the record decodes as, the comparison with a reference
 // and the re-encoded signal (redone as each record is shown), what a receiver measured,
 // then what the user points at, measures or calibrates.
-enum class InformationSection { Status, Record, Compare, Reencoded, Receiver, Pointer, Measure, Calibrate };
+enum class InformationSection {
+    Status,
+    Record,
+    Compare,
+    Reencoded,
+    Receiver,
+    Pointer,
+    Measure,
+    Calibrate,
+    Journal
+};
 
 // The panel's read-only text for what the program finds out about the shown record. Its
 // lines come in sections: a section's lines replace that section's earlier ones and stand
@@ -41,5 +51,5 @@ private:
 
     void rewrite(std::size_t index, const QStringList &lines);
 
-    std::array<Section, std::size_t(InformationSection::Calibrate) + 1> m_sections;
+    std::array<Section, std::size_t(InformationSection::Journal) + 1> m_sections;
 };

@@ -13,6 +13,7 @@
 #include "app/record_list_model.h"
 #include "app/record_list_view.h"
 #include "app/record_selection.h"
+#include "app/session_commands.h"
 #include "app/status_line.h"
 #include "app/time_base.h"
 #include "app/time_unit_editor.h"
@@ -21,10 +22,12 @@
 #include "capture/capture_pump.h"
 #include "capture/receiver_links.h"
 #include "capture/serial_link.h"
+#include "journal/journal_store.h"
 #include "signal/pulse_record.h"
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -139,8 +142,13 @@ void TForm1::buildControls()
     m_listCommands = new ListCommands(*this, *m_dialogs, *m_records, *ListBoxIRImpulsLegth, *m_selection,
                                       m_decoding->timeBase());
     SaveDialog1 = m_listCommands->saveDialog();
-    m_listCommands->fillFileMenu(
-        m_decoding->menu()->menuBefore(QStringLiteral("&File"), m_decoding->menu()->viewMenu()));
+    QMenu *fileMenu = m_decoding->menu()->menuBefore(QStringLiteral("&File"), m_decoding->menu()->viewMenu());
+    m_listCommands->fillFileMenu(fileMenu);
+    m_sessions = new SessionCommands(*this, *m_dialogs, *m_records, *m_decoding->information(),
+                                     {[this] { return m_decoding->referenceRow(); },
+                                      [this](int row) { m_decoding->setReferenceRow(row); }},
+                                     Journal::defaultFolder());
+    m_sessions->fillFileMenu(fileMenu);
 }
 
 void TForm1::bindHandlers()
@@ -172,6 +180,9 @@ void TForm1::bindHandlers()
          [this](const QByteArray &newest) { showNewRecord(newest); });
     bind(m_listCommands, &ListCommands::rowSelectedAfterDelete, [this](int row) { showRow(row); });
     bind(m_listCommands, &ListCommands::emptied, [this] { blankWaveform(); });
+    bind(m_sessions, &SessionCommands::recordsAppended,
+         [this](const QByteArray &newest) { showNewRecord(newest); });
+    bind(m_sessions, &SessionCommands::emptied, [this] { blankWaveform(); });
     connect(m_listCommands, &ListCommands::failed, this, &TForm1::defaultErrorReport);
     connect(m_decoding, &DecodingControls::failed, this, &TForm1::defaultErrorReport);
     connect(m_ports, &PortCommands::failed, this, &TForm1::defaultErrorReport);

@@ -25,6 +25,7 @@ class ReceiverLinks;
 class RecordListModel;
 class RecordListView;
 class RecordSelection;
+class SessionCommands;
 class SerialLink;
 class WaveformView;
 
@@ -119,6 +120,7 @@ private:
     RecordSelection *m_selection = nullptr;
     ListCommands *m_listCommands = nullptr;
     DecodingControls *m_decoding = nullptr;
+    SessionCommands *m_sessions = nullptr;
 
     bool m_shownBefore = false;
 };

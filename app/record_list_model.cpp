@@ -73,6 +73,27 @@ int RecordListModel::keepLateCarrier(int carrierHz)
     return row;
 }
 
+void RecordListModel::appendLines(const std::vector<Journal::Line> &lines)
+{
+    if (lines.empty())
+        return;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + int(lines.size()) - 1);
+    for (const Journal::Line &line : lines)
+        m_lines.push_back(
+            {line.record, QString::fromLatin1(line.record), line.name, line.carrierHz, line.overflow});
+    endInsertRows();
+}
+
+std::vector<Journal::Line> RecordListModel::allLines() const
+{
+    std::vector<Journal::Line> lines;
+    lines.reserve(m_lines.size());
+    for (const Line &line : m_lines)
+        lines.push_back({line.record, line.name, line.carrierHz, line.overflow, false});
+    return lines;
+}
+
 int RecordListModel::removeAt(int row)
 {
     if (!hasRow(row))

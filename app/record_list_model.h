@@ -1,5 +1,7 @@
 #pragma once
 
+#include "journal/journal_format.h"
+
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QByteArrayList>
@@ -40,6 +42,12 @@ public:
     // A carrier some drivers report only after the signal: it belongs to the capture
     // appended last, while that line is still listed. Returns its row, or -1.
     int keepLateCarrier(int carrierHz);
+
+    // Appends lines with their names and what was measured for them, as a session or a
+    // journal left them.
+    void appendLines(const std::vector<Journal::Line> &lines);
+    // Every line as a session keeps it.
+    std::vector<Journal::Line> allLines() const;
 
     // Removes a line; returns the row to select next, -1 when the list is left empty.
     int removeAt(int row);

@@ -78,9 +78,15 @@ ReferenceComparison::ReferenceComparison(QAbstractItemView &list, TimeBase &time
 bool ReferenceComparison::setReferenceToSelected()
 {
     const QModelIndexList selected = m_list.selectionModel()->selectedRows();
-    if (selected.isEmpty())
+    return !selected.isEmpty() && setReferenceRow(selected.constFirst().row());
+}
+
+bool ReferenceComparison::setReferenceRow(int row)
+{
+    const QModelIndex line = m_list.model()->index(row, 0);
+    if (!line.isValid())
         return false;
-    m_referenceLine = selected.constFirst();
+    m_referenceLine = line;
     m_reference = m_referenceLine.data(RecordListModel::RecordBytesRole).toByteArray();
     decodeReference();
     refresh();

@@ -29,6 +29,10 @@ public:
 
     // Pins the selected line's record; false when no line is selected.
     bool setReferenceToSelected();
+    // The line at row becomes the reference; false when there is none.
+    bool setReferenceRow(int row);
+    // The reference's row while the list holds its line, else -1.
+    int referenceRow() const { return m_referenceLine.isValid() ? m_referenceLine.row() : -1; }
     void clearReference();
     bool hasReference() const { return m_reference.has_value(); }
 

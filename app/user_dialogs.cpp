@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 
 void ScreenDialogs::message(QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
@@ -36,4 +37,11 @@ QStringList ScreenDialogs::chooseOpenFiles(QFileDialog &dialog)
 bool ScreenDialogs::confirmExport(ExportDialog &dialog)
 {
     return dialog.exec() == QDialog::Accepted;
+}
+
+int ScreenDialogs::chooseItem(const QString &caption, const QString &label, const QStringList &items)
+{
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(m_parent, caption, label, items, 0, false, &ok);
+    return ok ? int(items.indexOf(chosen)) : -1;
 }

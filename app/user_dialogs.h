@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class ExportDialog;
 class QFileDialog;
@@ -23,6 +24,8 @@ public:
     virtual QStringList chooseOpenFiles(QFileDialog &dialog) = 0;
     // Shows the export dialog; true when the user chose to write the file.
     virtual bool confirmExport(ExportDialog &dialog) = 0;
+    // Lets the user pick one of items; its index, or -1 when cancelled.
+    virtual int chooseItem(const QString &caption, const QString &label, const QStringList &items) = 0;
 };
 
 // The real thing, on the screen.
@@ -38,6 +41,7 @@ public:
     QString chooseSaveFile(QFileDialog &dialog) override;
     QStringList chooseOpenFiles(QFileDialog &dialog) override;
     bool confirmExport(ExportDialog &dialog) override;
+    int chooseItem(const QString &caption, const QString &label, const QStringList &items) override;
 
 private:
     QWidget *m_parent;

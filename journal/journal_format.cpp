@@ -14,7 +14,8 @@ QByteArray number(qint64 value)
 QByteArray insertion(char kind, int row, const Line &line)
 {
     return kind + (' ' + number(row)) + ' ' + number(line.carrierHz) + ' ' + (line.overflow ? "1" : "0") + ' '
-           + number(line.record.size()) + ' ' + number(line.name.size()) + '\n' + line.record + line.name + '\n';
+           + number(line.record.size()) + ' ' + number(line.name.size()) + '\n' + line.record + line.name
+           + '\n';
 }
 
 // Reads entries one at a time from the text, each a header line of numbers and, for some,
@@ -131,7 +132,8 @@ ListState replay(const QByteArray &text)
         }
         const QByteArray kind = words->value(0);
         const auto skip = [&] {
-            state.skipped << QStringLiteral("entry at byte %1 (%2)").arg(entryStart).arg(QString::fromLatin1(kind));
+            state.skipped
+                << QStringLiteral("entry at byte %1 (%2)").arg(entryStart).arg(QString::fromLatin1(kind));
         };
         if (kind == "I" || kind == "B") {
             const auto row = numberAt(*words, 1);
@@ -139,7 +141,8 @@ ListState replay(const QByteArray &text)
             const auto overflow = numberAt(*words, 3);
             const auto recordLength = numberAt(*words, 4);
             const auto nameLength = numberAt(*words, 5);
-            if (!carrier || !overflow || !recordLength || !nameLength || *recordLength < 0 || *nameLength < 0) {
+            if (!carrier || !overflow || !recordLength || !nameLength || *recordLength < 0
+                || *nameLength < 0) {
                 skip();
                 continue;
             }
@@ -153,8 +156,8 @@ ListState replay(const QByteArray &text)
                 skip();
                 continue;
             }
-            Line line{payload->left(*recordLength), payload->mid(*recordLength), int(*carrier), *overflow != 0,
-                      kind == "B"};
+            Line line{payload->left(*recordLength), payload->mid(*recordLength), int(*carrier),
+                      *overflow != 0, kind == "B"};
             state.lines.insert(state.lines.begin() + *row, std::move(line));
             if (state.referenceRow >= *row)
                 ++state.referenceRow;

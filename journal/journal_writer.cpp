@@ -99,7 +99,8 @@ void JournalWriter::run()
             if (!writeAll(fd, batch) || ::fdatasync(fd) != 0) {
                 const int error = errno;
                 ::close(fd);
-                fail(QStringLiteral("cannot write %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(error))));
+                fail(QStringLiteral("cannot write %1: %2")
+                         .arg(m_path, QString::fromLocal8Bit(std::strerror(error))));
                 return;
             }
         }

@@ -56,6 +56,13 @@ public:
         return exportAnswer && exportAnswer(dialog);
     }
 
+    // Answers a choice with itemAnswer (-1 cancels), keeping what was offered.
+    int chooseItem(const QString &, const QString &, const QStringList &items) override
+    {
+        offeredItems = items;
+        return itemAnswer;
+    }
+
     QList<Box> boxes;
     int beeps = 0;
     int saveDialogsShown = 0;
@@ -70,4 +77,6 @@ public:
     std::function<void(QFileDialog &)> useOpenDialog;
     int exportDialogsShown = 0;
     std::function<bool(ExportDialog &)> exportAnswer;
+    QStringList offeredItems;
+    int itemAnswer = -1;
 };

@@ -66,8 +66,9 @@ QString describe(const std::vector<Journal::Line> &lines)
 {
     QStringList text;
     for (const Journal::Line &line : lines)
-        text << QString::fromLatin1(line.record.toHex()) + QLatin1Char('/') + QString::fromLatin1(line.name.toHex())
-                    + QLatin1Char('/') + QString::number(line.carrierHz) + (line.overflow ? "/o" : "");
+        text << QString::fromLatin1(line.record.toHex()) + QLatin1Char('/')
+                    + QString::fromLatin1(line.name.toHex()) + QLatin1Char('/')
+                    + QString::number(line.carrierHz) + (line.overflow ? "/o" : "");
     return text.join(u'\n');
 }
 
@@ -116,16 +117,18 @@ void TestJournal::everyChangeOfTheListIsReplayed()
                     break;
                 case 2:
                     if (rows > 0)
-                        model->item(int(random.bounded(rows)))->setData(int(random.bounded(60000)), CarrierRole);
+                        model->item(int(random.bounded(rows)))
+                            ->setData(int(random.bounded(60000)), CarrierRole);
                     break;
                 case 3:
                     if (random.bounded(4) == 0)
                         model->clear();
                     break;
                 default:
-                    model->insertRow(int(random.bounded(rows + 1)),
-                                     item({awkwardBytes(random), random.bounded(2) ? awkwardBytes(random) : QByteArray(),
-                                           int(random.bounded(60000)), random.bounded(2) == 1, false}));
+                    model->insertRow(
+                        int(random.bounded(rows + 1)),
+                        item({awkwardBytes(random), random.bounded(2) ? awkwardBytes(random) : QByteArray(),
+                              int(random.bounded(60000)), random.bounded(2) == 1, false}));
                 }
             }
             writer.waitUntilWritten();
@@ -154,7 +157,8 @@ void TestJournal::aCutOffEntryLeavesTheWholeOnes()
         const QByteArray full = text + last;
         for (qsizetype cut = whole; cut < full.size(); ++cut) {
             const Journal::ListState state = Journal::replay(full.left(cut));
-            QVERIFY2(state.lines.size() == 1 && state.lines[0].record == first.record && state.lines[0].name == "On",
+            QVERIFY2(state.lines.size() == 1 && state.lines[0].record == first.record
+                         && state.lines[0].name == "On",
                      qPrintable(QStringLiteral("cut at %1 of %2").arg(cut).arg(full.size())));
             QCOMPARE(state.cutOff, cut > whole);
             QCOMPARE(state.entries, 2);
@@ -204,7 +208,8 @@ void TestJournal::aKilledProgramsRecordsAreRecovered()
         Journal::ModelJournal journal(model.get(), &writer);
         writer.start();
         for (int n = 0;; ++n) {
-            model->appendRow(item({"s " + QByteArray::number(n) + " e", "key " + QByteArray::number(n), n, false, false}));
+            model->appendRow(
+                item({"s " + QByteArray::number(n) + " e", "key " + QByteArray::number(n), n, false, false}));
             writer.waitUntilWritten();
             if (::write(acknowledged[1], "+", 1) != 1)
                 ::_exit(1);
@@ -238,7 +243,8 @@ void TestJournal::anUnwritableFolderIsReportedOnce()
     std::atomic<int> reports = 0;
     QString reason;
     {
-        Journal::JournalWriter writer(blocker + QStringLiteral("/kesmora/x.journal"), Journal::journalHeader());
+        Journal::JournalWriter writer(blocker + QStringLiteral("/kesmora/x.journal"),
+                                      Journal::journalHeader());
         connect(
             &writer, &Journal::JournalWriter::failed, this,
             [&](const QString &why) {
@@ -280,8 +286,9 @@ void TestJournal::oldSessionsArePruned()
 {
     QTemporaryDir folder;
     for (int n = 0; n < 25; ++n)
-        QVERIFY(writeFile(folder.filePath(QStringLiteral("20261201-0000%1-000-1.journal").arg(n, 2, 10, QLatin1Char('0'))),
-                          QByteArray(1000, 'x')));
+        QVERIFY(writeFile(
+            folder.filePath(QStringLiteral("20261201-0000%1-000-1.journal").arg(n, 2, 10, QLatin1Char('0'))),
+            QByteArray(1000, 'x')));
     const QString current = folder.filePath(QStringLiteral("20261201-000000-000-1.journal"));
     const QStringList removed = Journal::prune(folder.path(), current, 20, 50 << 20);
     QCOMPARE(removed.size(), 5);
@@ -298,7 +305,8 @@ void TestJournal::earlierSessionsAreListedNewestFirst()
     const QByteArray older = Journal::journalHeader()
                              + Journal::insertEntry(0, {"sample", {}, 0, false, true})
                              + Journal::insertEntry(1, {"s 1 e", "Power", 0, false, false});
-    const QByteArray newer = Journal::journalHeader() + Journal::insertEntry(0, {"s 2 e", {}, 0, false, false})
+    const QByteArray newer = Journal::journalHeader()
+                             + Journal::insertEntry(0, {"s 2 e", {}, 0, false, false})
                              + Journal::insertEntry(1, {"s 3 e", "Mute", 0, false, false});
     QVERIFY(writeFile(folder.filePath(QStringLiteral("20261201-100000-000-1.journal")), older));
     QVERIFY(writeFile(folder.filePath(QStringLiteral("20261202-100000-000-1.journal")), newer));
