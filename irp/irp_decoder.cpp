@@ -502,15 +502,14 @@ private:
         const size_t bestSymbol = taken.symbol;
         m_cursor = taken.cursor;
         m_cursor.misfit = 0;
-        if (spec.bitsPerSymbol() == 1) {
-            m_pendingBits.push_back(bestSymbol == 1);
-        } else {
-            const bool high = bestSymbol & 2;
-            const bool low = bestSymbol & 1;
-            // Sent first: the high bit when the most significant bit goes first.
-            m_pendingBits.push_back(m_protocol->general.msbFirst ? high : low);
-            m_pendingBits.push_back(m_protocol->general.msbFirst ? low : high);
+        // Sent first: the symbol's high bit when the most significant bit goes first.
+        const int perSymbol = spec.bitsPerSymbol();
+        for (int i = 0; i < perSymbol; ++i) {
+            const int shift = m_protocol->general.msbFirst ? perSymbol - 1 - i : i;
+            m_pendingBits.push_back((bestSymbol >> shift) & 1);
         }
+        for (const Definition &assignment : spec.assignments[bestSymbol])
+            assign(assignment.name, *assignment.value);
     }
 
     bool nextBit()
@@ -591,18 +590,18 @@ private:
         m_checks.clear();
     }
 
-    void assign(const Item &item)
+    void assign(const QString &name, const Expression &value)
     {
-        if (m_fieldNames.contains(item.name) && !m_snapshots.contains(item.name))
-            m_snapshots.insert(item.name, m_env.variables.value(item.name));
-        if (!m_fieldNames.contains(item.name))
-            m_assignedNames.insert(item.name);
+        if (m_fieldNames.contains(name) && !m_snapshots.contains(name))
+            m_snapshots.insert(name, m_env.variables.value(name));
+        if (!m_fieldNames.contains(name))
+            m_assignedNames.insert(name);
         try {
-            m_env.variables[item.name] = m_env.evaluate(*item.expression);
-            m_knownBits[item.name] = ~quint64(0);
+            m_env.variables[name] = m_env.evaluate(value);
+            m_knownBits[name] = ~quint64(0);
         } catch (const UnknownName &) {
-            m_env.variables.remove(item.name);
-            m_knownBits.remove(item.name);
+            m_env.variables.remove(name);
+            m_knownBits.remove(name);
         }
     }
 
@@ -620,7 +619,7 @@ private:
             bitField(*item.expression);
             break;
         case Item::Kind::Assignment:
-            assign(item);
+            assign(item.name, *item.expression);
             break;
         case Item::Kind::Stream:
             for (int i = timesSent(item.stream->repetition); i > 0; --i)

@@ -228,19 +228,56 @@ private:
         expect("<");
         do {
             std::vector<Duration> symbol;
-            do
+            std::vector<Definition> assignments;
+            do {
+                if (Definition assignment; symbolAssignment(assignment)) {
+                    assignments.push_back(std::move(assignment));
+                    continue;
+                }
+                // The assignments take effect once the symbol is sent, so they close it.
+                if (!assignments.empty())
+                    fail(QStringLiteral("a bit spec symbol's durations come before its assignments"));
                 symbol.push_back(duration());
-            while (accept(","));
-            for (const Duration &d : symbol) {
-                if (d.kind == Duration::Kind::Extent)
+                if (symbol.back().kind == Duration::Kind::Extent)
                     fail(QStringLiteral("a bit spec symbol cannot hold an extent"));
-            }
+            } while (accept(","));
+            if (symbol.empty())
+                fail(QStringLiteral("a bit spec symbol has no duration"));
             spec.symbols.push_back(std::move(symbol));
+            spec.assignments.push_back(std::move(assignments));
         } while (accept("|"));
         expect(">");
-        if (spec.symbols.size() != 2 && spec.symbols.size() != 4)
-            fail(QStringLiteral("a bit spec has 2 or 4 symbols, not %1").arg(spec.symbols.size()));
+        const size_t count = spec.symbols.size();
+        if (count != 2 && count != 4 && count != 8 && count != 16)
+            fail(QStringLiteral("a bit spec has 2, 4, 8 or 16 symbols, not %1").arg(count));
         return spec;
+    }
+
+    // `|` and `>` end a bit spec symbol, so a value assigned there binds no looser than a
+    // shift; one using a comparison or a bitwise operator is written in parentheses.
+    static size_t shiftLevel()
+    {
+        size_t level = 0;
+        while (levels()[level].operators.front().second != Operator::ShiftLeft)
+            ++level;
+        return level;
+    }
+
+    // `zeroGap=2` in a bit spec symbol; nothing is taken when the text holds a duration.
+    bool symbolAssignment(Definition &into)
+    {
+        if (!isNameStart(peek()))
+            return false;
+        const int start = m_at;
+        const QString assigned = name();
+        if (peek() != '=' || peek(1) == '=') {
+            m_at = start;
+            return false;
+        }
+        expect("=");
+        into.name = assigned;
+        into.value = expression(shiftLevel());
+        return true;
     }
 
     Stream bitSpecStream()

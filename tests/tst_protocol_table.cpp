@@ -3,6 +3,7 @@
 // sends for the entry's scancode layout read back to the fields the scancode came from.
 
 #include "irp/protocol_table.h"
+#include "receiver_view.h"
 
 #include <QFile>
 #include <QProcess>
@@ -24,25 +25,6 @@ Irp::Protocol parsed(const Irp::ProtocolEntry &entry)
         qFatal("%s does not parse: %s at %d", qPrintable(entry.name), qPrintable(result.error.message),
                result.error.position);
     return *result.protocol;
-}
-
-// A receiver's view: each duration off by up to ±20 %, marks up to 100 µs longer, the
-// last space cut short or missing.
-Durations disturb(const Durations &signal, std::mt19937 &random)
-{
-    std::uniform_real_distribution<double> factor(0.8, 1.2);
-    std::uniform_real_distribution<double> excess(0, 100);
-    std::uniform_real_distribution<double> cut(0.4, 1.0);
-    Durations out = signal;
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = out[i] * factor(random) + (i % 2 == 0 ? excess(random) : 0);
-    if (out.size() % 2 == 0) {
-        if (random() % 2)
-            out.pop_back();
-        else
-            out.back() *= cut(random);
-    }
-    return out;
 }
 
 qint64 randomIn(const Irp::ParameterSpec &spec, std::mt19937 &random)
@@ -168,7 +150,8 @@ void TestProtocolTable::decodesWhatItEncodes()
         const int repeats = int(random() % 3) + (needsRepeat ? 1 : 0);
         const Irp::EncodeResult sent = Irp::encode(protocol, fields, repeats);
         QVERIFY2(sent.ok(), qPrintable(sent.error));
-        const Irp::DecodeResult read = Irp::decode(protocol, disturb(sent.encoding->signal, random));
+        const Irp::DecodeResult read = Irp::decode(
+            protocol, ReceiverView::disturb(sent.encoding->signal, random, ReceiverView::share(protocol)));
         const QString context = QStringLiteral("%1, %2 repeats").arg(fieldText(fields)).arg(repeats);
         QVERIFY2(read.ok, qPrintable(context + QStringLiteral(": ") + read.error));
         QVERIFY2(read.fields == fields,
