@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 // A recursive-descent parser working on characters, so each construct can decide how to
 // read what follows it: `<` opens a bit spec where an item may start but is "less than"
@@ -162,10 +163,12 @@ private:
         return true;
     }
 
-    // {38.4k,564,msb,33%} in any order.
+    // {38.4k,564,msb,33%} in any order; a unit in carrier periods ({36k,1p}) is worked out
+    // once the carrier is known.
     GeneralSpec generalSpec()
     {
         GeneralSpec spec;
+        std::optional<double> unitPeriods;
         expect("{");
         if (accept("}"))
             return spec;
@@ -184,16 +187,26 @@ private:
                         fail(QStringLiteral("a duty cycle is between 0 and 100 %"));
                     spec.dutyCyclePercent = value;
                 } else {
-                    acceptSuffix('u');
+                    const bool periods = acceptSuffix('p');
+                    if (!periods)
+                        acceptSuffix('u');
                     if (value <= 0) {
                         m_at = start;
                         fail(QStringLiteral("the time unit must be positive"));
                     }
-                    spec.unitUs = value;
+                    if (periods)
+                        unitPeriods = value;
+                    else
+                        spec.unitUs = value;
                 }
                 skipSpace();
             }
         } while (accept(","));
+        if (unitPeriods) {
+            if (spec.carrierHz <= 0)
+                fail(QStringLiteral("a time unit in carrier periods without a carrier"));
+            spec.unitUs = *unitPeriods * 1e6 / spec.carrierHz;
+        }
         expect("}");
         return spec;
     }

@@ -73,7 +73,8 @@ inline std::vector<double> disturb(const std::vector<double> &signal, std::mt199
 {
     std::uniform_real_distribution<double> factor(1 - 0.2 * share, 1 + 0.2 * share);
     // Centred on 50 µs, the excess the decoder expects, and narrower for a finer receiver.
-    std::uniform_real_distribution<double> excess(share < 1 ? 50 - 50 * share : 0, share < 1 ? 50 + 50 * share : 100);
+    std::uniform_real_distribution<double> excess(share < 1 ? 50 - 50 * share : 0,
+                                                  share < 1 ? 50 + 50 * share : 100);
     std::uniform_real_distribution<double> cut(0.4, 1.0);
     std::vector<double> out = signal;
     for (size_t i = 0; i < out.size(); ++i) {

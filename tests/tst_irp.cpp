@@ -188,6 +188,9 @@ void TestIrp::parsesStructure_data()
                                            << 100.0 << true << 25.0 << 2 << 4 << "1+" << 0 << "";
     QTest::newRow("defaults, counted repeat")
         << "<1,-1|1,-3>(1,-1)3" << 38000.0 << 1.0 << false << 0.0 << 2 << 2 << "3" << 0 << "";
+    QTest::newRow("unit in carrier periods, before the carrier")
+        << "{1p,36k,msb}<6,-10|6,-16|6,-22|6,-28>(15,-10,D:4,6,-100m)" << 36000.0 << 1e6 / 36000 << true
+        << 0.0 << 5 << 4 << "1" << 0 << "";
     QTest::newRow("zero carrier, *") << "{0k,10}<1,-1|1,-3>(1,-1)*" << 0.0 << 10.0 << false << 0.0 << 2 << 2
                                      << "0+" << 0 << "";
 }
@@ -232,6 +235,8 @@ void TestIrp::refusesMalformedNotations_data()
     QTest::newRow("trailing text") << "<1,-1|1,-3>(1,-1)x" << 17 << "unexpected 'x' after the protocol";
     QTest::newRow("gap without a number") << "<1,-1|1,-3>(1,-,D:8)" << 15 << "a number is expected";
     QTest::newRow("zero unit") << "{38k,0}<1,-1|1,-3>(1)" << 5 << "the time unit must be positive";
+    QTest::newRow("carrier periods, no carrier")
+        << "{0k,2p}<1,-1|1,-3>(1)" << 6 << "a time unit in carrier periods without a carrier";
     QTest::newRow("duty over 100") << "{38k,120%}<1,-1|1,-3>(1)" << 9
                                    << "a duty cycle is between 0 and 100 %";
     QTest::newRow("empty range") << "<1,-1|1,-3>(D:8)[D:5..1]" << 23 << "the range of D is empty";
