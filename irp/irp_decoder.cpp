@@ -232,6 +232,9 @@ private:
     struct Check {
         const Expression *field;
         quint64 read;
+        // The assigned names' values where the field was read: one assigned again later in
+        // the sequence (XMP's T=8 at the end of its frame) is checked as it was sent.
+        Fields assigned;
     };
 
     const Protocol *m_protocol;
@@ -568,15 +571,28 @@ private:
         // Checked now when its names have values (a constant, a toggle set before, a
         // definition of fields read earlier), else once the sequence is read.
         try {
-            check({&field, read});
+            check({&field, read, {}});
         } catch (const UnknownName &) {
-            m_checks.push_back({&field, read});
+            Fields assigned;
+            for (const QString &name : m_assignedNames) {
+                if (const auto found = m_env.variables.constFind(name); found != m_env.variables.constEnd())
+                    assigned.insert(name, *found);
+            }
+            m_checks.push_back({&field, read, assigned});
         }
     }
 
     void check(const Check &check) const
     {
-        const quint64 expected = m_env.bitField(*check.field).value;
+        quint64 expected = 0;
+        if (check.assigned.isEmpty()) {
+            expected = m_env.bitField(*check.field).value;
+        } else {
+            Environment then = m_env;
+            for (auto it = check.assigned.constBegin(); it != check.assigned.constEnd(); ++it)
+                then.variables[it.key()] = *it;
+            expected = then.bitField(*check.field).value;
+        }
         if (expected != check.read)
             throw Mismatch{
                 QStringLiteral("a bit field reads %1 where %2 is sent").arg(check.read).arg(expected)};

@@ -14,7 +14,7 @@
 namespace ReceiverView {
 
 // How much of that disturbance a protocol's receivers stay within: all of it where the
-// durations of one level in its bit spec lie at least 1.5 times apart, less for finer
+// durations of one level in its bit spec lie at least 1.67 times apart, less for finer
 // steps such as XMP's nibbles 136 µs apart, whose receivers are made to keep them.
 inline double share(const Irp::Protocol &protocol)
 {
@@ -64,9 +64,9 @@ inline double share(const Irp::Protocol &protocol)
             }
         }
     }
-    // Durations 1.5 times apart are 0.2 apart by this measure; below 0.25 the share falls
-    // so that the disturbance stays well within half a step.
-    return std::min(1.0, closest / 0.25);
+    // Durations r times apart are (r-1)/(r+1) apart by this measure, 0.25 for 1.67 times;
+    // below that the share keeps the disturbance well within half a step.
+    return closest >= 0.25 ? 1.0 : closest / 0.4;
 }
 
 inline std::vector<double> disturb(const std::vector<double> &signal, std::mt19937 &random, double share = 1)

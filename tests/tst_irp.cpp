@@ -13,7 +13,8 @@ namespace {
 using Durations = std::vector<double>;
 
 // The protocols as published in IRP notation, with the parameter ranges that go with
-// them; the last two are made up to exercise symbols carrying two and four bits each.
+// them; the last three are made up: a check waiting for a field read after it, across an
+// assignment, and symbols carrying two and four bits each.
 struct Published {
     const char *name;
     const char *irp;
@@ -55,6 +56,9 @@ const Published protocols[] = {
     // Each gap depends on the bit before: the symbols' assignments change the names it reads.
     {"B&O", "{455k,3125,msb}<200u,-zeroGap,zeroGap=2,oneGap=3|200u,-oneGap,zeroGap=1,oneGap=2>"
             "(200u,-1,200u,-1,200u,-5,D:9,F:8,200u,-4,200u,-100m){zeroGap=1,oneGap=3}[D:0..511,F:0..255]"},
+    // C is checked once D is read, as it was sent: with T before the frame's end sets it.
+    {"check across an assignment",
+     "{38k,500,msb}<1,-1|1,-3>(T=0,(16,-8,C:4,D:4,T:1,1,-20m,T=1)+){C=D+5*T}[D:0..15]"},
     {"two bits a symbol", "{38k,300,msb}<1,-1|1,-3|1,-6|1,-10>(6,-6,D:8,F:6,1,^40m)*[D:0..255,F:0..63]"},
     {"four bits a symbol", "{38k,136,msb}<210u,-760u|210u,-896u|210u,-1032u|210u,-1168u|210u,-1304u|"
                            "210u,-1449u|210u,-1576u|210u,-1712u|210u,-1848u|210u,-1984u|210u,-2120u|"
