@@ -11,7 +11,8 @@ namespace {
 // One line a protocol. The notations are IrpTransmogrifier's (IrpProtocols.xml) unless a
 // comment says otherwise. The kernel columns hold ir-ctl's name, the keymap's protocol
 // and variant and the scancode layout; each layout is checked against what `ir-ctl -S`
-// sends (tests/tst_protocol_table.cpp).
+// sends, or where ir-ctl has no encoder (xmp, rcmm), against the kernel decoder's reading
+// of our frames (tests/tst_protocol_table.cpp).
 struct Row {
     const char *name;
     const char *irp;
