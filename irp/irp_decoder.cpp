@@ -232,6 +232,9 @@ private:
     struct Check {
         const Expression *field;
         quint64 read;
+        // The assigned names' values where the field was read: one assigned again later in
+        // the sequence (XMP's T=8 at the end of its frame) is checked as it was sent.
+        Fields assigned;
     };
 
     const Protocol *m_protocol;
@@ -502,15 +505,14 @@ private:
         const size_t bestSymbol = taken.symbol;
         m_cursor = taken.cursor;
         m_cursor.misfit = 0;
-        if (spec.bitsPerSymbol() == 1) {
-            m_pendingBits.push_back(bestSymbol == 1);
-        } else {
-            const bool high = bestSymbol & 2;
-            const bool low = bestSymbol & 1;
-            // Sent first: the high bit when the most significant bit goes first.
-            m_pendingBits.push_back(m_protocol->general.msbFirst ? high : low);
-            m_pendingBits.push_back(m_protocol->general.msbFirst ? low : high);
+        // Sent first: the symbol's high bit when the most significant bit goes first.
+        const int perSymbol = spec.bitsPerSymbol();
+        for (int i = 0; i < perSymbol; ++i) {
+            const int shift = m_protocol->general.msbFirst ? perSymbol - 1 - i : i;
+            m_pendingBits.push_back((bestSymbol >> shift) & 1);
         }
+        for (const Definition &assignment : spec.assignments[bestSymbol])
+            assign(assignment.name, *assignment.value);
     }
 
     bool nextBit()
@@ -569,15 +571,28 @@ private:
         // Checked now when its names have values (a constant, a toggle set before, a
         // definition of fields read earlier), else once the sequence is read.
         try {
-            check({&field, read});
+            check({&field, read, {}});
         } catch (const UnknownName &) {
-            m_checks.push_back({&field, read});
+            Fields assigned;
+            for (const QString &name : m_assignedNames) {
+                if (const auto found = m_env.variables.constFind(name); found != m_env.variables.constEnd())
+                    assigned.insert(name, *found);
+            }
+            m_checks.push_back({&field, read, assigned});
         }
     }
 
     void check(const Check &check) const
     {
-        const quint64 expected = m_env.bitField(*check.field).value;
+        quint64 expected = 0;
+        if (check.assigned.isEmpty()) {
+            expected = m_env.bitField(*check.field).value;
+        } else {
+            Environment then = m_env;
+            for (auto it = check.assigned.constBegin(); it != check.assigned.constEnd(); ++it)
+                then.variables[it.key()] = *it;
+            expected = then.bitField(*check.field).value;
+        }
         if (expected != check.read)
             throw Mismatch{
                 QStringLiteral("a bit field reads %1 where %2 is sent").arg(check.read).arg(expected)};
@@ -591,18 +606,18 @@ private:
         m_checks.clear();
     }
 
-    void assign(const Item &item)
+    void assign(const QString &name, const Expression &value)
     {
-        if (m_fieldNames.contains(item.name) && !m_snapshots.contains(item.name))
-            m_snapshots.insert(item.name, m_env.variables.value(item.name));
-        if (!m_fieldNames.contains(item.name))
-            m_assignedNames.insert(item.name);
+        if (m_fieldNames.contains(name) && !m_snapshots.contains(name))
+            m_snapshots.insert(name, m_env.variables.value(name));
+        if (!m_fieldNames.contains(name))
+            m_assignedNames.insert(name);
         try {
-            m_env.variables[item.name] = m_env.evaluate(*item.expression);
-            m_knownBits[item.name] = ~quint64(0);
+            m_env.variables[name] = m_env.evaluate(value);
+            m_knownBits[name] = ~quint64(0);
         } catch (const UnknownName &) {
-            m_env.variables.remove(item.name);
-            m_knownBits.remove(item.name);
+            m_env.variables.remove(name);
+            m_knownBits.remove(name);
         }
     }
 
@@ -620,7 +635,7 @@ private:
             bitField(*item.expression);
             break;
         case Item::Kind::Assignment:
-            assign(item);
+            assign(item.name, *item.expression);
             break;
         case Item::Kind::Stream:
             for (int i = timesSent(item.stream->repetition); i > 0; --i)

@@ -129,13 +129,16 @@ private:
         const size_t perSymbol = size_t(spec.bitsPerSymbol());
         size_t taken = 0;
         for (; m_pendingBits.size() - taken >= perSymbol; taken += perSymbol) {
-            size_t symbol = m_pendingBits[taken];
-            if (perSymbol == 2) {
-                const size_t second = m_pendingBits[taken + 1];
-                symbol = m_protocol.general.msbFirst ? symbol * 2 + second : symbol + second * 2;
+            // The first bit sent is the symbol's high bit when the most significant goes first.
+            size_t symbol = 0;
+            for (size_t i = 0; i < perSymbol; ++i) {
+                const size_t shift = m_protocol.general.msbFirst ? perSymbol - 1 - i : i;
+                symbol |= size_t(m_pendingBits[taken + i]) << shift;
             }
             for (const Duration &d : spec.symbols[symbol])
                 duration(d);
+            for (const Definition &assignment : spec.assignments[symbol])
+                m_env.variables[assignment.name] = m_env.evaluate(*assignment.value);
         }
         m_pendingBits.erase(m_pendingBits.begin(), m_pendingBits.begin() + long(taken));
     }

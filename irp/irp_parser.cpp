@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 // A recursive-descent parser working on characters, so each construct can decide how to
 // read what follows it: `<` opens a bit spec where an item may start but is "less than"
@@ -162,10 +163,12 @@ private:
         return true;
     }
 
-    // {38.4k,564,msb,33%} in any order.
+    // {38.4k,564,msb,33%} in any order; a unit in carrier periods ({36k,1p}) is worked out
+    // once the carrier is known.
     GeneralSpec generalSpec()
     {
         GeneralSpec spec;
+        std::optional<double> unitPeriods;
         expect("{");
         if (accept("}"))
             return spec;
@@ -184,16 +187,26 @@ private:
                         fail(QStringLiteral("a duty cycle is between 0 and 100 %"));
                     spec.dutyCyclePercent = value;
                 } else {
-                    acceptSuffix('u');
+                    const bool periods = acceptSuffix('p');
+                    if (!periods)
+                        acceptSuffix('u');
                     if (value <= 0) {
                         m_at = start;
                         fail(QStringLiteral("the time unit must be positive"));
                     }
-                    spec.unitUs = value;
+                    if (periods)
+                        unitPeriods = value;
+                    else
+                        spec.unitUs = value;
                 }
                 skipSpace();
             }
         } while (accept(","));
+        if (unitPeriods) {
+            if (spec.carrierHz <= 0)
+                fail(QStringLiteral("a time unit in carrier periods without a carrier"));
+            spec.unitUs = *unitPeriods * 1e6 / spec.carrierHz;
+        }
         expect("}");
         return spec;
     }
@@ -228,19 +241,56 @@ private:
         expect("<");
         do {
             std::vector<Duration> symbol;
-            do
+            std::vector<Definition> assignments;
+            do {
+                if (Definition assignment; symbolAssignment(assignment)) {
+                    assignments.push_back(std::move(assignment));
+                    continue;
+                }
+                // The assignments take effect once the symbol is sent, so they close it.
+                if (!assignments.empty())
+                    fail(QStringLiteral("a bit spec symbol's durations come before its assignments"));
                 symbol.push_back(duration());
-            while (accept(","));
-            for (const Duration &d : symbol) {
-                if (d.kind == Duration::Kind::Extent)
+                if (symbol.back().kind == Duration::Kind::Extent)
                     fail(QStringLiteral("a bit spec symbol cannot hold an extent"));
-            }
+            } while (accept(","));
+            if (symbol.empty())
+                fail(QStringLiteral("a bit spec symbol has no duration"));
             spec.symbols.push_back(std::move(symbol));
+            spec.assignments.push_back(std::move(assignments));
         } while (accept("|"));
         expect(">");
-        if (spec.symbols.size() != 2 && spec.symbols.size() != 4)
-            fail(QStringLiteral("a bit spec has 2 or 4 symbols, not %1").arg(spec.symbols.size()));
+        const size_t count = spec.symbols.size();
+        if (count != 2 && count != 4 && count != 8 && count != 16)
+            fail(QStringLiteral("a bit spec has 2, 4, 8 or 16 symbols, not %1").arg(count));
         return spec;
+    }
+
+    // `|` and `>` end a bit spec symbol, so a value assigned there binds no looser than a
+    // shift; one using a comparison or a bitwise operator is written in parentheses.
+    static size_t shiftLevel()
+    {
+        size_t level = 0;
+        while (levels()[level].operators.front().second != Operator::ShiftLeft)
+            ++level;
+        return level;
+    }
+
+    // `zeroGap=2` in a bit spec symbol; nothing is taken when the text holds a duration.
+    bool symbolAssignment(Definition &into)
+    {
+        if (!isNameStart(peek()))
+            return false;
+        const int start = m_at;
+        const QString assigned = name();
+        if (peek() != '=' || peek(1) == '=') {
+            m_at = start;
+            return false;
+        }
+        expect("=");
+        into.name = assigned;
+        into.value = expression(shiftLevel());
+        return true;
     }
 
     Stream bitSpecStream()

@@ -75,10 +75,26 @@ struct Repetition {
     bool unbounded = false;
 };
 
-// The durations each symbol is sent as; 2 symbols carry one bit each, 4 symbols two bits.
+// `name=expression`, in a definition block or after a bit spec symbol's durations.
+struct Definition {
+    QString name;
+    ExpressionPtr value;
+};
+
+// The durations each symbol is sent as: 2 symbols carry one bit each, 4 symbols two bits,
+// 8 three and 16 four (XMP sends a nibble a symbol).
 struct BitSpec {
     std::vector<std::vector<Duration>> symbols;
-    int bitsPerSymbol() const { return symbols.size() == 4 ? 2 : 1; }
+    // Made once a symbol is sent, one list a symbol: a gap that depends on the bit sent
+    // before it (B&O) is a name these assignments change.
+    std::vector<std::vector<Definition>> assignments;
+    int bitsPerSymbol() const
+    {
+        int bits = 0;
+        while ((size_t(1) << bits) < symbols.size())
+            ++bits;
+        return bits;
+    }
 };
 
 struct Stream;
@@ -108,11 +124,6 @@ struct GeneralSpec {
     bool msbFirst = false;
     // Percent, when the notation gives one.
     std::optional<double> dutyCyclePercent;
-};
-
-struct Definition {
-    QString name;
-    ExpressionPtr value;
 };
 
 // `D:0..255` or `S:0..255=255-D`; a `@` after the name marks a value the remote keeps

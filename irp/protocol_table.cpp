@@ -11,7 +11,8 @@ namespace {
 // One line a protocol. The notations are IrpTransmogrifier's (IrpProtocols.xml) unless a
 // comment says otherwise. The kernel columns hold ir-ctl's name, the keymap's protocol
 // and variant and the scancode layout; each layout is checked against what `ir-ctl -S`
-// sends (tests/tst_protocol_table.cpp).
+// sends, or where ir-ctl has no encoder (xmp, rcmm), against the kernel decoder's reading
+// of our frames (tests/tst_protocol_table.cpp).
 struct Row {
     const char *name;
     const char *irp;
@@ -37,6 +38,8 @@ const Row rows[] = {
     {"NECx1", "{38.4k,564}<1,-1|1,-3>(8,-8,D:8,S:8,F:8,~F:8,1,^108m,(8,-8,D:1,1,^108m)*)[D:0..255,S:0..255=255-D,F:0..255]",
      "", "", "", "", "", ""},
     {"48-NEC1", "{38.4k,564}<1,-1|1,-3>(16,-8,D:8,S:8,F:8,~F:8,E:8,~E:8,1,^108m,(16,-4,1,^108m)*)[D:0..255,S:0..255=255-D,F:0..255,E:0..255]",
+     "", "", "", "", "", ""},
+    {"48-NEC2", "{38.4k,564}<1,-1|1,-3>(16,-8,D:8,S:8,F:8,~F:8,E:8,~E:8,1,^108m)*[D:0..255,S:0..255=255-D,F:0..255,E:0..255]",
      "", "", "", "", "", ""},
     {"Pioneer", "{40k,564}<1,-1|1,-3>(16,-8,D:8,S:8,F:8,~F:8,1,^108m)*[D:0..255,S:0..255=255-D,F:0..255]",
      "", "", "", "", "", ""},
@@ -82,12 +85,17 @@ const Row rows[] = {
     // IrpTransmogrifier's "Replay".
     {"RC6-6-24", "{36k,444,msb}<-1,1|1,-1>(6,-2,1:1,6:3,<-2,2|2,-2>(T:1),D:8,S:8,F:8,-100m)*[D:0..255,S:0..255,F:0..255,T@:0..1=0]",
      "", "rc6_6a_24", "rc-6", "rc-6-6a-24", "D<<16|S<<8|F", ""},
+    // RC6-M-32 in mode 6: the kernel's rc-6-6a-32, for vendors other than MCE's 0x800f.
+    {"RC6-6-32", "{36k,444,msb}<-1,1|1,-1>((6,-2,1:1,6:3,<-2,2|2,-2>(T:1),OEM1:8,OEM2:8,D:8,F:8,^107m)*,T=1-T)[OEM1:0..255,OEM2:0..255,D:0..255,F:0..255,T@:0..1=0]",
+     "", "rc6_6a_32", "rc-6", "rc-6-6a-32", "OEM1<<24|OEM2<<16|D<<8|F", "OEM1=vendor OEM2=vendor2"},
     {"RC6-M-32", "{36k,444,msb}<-1,1|1,-1>((6,-2,1:1,M:3,<-2,2|2,-2>(T:1),OEM1:8,OEM2:8,D:8,F:8,^107m)*,T=1-T)[OEM1:0..255,OEM2:0..255,D:0..255,F:0..255,M:0..7,T@:0..1=0]",
      "", "", "", "", "", "M=mode OEM1=vendor OEM2=vendor2"},
     // RC6 mode 6 with vendor 128 and the toggle in the data, as Windows Media Center
-    // remotes send it.
-    {"MCE", "{36k,444,msb}<-1,1|1,-1>((6,-2,1:1,6:3,-2,2,OEM1:8,S:8,T:1,D:7,F:8,^107m)*,T=1-T){OEM1=128}[D:0..127,S:0..255,F:0..255,T@:0..1=0]",
-     "", "rc6_mce", "rc-6", "rc-6-mce", "OEM1<<24|S<<16|T<<15|D<<8|F", ""},
+    // remotes send it. S is held to 15, Microsoft's 0x800f that the kernel's rc-6-mce
+    // stands for; other vendors are RC6-6-32. The kernel reports T as the key's toggle,
+    // not in the scancode.
+    {"MCE", "{36k,444,msb}<-1,1|1,-1>((6,-2,1:1,6:3,-2,2,OEM1:8,S:8,T:1,D:7,F:8,^107m)*,T=1-T){OEM1=128}[D:0..127,S:15..15=15,F:0..255,T@:0..1=0]",
+     "", "rc6_mce", "rc-6", "rc-6-mce", "OEM1<<24|S<<16|D<<8|F", ""},
 
     // The Kaseikyo family: 48 bits after two vendor bytes.
     {"Panasonic", "{37k,432}<1,-1|1,-3>(8,-4,2:8,32:8,D:8,S:8,F:8,(D^S^F):8,1,-173)*[D:0..255,S:0..255,F:0..255]",
@@ -158,6 +166,70 @@ const Row rows[] = {
     {"TDC-38", "{38k,315,msb}<-1,1|1,-1>(1,-1,D:5,S:5,F:7,-89m)*[D:0..31,S:0..31,F:0..127]",
      "", "", "", "", "", ""},
     {"NRC17", "{500,38k,25%}<-1,1|1,-1>(1,-5,1:1,254:8,255:8,-28,(1,-5,1:1,F:8,D:8,-220)*,1,-5,1:1,254:8,255:8,-200)[D:0..255,F:0..255]",
+     "", "", "", "", "", ""},
+
+    // XMP: a nibble a symbol, two half frames with a checksum nibble each, T 0 in the first
+    // frame and 8 in repeats. IrpTransmogrifier writes that toggle as the variation
+    // [T=0][T=8]; here it is an assignment before the repeated frame and one at its end.
+    // The kernel's xmp reads F as 16 bits (XMP-1 and XMP-2 alike) and only T=0 frames.
+    {"XMP", "{38k,136,msb}<210u,-760u|210u,-896u|210u,-1032u|210u,-1168u|210u,-1304u|210u,-1449u|210u,-1576u|210u,-1712u|210u,-1848u|210u,-1984u|210u,-2120u|210u,-2256u|210u,-2392u|210u,-2528u|210u,-2664u|210u,-2800u>"
+            "(T=0,(S:4:4,C1:4,S:4,15:4,OEM:8,D:8,210u,-13.8m,S:4:4,C2:4,T:4,S:4,F:16,210u,-80.4m,T=8)+)"
+            "{C1=-(S+S::4+15+OEM+OEM::4+D+D::4),C2=-(S+S::4+T+F+F::4+F::8+F::12)}[F:0..65535,D:0..255,S:0..255,OEM:0..255=68]",
+     "", "xmp", "xmp", "", "D<<24|S<<16|F", "OEM=vendor"},
+    // XMP with the command's low byte 0; IrpTransmogrifier sends (F*256):16, written here
+    // as F:8,0:8 so that F is read back.
+    {"XMP-1", "{38k,136,msb}<210u,-760u|210u,-896u|210u,-1032u|210u,-1168u|210u,-1304u|210u,-1449u|210u,-1576u|210u,-1712u|210u,-1848u|210u,-1984u|210u,-2120u|210u,-2256u|210u,-2392u|210u,-2528u|210u,-2664u|210u,-2800u>"
+              "(T=0,(S:4:4,C1:4,S:4,15:4,OEM:8,D:8,210u,-13.8m,S:4:4,C2:4,T:4,S:4,F:8,0:8,210u,-80.4m,T=8)+)"
+              "{C1=-(S+S::4+15+OEM+OEM::4+D+D::4),C2=-(S+S::4+T+256*F+16*F+F+F::4)}[D:0..255,S:0..255,F:0..255,OEM:0..255=68]",
+     "", "xmp", "xmp", "", "D<<24|S<<16|F<<8", "OEM=vendor"},
+    {"XMP-2", "{38k,136,msb}<210u,-760u|210u,-896u|210u,-1032u|210u,-1168u|210u,-1304u|210u,-1449u|210u,-1576u|210u,-1712u|210u,-1848u|210u,-1984u|210u,-2120u|210u,-2256u|210u,-2392u|210u,-2528u|210u,-2664u|210u,-2800u>"
+              "(T=0,(S:4:4,C1:4,S:4,15:4,OEM:8,D:8,210u,-13.8m,S:4:4,C2:4,T:4,S:4,F:16,210u,-80.4m,T=8)+)"
+              "{C1=-(S+S::4+15+OEM+OEM::4+D+D::4),C2=-(S+S::4+T+F+F::4+F::8+F::12)}[D:0..255,S:0..255,F:0..255,OEM:0..255=68]",
+     "", "xmp", "xmp", "", "D<<24|S<<16|F", "OEM=vendor"},
+
+    // RC-MM (Philips): two bits a space after a short mark. IrpTransmogrifier's Nokia
+    // entries are its 12, 24 and 32 bit forms, which the kernel reads as the bits sent; in
+    // 32 bits it takes bit 15 as a toggle out of the scancode unless bits 19 and 18 are set.
+    {"Nokia12", "{36k,1p,msb}<6,-10|6,-16|6,-22|6,-28>(15,-10,D:4,F:8,6,^100m)*[D:0..15,F:0..255]",
+     "", "rcmm12", "rc-mm", "rc-mm-12", "D<<8|F", ""},
+    {"Nokia", "{36k,1p,msb}<6,-10|6,-16|6,-22|6,-28>(15,-10,D:8,S:8,F:8,6,^100m)*[D:0..255,S:0..255,F:0..255]",
+     "", "rcmm24", "rc-mm", "rc-mm-24", "D<<16|S<<8|F", ""},
+    {"Nokia32", "{36k,1p,msb}<6,-10|6,-16|6,-22|6,-28>((15,-10,D:8,S:8,T:1,X:7,F:8,6,^100m)*,T=1-T)[D:0..255,S:0..255,F:0..255,T@:0..1=0,X:0..127]",
+     "", "rcmm32", "rc-mm", "rc-mm-32", "D<<24|S<<16|(T*(S:2:2==3))<<15|X<<8|F", "X=system"},
+
+    // Four symbols of two bits; DirecTV's lead-in mark is 10 units in the first frame and
+    // 5 in repeats (IrpTransmogrifier's variation [10][5], written as a named duration).
+    {"DirecTV", "{38k,600,msb}<1,-1|1,-2|2,-1|2,-2>(L=10,(L,-2,D:4,F:8,C:4,1,-50,L=5)+){C=7*(F:2:6)+5*(F:2:4)+3*(F:2:2)+(F:2)}[D:0..15,F:0..255]",
+     "", "", "", "", "", ""},
+    {"Epson", "{38.4k,577}<2,-1|1,-2|1,-1|2,-2>((4,-1,D:8,T1:2,OBC:6,T2:2,S:8,1,-75m)*,(4,-1,D:8,~F1:2,OBC:6,~F2:2,S:8,1,-250m))[D:0..255,S:0..255,OBC:0..63,T1:0..3,T2:0..3,F1:0..3,F2:0..3]",
+     "", "", "", "", "", "OBC=command"},
+    {"Xiaomi", "{36k,290,msb}<2,-2|2,-3|2,-4|2,-5>(1000u,-2,D:8,F:8,C:4,2,^30m)*{C=(D:4:4^D:4^F:4:4^F:4)}[D:0..255,F:0..255]",
+     "", "", "", "", "", ""},
+    // B&O at 455 kHz: a gap of 2 units repeats the bit before, 1 unit is a 0 and 3 a 1;
+    // the symbols' assignments carry that from bit to bit.
+    {"B&O", "{455k,3125,msb}<200u,-zeroGap,zeroGap=2,oneGap=3|200u,-oneGap,zeroGap=1,oneGap=2>(200u,-1,200u,-1,200u,-5,D:9,F:8,200u,-4,200u,-100m){zeroGap=1,oneGap=3}[D:0..511,F:0..255]",
+     "", "", "", "", "", ""},
+    // Zenith sends F in D bits, each as two symbols (01 for 0, 10 for 1), after a start of
+    // one or two pulses (S). IrpTransmogrifier cannot read back a width that is a field, so
+    // each width has its own entry, with the bit pairs written out as one bit spec.
+    {"Zenith5", "{40k,520,msb}<1,-10|1,-1,1,-8>(S:1,<1,-10,1,-1,1,-8|1,-1,1,-8,1,-10>(F:5),-90m)*[S:0..1,F:0..31]",
+     "", "", "", "", "", "S=start"},
+    {"Zenith6", "{40k,520,msb}<1,-10|1,-1,1,-8>(S:1,<1,-10,1,-1,1,-8|1,-1,1,-8,1,-10>(F:6),-90m)*[S:0..1,F:0..63]",
+     "", "", "", "", "", "S=start"},
+    {"Zenith7", "{40k,520,msb}<1,-10|1,-1,1,-8>(S:1,<1,-10,1,-1,1,-8|1,-1,1,-8,1,-10>(F:7),-90m)*[S:0..1,F:0..127]",
+     "", "", "", "", "", "S=start"},
+    {"Zenith8", "{40k,520,msb}<1,-10|1,-1,1,-8>(S:1,<1,-10,1,-1,1,-8|1,-1,1,-8,1,-10>(F:8),-90m)*[S:0..1,F:0..255]",
+     "", "", "", "", "", "S=start"},
+    // No IrpProtocols notation: written from the protocol's description. Symphony air
+    // coolers: no header, 12 bits msb first, a 1 a long mark and a short space, sent at least
+    // four times 6.6 ms apart; the carrier is not described, 38 kHz is taken.
+    {"Symphony", "{38k,msb}<400u,-1250u|1250u,-400u>(F:12,-6.6m)4+[F:0..4095]",
+     "", "", "", "", "", ""},
+    // No IrpProtocols notation: written from the description of WowWee toys, a 6.7 ms mark
+    // and 8 bits, each a space (833 µs for 0, 3333 µs for 1) closed by an 833 µs mark. The
+    // bit order, carrier and gap between frames are not described: msb first, 38 kHz and
+    // 50 ms are taken.
+    {"WowWee", "{38k,msb}<-833u,833u|-3333u,833u>(6700u,F:8,-50m)*[F:0..255]",
      "", "", "", "", "", ""},
 };
 // clang-format on

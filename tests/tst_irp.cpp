@@ -1,4 +1,5 @@
 #include "irp/irp.h"
+#include "receiver_view.h"
 
 #include <QTest>
 
@@ -12,7 +13,8 @@ namespace {
 using Durations = std::vector<double>;
 
 // The protocols as published in IRP notation, with the parameter ranges that go with
-// them; the last one is made up to exercise symbols carrying two bits each.
+// them; the last three are made up: a check waiting for a field read after it, across an
+// assignment, and symbols carrying two and four bits each.
 struct Published {
     const char *name;
     const char *irp;
@@ -51,7 +53,17 @@ const Published protocols[] = {
     {"Dyson", "{38k,780}<1,-1|1,-2>(3,-1,D:7,F:6,T:-2,1,-100m,(3,-1,1:1,1,-60m)*)[D:0..127,F:0..63,T:0..3]"},
     {"RC6-6-20", "{36k,444,msb}<-1,1|1,-1>(6,-2,1:1,6:3,<-2,2|2,-2>(T:1),D:8,S:4,F:8,^107m)*"
                  "[D:0..255,S:0..15,F:0..255,T@:0..1=0]"},
+    // Each gap depends on the bit before: the symbols' assignments change the names it reads.
+    {"B&O", "{455k,3125,msb}<200u,-zeroGap,zeroGap=2,oneGap=3|200u,-oneGap,zeroGap=1,oneGap=2>"
+            "(200u,-1,200u,-1,200u,-5,D:9,F:8,200u,-4,200u,-100m){zeroGap=1,oneGap=3}[D:0..511,F:0..255]"},
+    // C is checked once D is read, as it was sent: with T before the frame's end sets it.
+    {"check across an assignment",
+     "{38k,500,msb}<1,-1|1,-3>(T=0,(16,-8,C:4,D:4,T:1,1,-20m,T=1)+){C=D+5*T}[D:0..15]"},
     {"two bits a symbol", "{38k,300,msb}<1,-1|1,-3|1,-6|1,-10>(6,-6,D:8,F:6,1,^40m)*[D:0..255,F:0..63]"},
+    {"four bits a symbol", "{38k,136,msb}<210u,-760u|210u,-896u|210u,-1032u|210u,-1168u|210u,-1304u|"
+                           "210u,-1449u|210u,-1576u|210u,-1712u|210u,-1848u|210u,-1984u|210u,-2120u|"
+                           "210u,-2256u|210u,-2392u|210u,-2528u|210u,-2664u|210u,-2800u>"
+                           "(D:8,C:4,F:12,210u,-80m)*{C=-(D+D::4+F+F::4+F::8)}[D:0..255,F:0..4095]"},
 };
 
 Irp::Protocol parsed(const QString &irp)
@@ -97,25 +109,6 @@ Durations times(Durations units, double unitUs)
     for (double &d : units)
         d *= unitUs;
     return units;
-}
-
-// A receiver's view: each duration off by up to ±20 %, marks up to 100 µs longer, the
-// last space cut short or missing.
-Durations disturb(const Durations &signal, std::mt19937 &random)
-{
-    std::uniform_real_distribution<double> factor(0.8, 1.2);
-    std::uniform_real_distribution<double> excess(0, 100);
-    std::uniform_real_distribution<double> cut(0.4, 1.0);
-    Durations out = signal;
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = out[i] * factor(random) + (i % 2 == 0 ? excess(random) : 0);
-    if (out.size() % 2 == 0) {
-        if (random() % 2)
-            out.pop_back();
-        else
-            out.back() *= cut(random);
-    }
-    return out;
 }
 
 QString fieldText(const Irp::Fields &fields)
@@ -199,6 +192,9 @@ void TestIrp::parsesStructure_data()
                                            << 100.0 << true << 25.0 << 2 << 4 << "1+" << 0 << "";
     QTest::newRow("defaults, counted repeat")
         << "<1,-1|1,-3>(1,-1)3" << 38000.0 << 1.0 << false << 0.0 << 2 << 2 << "3" << 0 << "";
+    QTest::newRow("unit in carrier periods, before the carrier")
+        << "{1p,36k,msb}<6,-10|6,-16|6,-22|6,-28>(15,-10,D:4,6,-100m)" << 36000.0 << 1e6 / 36000 << true
+        << 0.0 << 5 << 4 << "1" << 0 << "";
     QTest::newRow("zero carrier, *") << "{0k,10}<1,-1|1,-3>(1,-1)*" << 0.0 << 10.0 << false << 0.0 << 2 << 2
                                      << "0+" << 0 << "";
 }
@@ -233,11 +229,18 @@ void TestIrp::refusesMalformedNotations_data()
     QTest::newRow("empty") << "" << 0 << "a bit spec <...> is expected";
     QTest::newRow("no stream") << "{38k}<1,-1|1,-3>" << 16 << "'(' is expected after the bit spec";
     QTest::newRow("unclosed stream") << "{38k}<1,-1|1,-3>(16,-8,D:8" << 26 << "')' is expected";
-    QTest::newRow("three symbols") << "<1,-1|1,-3|1,-5>(1)" << 16 << "a bit spec has 2 or 4 symbols, not 3";
+    QTest::newRow("three symbols") << "<1,-1|1,-3|1,-5>(1)" << 16
+                                   << "a bit spec has 2, 4, 8 or 16 symbols, not 3";
+    QTest::newRow("assignment before a duration")
+        << "<1,a=2,-1|1,-3>(1)" << 7 << "a bit spec symbol's durations come before its assignments";
+    QTest::newRow("symbol of assignments only")
+        << "<1,-1|a=2>(1)" << 9 << "a bit spec symbol has no duration";
     QTest::newRow("extent in a symbol") << "<1,^1|1,-3>(1)" << 5 << "a bit spec symbol cannot hold an extent";
     QTest::newRow("trailing text") << "<1,-1|1,-3>(1,-1)x" << 17 << "unexpected 'x' after the protocol";
     QTest::newRow("gap without a number") << "<1,-1|1,-3>(1,-,D:8)" << 15 << "a number is expected";
     QTest::newRow("zero unit") << "{38k,0}<1,-1|1,-3>(1)" << 5 << "the time unit must be positive";
+    QTest::newRow("carrier periods, no carrier")
+        << "{0k,2p}<1,-1|1,-3>(1)" << 6 << "a time unit in carrier periods without a carrier";
     QTest::newRow("duty over 100") << "{38k,120%}<1,-1|1,-3>(1)" << 9
                                    << "a duty cycle is between 0 and 100 %";
     QTest::newRow("empty range") << "<1,-1|1,-3>(D:8)[D:5..1]" << 23 << "the range of D is empty";
@@ -384,6 +387,27 @@ void TestIrp::encodesPublishedTimings_data()
     QTest::newRow("two bits a symbol, lsb")
         << "{10}<1,-1|1,-2|1,-3|1,-4>(D:4,1,-20)" << Irp::Fields{{"D", 13}}
         << Durations{10, 20, 10, 40, 10, 200} << Durations{} << Durations{};
+    QTest::newRow("four bits a symbol, msb")
+        << "{10,msb}<1,-1|1,-2|1,-3|1,-4|1,-5|1,-6|1,-7|1,-8|1,-9|1,-10|1,-11|1,-12|1,-13|1,-14|1,-15|1,-16>"
+           "(D:8,1,-20)"
+        << Irp::Fields{{"D", 0x3A}} << Durations{10, 40, 10, 110, 10, 200} << Durations{} << Durations{};
+    QTest::newRow("four bits a symbol, lsb")
+        << "{10}<1,-1|1,-2|1,-3|1,-4|1,-5|1,-6|1,-7|1,-8|1,-9|1,-10|1,-11|1,-12|1,-13|1,-14|1,-15|1,-16>"
+           "(D:8,1,-20)"
+        << Irp::Fields{{"D", 0x3A}} << Durations{10, 110, 10, 40, 10, 200} << Durations{} << Durations{};
+    {
+        // B&O D=1 F=0, bits 0000000010000000 0: the first 0 after the start is one unit of
+        // space, a bit like the one before two units, a 1 after a 0 three, a 0 after a 1 one.
+        Durations frame{200, 3125, 200, 3125, 200, 15625, 200, 3125};
+        for (int i = 0; i < 7; ++i)
+            frame.insert(frame.end(), {200, 6250});
+        frame.insert(frame.end(), {200, 9375, 200, 3125});
+        for (int i = 0; i < 7; ++i)
+            frame.insert(frame.end(), {200, 6250});
+        frame.insert(frame.end(), {200, 12500, 200, 100000});
+        QTest::newRow("B&O") << QString::fromLatin1(protocols[21].irp) << Irp::Fields{{"D", 1}, {"F", 0}}
+                             << frame << Durations{} << Durations{};
+    }
     QTest::newRow("reversed width") << "{10}<1,-1|1,-3>(T:-2,1,-20)" << Irp::Fields{{"T", 1}}
                                     << Durations{10, 10, 10, 30, 10, 200} << Durations{} << Durations{};
     QTest::newRow("units u m p, leading gap dropped")
@@ -464,10 +488,12 @@ void TestIrp::decodesWhatItEncodes()
         const Irp::EncodeResult once = Irp::encode(protocol, fields, 0);
         QVERIFY2(once.ok(), qPrintable(once.error));
         const bool hasIntro = !once.encoding->intro.empty();
-        const int repeats = int(random() % 3) + (hasIntro ? 0 : 1);
+        // A frame sent once (B&O) has nothing to repeat.
+        const int repeats = once.encoding->repeat.empty() ? 0 : int(random() % 3) + (hasIntro ? 0 : 1);
         const Irp::EncodeResult sent = Irp::encode(protocol, fields, repeats);
         QVERIFY2(sent.ok(), qPrintable(sent.error));
-        const Durations received = disturb(sent.encoding->signal, random);
+        const Durations received =
+            ReceiverView::disturb(sent.encoding->signal, random, ReceiverView::share(protocol));
         const Irp::DecodeResult read = Irp::decode(protocol, received);
         const QByteArray context =
             fieldText(fields).toUtf8() + ", " + QByteArray::number(repeats) + " repeats";
