@@ -185,6 +185,16 @@ std::optional<QString> failure(const Check &check, const std::vector<quint8> &by
     return std::nullopt;
 }
 
+int wrongBytes(const Check &check, const std::vector<quint8> &bytes, const std::vector<int> &sections)
+{
+    int count = 0;
+    for (const auto &[offset, length] : scopes(check, bytes, sections)) {
+        for (const Expectation &e : expectations(check, bytes, offset, length))
+            count += (bytes[e.index] & e.mask) != e.value;
+    }
+    return count;
+}
+
 void fix(const Check &check, std::vector<quint8> &bytes, const std::vector<int> &sections)
 {
     for (const auto &[offset, length] : scopes(check, bytes, sections)) {

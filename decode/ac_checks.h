@@ -56,6 +56,9 @@ QString ruleName(const Check &check);
 std::optional<QString> failure(const Check &check, const std::vector<quint8> &bytes,
                                const std::vector<int> &sections);
 
+// How many bytes (or nibbles) the check finds wrong: 0 when the bytes pass.
+int wrongBytes(const Check &check, const std::vector<quint8> &bytes, const std::vector<int> &sections);
+
 // Sets the bytes the check covers so that it passes.
 void fix(const Check &check, std::vector<quint8> &bytes, const std::vector<int> &sections);
 

@@ -11,8 +11,9 @@ namespace Internal {
 
 namespace {
 
-// The most sections a family's frame has, so the most segments joined into one frame.
-constexpr size_t MaxSections = 3;
+// The most segments one frame can take: three sections, each split once more where a
+// header's space is as long as a gap between frames (Samsung AC's is 8.9 ms).
+constexpr size_t MaxSegments = 6;
 
 // A space between sections is longer than the longest bit's by this factor, at least this
 // part of the family's own gap and at most that many times it: two frames sent further
@@ -21,10 +22,37 @@ constexpr double GapOverOneSpace = 1.5;
 constexpr double GapPartOfNominal = 0.5;
 constexpr double GapTimesNominal = 3;
 
+size_t durationCount(const AcLayout &layout)
+{
+    size_t count = layout.sections.size() - 1;
+    for (const AcSection &section : layout.sections)
+        count += (section.header ? 2 : 0) + 2 * size_t(section.bytes * 8 + section.fixedBits) + 1;
+    return count;
+}
+
+// Whether some family sends frames of that many durations, checked before joining
+// segments: a generic frame can hold millions.
+bool someLayoutHas(size_t durations)
+{
+    for (const AcFamily &family : acFamilies()) {
+        for (const AcLayout &layout : family.layouts) {
+            if (durationCount(layout) == durations)
+                return true;
+        }
+    }
+    return false;
+}
+
 // The durations of count segments from first on, with the gaps between them as spaces;
-// false when a segment ends without a space (the end of a signal).
+// false when a segment ends without a space (the end of a signal), or when no family
+// sends frames that long.
 bool joinSegments(const std::vector<Segment> &segments, size_t first, size_t count, std::vector<double> &out)
 {
+    size_t total = count - 1;
+    for (size_t k = first; k < first + count; ++k)
+        total += segments[k].durations.size();
+    if (!someLayoutHas(total))
+        return false;
     out.clear();
     for (size_t k = first; k < first + count; ++k) {
         out.insert(out.end(), segments[k].durations.begin(), segments[k].durations.end());
@@ -35,14 +63,6 @@ bool joinSegments(const std::vector<Segment> &segments, size_t first, size_t cou
         }
     }
     return true;
-}
-
-size_t durationCount(const AcLayout &layout)
-{
-    size_t count = layout.sections.size() - 1;
-    for (const AcSection &section : layout.sections)
-        count += (section.header ? 2 : 0) + 2 * size_t(section.bytes * 8 + section.fixedBits) + 1;
-    return count;
 }
 
 struct Reading {
@@ -134,29 +154,41 @@ std::optional<Reading> readLayout(const AcFamily &family, const AcLayout &layout
     return reading;
 }
 
-// The first check the bytes fail, named when the layout has several.
-std::optional<QString> firstFailure(const AcLayout &layout, const std::vector<quint8> &bytes)
-{
-    const std::vector<int> sectionBytes = layout.sectionBytes();
-    for (const AcChecks::Check &check : layout.checks) {
-        if (std::optional<QString> failure = AcChecks::failure(check, bytes, sectionBytes))
-            return layout.checks.size() > 1 ? AcChecks::ruleName(check) + QStringLiteral(": ") + *failure
-                                            : *failure;
-    }
-    return std::nullopt;
-}
-
 struct Candidate {
     const AcFamily *family = nullptr;
     const AcLayout *layout = nullptr;
     Reading reading;
+    // The first check the bytes fail, named when the layout has several, and how many
+    // bytes the checks find wrong in all.
     std::optional<QString> failure;
+    int wrongBytes = 0;
 };
 
+void check(Candidate &candidate)
+{
+    const AcLayout &layout = *candidate.layout;
+    const std::vector<quint8> &bytes = candidate.reading.bytes;
+    const std::vector<int> sectionBytes = layout.sectionBytes();
+    for (const AcChecks::Check &check : layout.checks) {
+        const std::optional<QString> failure = AcChecks::failure(check, bytes, sectionBytes);
+        if (!failure)
+            continue;
+        candidate.wrongBytes += AcChecks::wrongBytes(check, bytes, sectionBytes);
+        if (!candidate.failure)
+            candidate.failure = layout.checks.size() > 1
+                                    ? AcChecks::ruleName(check) + QStringLiteral(": ") + *failure
+                                    : *failure;
+    }
+}
+
+// A family whose checks pass beats one whose checks fail, and of two that both fail, the
+// one with fewer wrong bytes is the likelier sender (a bit lost in a Midea frame leaves
+// one byte wrong, while Coolix's checks find most of its bytes wrong); then the timings
+// decide.
 bool better(const Candidate &a, const Candidate &b)
 {
-    if (a.failure.has_value() != b.failure.has_value())
-        return !a.failure;
+    if (a.wrongBytes != b.wrongBytes)
+        return a.wrongBytes < b.wrongBytes;
     return a.reading.misfit < b.reading.misfit;
 }
 
@@ -194,7 +226,7 @@ std::optional<AcDecoded> decodeAcFamily(const std::vector<Segment> &segments, si
 {
     std::vector<double> durations;
     // The longest run that reads as one frame wins: a frame's sections belong together.
-    for (size_t count = std::min(MaxSections, segments.size() - first); count >= 1; --count) {
+    for (size_t count = std::min(MaxSegments, segments.size() - first); count >= 1; --count) {
         if (!joinSegments(segments, first, count, durations))
             continue;
         std::optional<Candidate> best;
@@ -205,7 +237,7 @@ std::optional<AcDecoded> decodeAcFamily(const std::vector<Segment> &segments, si
                 if (!reading)
                     continue;
                 Candidate candidate{&family, &layout, std::move(*reading), std::nullopt};
-                candidate.failure = firstFailure(layout, candidate.reading.bytes);
+                check(candidate);
                 if (!best || better(candidate, *best))
                     best = std::move(candidate);
             }

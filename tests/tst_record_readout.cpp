@@ -1,5 +1,6 @@
 #include "readout/record_readout.h"
 #include "signal/pulse_record.h"
+#include "signal/record_text.h"
 
 #include <QtTest>
 
@@ -13,6 +14,7 @@ private slots:
     void pointerOnAPulse();
     void cursorReadsAPulseAtItsStart();
     void invalidRecordSaysWhyFirst();
+    void airConditionerShowsItsBytesAndCheck();
     void rulerSteps_data();
     void rulerSteps();
 };
@@ -110,6 +112,19 @@ void TestRecordReadout::invalidRecordSaysWhyFirst()
     const auto overflow = RecordReadout::analyse(" 32778 ", 20.0, QStringLiteral("Integer overflow"));
     QCOMPARE(RecordReadout::describe(overflow).first(),
              QStringLiteral("Not a valid record: Integer overflow"));
+}
+
+// An air conditioner's frame shows its check with the decoding and its bytes on a line
+// of their own.
+void TestRecordReadout::airConditionerShowsItsBytesAndCheck()
+{
+    std::vector<double> frame =
+        IrDecode::encodeAcFrame(QStringLiteral("Coolix"), {0xB2, 0x4D, 0x1F, 0xE0, 0xD8, 0x27});
+    const QByteArray record = PulseRecord::recordFromDurations(frame, IrDecode::DefaultUnitUs);
+    const QStringList lines =
+        RecordReadout::describe(RecordReadout::analyse(record, IrDecode::DefaultUnitUs, std::nullopt));
+    QCOMPARE(lines.mid(0, 2), QStringList({QStringLiteral("Coolix · 48 bits · inverted pairs ✓"),
+                                           QStringLiteral("Coolix bytes B2 4D 1F E0 D8 27")}));
 }
 
 void TestRecordReadout::rulerSteps_data()
