@@ -15,6 +15,13 @@ namespace {
 // header's space is as long as a gap between frames (Samsung AC's is 8.9 ms).
 constexpr size_t MaxSegments = 6;
 
+// A frame whose checks fail is taken for a family's only when its timings are the
+// family's own, not merely within tolerance: each header's mark + space within this
+// ratio, and the bits' mark + space sums within this root mean square ratio. Other
+// frames of pulse-distance bits keep their generic decoding.
+constexpr double FailedHeaderRatio = 0.12;
+constexpr double FailedBitRatio = 0.08;
+
 // A space between sections is longer than the longest bit's by this factor, at least this
 // part of the family's own gap and at most that many times it: two frames sent further
 // apart are two presses, not one frame's sections.
@@ -73,6 +80,9 @@ struct Reading {
     // How far the mark + space sums lie from the family's, as a mean squared ratio: the
     // closer family wins where lengths and checks cannot tell two apart.
     double misfit = 0;
+    // The same for the bits alone, and the largest ratio of a header's.
+    double bitMisfit = 0;
+    double headerOff = 0;
 };
 
 quint64 valueOf(const Bits &bits, size_t first, int count, bool msbFirst)
@@ -95,6 +105,7 @@ std::optional<Reading> readLayout(const AcFamily &family, const AcLayout &layout
     std::vector<double> nominal;
     nominal.reserve(d.size());
     std::vector<size_t> pairStarts;
+    std::vector<size_t> headerStarts;
     Reading reading;
     size_t at = 0;
     double t = startUs;
@@ -106,7 +117,7 @@ std::optional<Reading> readLayout(const AcFamily &family, const AcLayout &layout
         const AcSection &section = layout.sections[s];
         if (section.header) {
             reading.fieldSpans.push_back({t, t + d[at] + d[at + 1], QStringLiteral("header"), 0, 0});
-            pairStarts.push_back(at);
+            headerStarts.push_back(at);
             pass(family.headerMarkUs);
             pass(family.headerSpaceUs);
         }
@@ -145,12 +156,19 @@ std::optional<Reading> readLayout(const AcFamily &family, const AcLayout &layout
         return std::nullopt;
     if (!fitsNominal(d, nominal, 2))
         return std::nullopt;
-    for (const size_t pair : pairStarts) {
+    const auto off = [&](size_t pair) {
         const double expected = nominal[pair] + nominal[pair + 1];
-        const double ratio = (d[pair] + d[pair + 1] - expected) / expected;
-        reading.misfit += ratio * ratio;
+        return (d[pair] + d[pair + 1] - expected) / expected;
+    };
+    for (const size_t pair : pairStarts)
+        reading.bitMisfit += off(pair) * off(pair);
+    reading.misfit = reading.bitMisfit;
+    for (const size_t pair : headerStarts) {
+        reading.misfit += off(pair) * off(pair);
+        reading.headerOff = std::max(reading.headerOff, std::abs(off(pair)));
     }
-    reading.misfit /= double(pairStarts.size());
+    reading.misfit /= double(pairStarts.size() + headerStarts.size());
+    reading.bitMisfit /= double(pairStarts.size());
     return reading;
 }
 
@@ -238,6 +256,10 @@ std::optional<AcDecoded> decodeAcFamily(const std::vector<Segment> &segments, si
                     continue;
                 Candidate candidate{&family, &layout, std::move(*reading), std::nullopt};
                 check(candidate);
+                if (candidate.failure
+                    && (candidate.reading.headerOff > FailedHeaderRatio
+                        || candidate.reading.bitMisfit > FailedBitRatio * FailedBitRatio))
+                    continue;
                 if (!best || better(candidate, *best))
                     best = std::move(candidate);
             }

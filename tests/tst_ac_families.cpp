@@ -237,7 +237,8 @@ void TestAcFamilies::randomStatesSurviveTheReceiver()
 }
 
 // Frames no family's layout fits keep the decoding they had: a Coolix frame a byte short
-// reads as bits, and a known protocol at a family's timings stays that protocol.
+// reads as bits, so does a frame of a family's length whose timings and check are both
+// off, and a known protocol at a family's timings stays that protocol.
 void TestAcFamilies::framesOfOtherShapesStayAsTheyWere()
 {
     std::mt19937 random(7);
@@ -247,6 +248,19 @@ void TestAcFamilies::framesOfOtherShapesStayAsTheyWere()
     const std::vector<Frame> frames = decodeRecord(received(short40, random), DefaultUnitUs).frames;
     QCOMPARE(frames.size(), size_t(1));
     QCOMPARE(describe(frames.front()), QStringLiteral("PulseDistance · 40 bits · B24D1FE0D8"));
+
+    // A fifth slower, a Coolix state still shows as Coolix while its check passes; with
+    // its check failing too, nothing says it is Coolix's and it keeps its bits.
+    std::vector<quint8> damaged = coolix;
+    damaged[5] ^= 0x10;
+    const auto slower = [&](const std::vector<quint8> &state) {
+        std::vector<double> us = idealFrame(published(QStringLiteral("Coolix")), state);
+        for (double &duration : us)
+            duration *= 1.2;
+        return describe(decodeRecord(received(us, random), DefaultUnitUs).frames.at(0));
+    };
+    QCOMPARE(slower(coolix), QStringLiteral("Coolix · 48 bits · inverted pairs ✓"));
+    QCOMPARE(slower(damaged), QStringLiteral("PulseDistance · 48 bits · B24D1FE0D837"));
 
     // NEC's header and bits are Electra's and Gree's within tolerance, but 32 bits are
     // no family's length.
