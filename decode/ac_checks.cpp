@@ -133,7 +133,8 @@ QString ruleName(const Check &check)
         name = QStringLiteral("byte sum");
         break;
     case Kind::NegatedSum:
-        name = QStringLiteral("negated sum");
+        name = check.constant ? hexByte(check.constant, 0xFF) + QStringLiteral(" minus sum")
+                              : QStringLiteral("negated sum");
         break;
     case Kind::Xor:
         name = QStringLiteral("xor");
@@ -157,9 +158,9 @@ QString ruleName(const Check &check)
         name = QStringLiteral("inverted bit count");
         break;
     }
-    const bool withConstant = check.constant != 0
-                              && (check.kind == Kind::ByteSum || check.kind == Kind::NegatedSum
-                                  || check.kind == Kind::Xor || check.kind == Kind::NibbleSum);
+    const bool withConstant =
+        check.constant != 0
+        && (check.kind == Kind::ByteSum || check.kind == Kind::Xor || check.kind == Kind::NibbleSum);
     if (withConstant)
         name += QStringLiteral(" + ") + hexByte(check.constant, 0xFF);
     if (check.perSection)

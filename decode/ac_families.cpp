@@ -51,9 +51,11 @@ std::vector<AcFamily> makeFamilies()
     const std::vector<Check> gree{{Kind::NibbleSum, 0, 6, 7, 10, false}};
     const std::vector<Check> samsung{{Kind::InvertedBitCount, 0, -1, 0, 0, true}};
     // Short frames (commands such as off) end in an inverted pair; long ones (the whole
-    // state) in the negated sum of the bytes after the seven-byte preamble.
+    // state) in the negated sum of the bytes after the seven-byte preamble, or on remotes
+    // that send a byte less, in 0x9B minus the sum of all the others.
     const std::vector<Check> fujitsuShort{invertedPairsFrom(5)};
     const std::vector<Check> fujitsuLong{{Kind::NegatedSum, 7, 14, 15, 0, false}};
+    const std::vector<Check> fujitsuLongLessOne{{Kind::NegatedSum, 0, -2, -1, 0x9B, false}};
     // Every section starts 11 DA 27 00 and ends in the sum of its bytes.
     const std::vector<Check> daikin{sumInLastByte(0, true)};
     // The first section is always 02 20 E0 04 00 00 00 06; the check covers the second.
@@ -81,7 +83,7 @@ std::vector<AcFamily> makeFamilies()
         {QStringLiteral("Samsung AC"),       3000, 8900, 560, 440, 1460, false, 2900,  {},
          {{sections({7, 7}), samsung}, {sections({7, 7, 7}), samsung}}},
         {QStringLiteral("Fujitsu AC"),       3324, 1574, 448, 390, 1182, false, 0,     {0x14, 0x63},
-         {{sections({7}), fujitsuShort}, {sections({16}), fujitsuLong}}},
+         {{sections({7}), fujitsuShort}, {sections({15}), fujitsuLongLessOne}, {sections({16}), fujitsuLong}}},
         {QStringLiteral("Daikin"),           3500, 1700, 430, 430, 1290, false, 29000, {0x11, 0xDA, 0x27, 0x00},
          {{sections({19}), daikin}, {sections({7, 13}), daikin}, {sections({8, 19}), daikin}, {sections({8, 8, 19}), daikin}}},
         {QStringLiteral("Haier"),            3000, 4300, 520, 650, 1650, true,  0,     {},

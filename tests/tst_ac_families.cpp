@@ -53,23 +53,26 @@ const Published &published(const QString &family)
     qFatal("no published timings for %s", qPrintable(family));
 }
 
-// The frame by its published timings, ending with its last mark.
+// The frame by its published timings, ending with its last mark. A family of one
+// section sends as many bytes as it is given.
 std::vector<double> idealFrame(const Published &p, const std::vector<quint8> &bytes)
 {
+    const std::vector<int> sections =
+        p.sections.size() == 1 ? std::vector<int>{int(bytes.size())} : p.sections;
     std::vector<double> us;
     const auto bit = [&](bool one) {
         us.push_back(p.bitMark);
         us.push_back(one ? p.oneSpace : p.zeroSpace);
     };
     size_t next = 0;
-    for (size_t s = 0; s < p.sections.size(); ++s) {
+    for (size_t s = 0; s < sections.size(); ++s) {
         if (s > 0)
             us.push_back(p.gapUs);
         if (s == 0 || p.laterHeaders) {
             us.push_back(p.headerMark);
             us.push_back(p.headerSpace);
         }
-        for (int b = 0; b < p.sections[s]; ++b, ++next) {
+        for (int b = 0; b < sections[s]; ++b, ++next) {
             for (int k = 0; k < 8; ++k)
                 bit(bytes[next] >> (p.msbFirst ? 7 - k : k) & 1);
         }
@@ -116,9 +119,9 @@ void TestAcFamilies::capturesDecodeWithTheirCheck_data()
     QTest::addColumn<QString>("line");
     // The failure once bit 4 of the last byte is flipped.
     QTest::addColumn<QString>("failure");
-    // Coolix, Daikin, Mitsubishi Heavy, Midea, Gree and the first Samsung AC section are
-    // states published from real remotes; the others' check bytes were worked out apart
-    // from this program.
+    // Coolix, Daikin, Mitsubishi Heavy, Midea, Gree, the short Fujitsu AC frame and the
+    // first Samsung AC section are states published from real remotes; the others' check bytes were worked
+    // out apart from this program.
     QTest::newRow("Coolix") << "Coolix" << QByteArray("B24D1FE0D827") << "Coolix · 48 bits · inverted pairs ✓"
                             << "byte 5 is 0x37, not 0x27";
     QTest::newRow("Midea") << "Midea" << QByteArray("A18263FFFF6E5E7D9C000091")
@@ -139,6 +142,13 @@ void TestAcFamilies::capturesDecodeWithTheirCheck_data()
     QTest::newRow("Fujitsu AC") << "Fujitsu AC" << QByteArray("146300101010FE093081040000000042")
                                 << "Fujitsu AC · 128 bits · negated sum ✓"
                                 << "byte 15 is 0x52, not 0x42";
+    QTest::newRow("Fujitsu AC, a byte shorter")
+        << "Fujitsu AC" << QByteArray("1463001010FE093041040000000088")
+        << "Fujitsu AC · 120 bits · 0x9B minus sum ✓"
+        << "byte 14 is 0x98, not 0x88";
+    QTest::newRow("Fujitsu AC, short")
+        << "Fujitsu AC" << QByteArray("14630010107986") << "Fujitsu AC · 56 bits · inverted pairs ✓"
+        << "byte 6 is 0x96, not 0x86";
     QTest::newRow("Daikin") << "Daikin"
                             << QByteArray(
                                    "11DA2700C50000D711DA27004200005411DA2700000C2E00A00000C6030000C18000F6")
