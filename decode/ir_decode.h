@@ -114,7 +114,8 @@ struct Frame {
 QString protocolName(const Frame &frame);
 
 // Splits the train into frames at spaces of 6 ms or more and at its end, and decodes
-// each: a known protocol, else a generic decoding, else "Unknown".
+// each: a known protocol, else an air conditioner family (whose frame may take the next
+// ones too, its sections split by such gaps), else a generic decoding, else "Unknown".
 std::vector<Frame> decodeTrain(const PulseTrain &train);
 
 struct Decoding {
