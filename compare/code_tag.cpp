@@ -45,6 +45,17 @@ Tag tagOf(const std::vector<IrDecode::Frame> &frames)
     if (!frame || frame->protocol == IrDecode::Protocol::Unknown)
         return {QStringLiteral("?"), {}};
     const QString name = IrDecode::protocolName(*frame);
+    if (!frame->bytes.empty()) {
+        // An air conditioner's bytes are its whole state: they name the code.
+        QString hex;
+        for (const quint8 byte : frame->bytes)
+            hex += QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        QString text = QStringLiteral("%1 %2").arg(
+            name, hex.size() > ShownHexDigits ? hex.left(ShownHexDigits) + QChar(0x2026) : hex);
+        if (!frame->valid)
+            text += QLatin1Char('!');
+        return {text, QStringLiteral("%1/%2").arg(name, hex)};
+    }
     const QString generic = shortName(frame->protocol);
     if (!generic.isEmpty()) {
         // The whole payload as hex names the code; the timings found vary from capture

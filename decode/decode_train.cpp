@@ -1,3 +1,4 @@
+#include "decode/ac_families.h"
 #include "decode/bit_coding.h"
 #include "decode/decode_internal.h"
 
@@ -72,7 +73,8 @@ std::vector<Frame> Internal::decodeFrames(const std::vector<Segment> &segments,
 {
     std::vector<Frame> frames;
     Decoded::Half previousHalf = Decoded::Half::Whole;
-    for (const Segment &segment : segments) {
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const Segment &segment = segments[i];
         const Frame *previous = frames.empty() ? nullptr : &frames.back();
         std::optional<Decoded> known = decodeKnown(segment);
         // A repeat frame alone in its record stands for itself: a receiver that ends a
@@ -84,6 +86,15 @@ std::vector<Frame> Internal::decodeFrames(const std::vector<Segment> &segments,
             && previous->protocol == known->frame.protocol)
             checkPair(known->frame, *previous);
         previousHalf = known ? known->half : Decoded::Half::Whole;
+        // An air conditioner's frame may take the next segments too, its sections split by gaps.
+        std::optional<AcDecoded> ac = known ? std::nullopt : decodeAcFamily(segments, i);
+        if (ac) {
+            if (timings)
+                timings->push_back({&segment, {}});
+            frames.push_back(std::move(ac->frame));
+            i += ac->segmentCount - 1;
+            continue;
+        }
         if (timings)
             timings->push_back({&segment, known ? std::move(known->nominal) : std::vector<double>()});
 

@@ -31,6 +31,10 @@ QString describe(const Frame &frame)
     if (frame.protocol == Protocol::Unknown) {
         parts << (frame.pulseCount == 1 ? QStringLiteral("1 pulse")
                                         : QStringLiteral("%1 pulses").arg(frame.pulseCount));
+    } else if (!frame.checkRule.isEmpty()) {
+        // An air conditioner's state is too long for fields: its length and its check.
+        parts << QStringLiteral("%1 bits").arg(frame.bits)
+              << frame.checkRule + (frame.checkPassed ? QStringLiteral(" ✓") : QStringLiteral(" ✗"));
     } else if (isGeneric(frame.protocol)) {
         parts << QStringLiteral("%1 bits").arg(frame.bits) << frame.hexMsb;
     } else if (frame.protocol != Protocol::NecRepeat) {

@@ -101,6 +101,11 @@ struct Frame {
     QString hexMsb;
     // Generic decoders: the header and bit timings they found, in µs, readable.
     QString timings;
+    // An air conditioner family's frame: its bytes as sent, in the family's bit order,
+    // and the family's checks on them ("inverted pairs", "byte sum per section").
+    std::vector<quint8> bytes;
+    QString checkRule;
+    bool checkPassed = false;
     std::vector<Span> bitSpans;
     std::vector<Span> fieldSpans;
 };
@@ -109,7 +114,8 @@ struct Frame {
 QString protocolName(const Frame &frame);
 
 // Splits the train into frames at spaces of 6 ms or more and at its end, and decodes
-// each: a known protocol, else a generic decoding, else "Unknown".
+// each: a known protocol, else an air conditioner family (whose frame may take the next
+// ones too, its sections split by such gaps), else a generic decoding, else "Unknown".
 std::vector<Frame> decodeTrain(const PulseTrain &train);
 
 struct Decoding {
@@ -160,6 +166,17 @@ int minimumFrames(const QString &protocol);
 
 // The names of the protocols encode() knows.
 QStringList knownProtocols();
+
+// The air conditioner families whose frames decode by name: "Coolix", "Midea", "Daikin"...
+QStringList acFamilyNames();
+// The lengths in bytes the family's frames come in; empty for a name no family has.
+std::vector<int> acFrameLengths(const QString &family);
+// The bytes with the family's fixed opening bytes and its checks set, so that they
+// decode with the checks passing; unchanged when the family sends no frame that long.
+std::vector<quint8> validAcBytes(const QString &family, std::vector<quint8> bytes);
+// The family's frame of those bytes by its nominal timings, in µs alternating from a
+// mark and ending with the last mark; empty when the family sends no frame that long.
+std::vector<double> encodeAcFrame(const QString &family, const std::vector<quint8> &bytes);
 
 // The unit (µs per receiver unit) that best fits the nominal timings of the protocol the
 // record decodes as at unitUs; nothing when no frame decodes as a known protocol.

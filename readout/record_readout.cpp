@@ -66,6 +66,18 @@ QString bitAndField(const IrDecode::Decoding &decoding, int trainIndex, double u
     return {};
 }
 
+// "Coolix bytes B2 4D 1F E0 D8 27": an air conditioner's state as its remote sent it,
+// which is what people compare between captures.
+QString bytesText(const IrDecode::Frame &frame)
+{
+    if (frame.bytes.empty())
+        return {};
+    QStringList hex;
+    for (const quint8 byte : frame.bytes)
+        hex << QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    return IrDecode::protocolName(frame) + QStringLiteral(" bytes ") + hex.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 Analysis analyse(const QByteArray &record, double unitUs, std::optional<QString> drawingError)
@@ -161,6 +173,9 @@ QStringList describe(const Analysis &analysis)
         for (const IrDecode::Frame &frame : analysis.decoding.frames) {
             if (!frame.timings.isEmpty() && !lines.contains(frame.timings))
                 lines << frame.timings;
+            const QString bytes = bytesText(frame);
+            if (!bytes.isEmpty() && !lines.contains(bytes))
+                lines << bytes;
         }
         // What the Linux kernel would report, as ir-ctl and keymaps write it.
         for (const IrDecode::Frame &frame : analysis.decoding.frames) {

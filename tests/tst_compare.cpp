@@ -21,6 +21,18 @@ QByteArray encoded(const QString &protocol, const Fields &fields, double scale =
     return recordFromDurations(us, DefaultUnitUs);
 }
 
+// An air conditioner's state as a Coolix remote sends it.
+QByteArray coolix(const std::vector<quint8> &state, double scale = 1.0)
+{
+    std::vector<double> us = encodeAcFrame(QStringLiteral("Coolix"), state);
+    for (double &width : us)
+        width *= scale;
+    return recordFromDurations(us, DefaultUnitUs);
+}
+
+const std::vector<quint8> CoolixCool22{0xB2, 0x4D, 0x1F, 0xE0, 0xD8, 0x27};
+const std::vector<quint8> CoolixCool23{0xB2, 0x4D, 0x1F, 0xE0, 0xC8, 0x37};
+
 Decoding decoded(const QByteArray &record)
 {
     return decodeRecord(record, DefaultUnitUs);
@@ -50,6 +62,9 @@ void TestCompare::tagNamesTheCode_data()
     QTest::newRow("NEC") << encoded("NEC", {{"D", 4}, {"S", 0xfb}, {"F", 8}}) << "NEC 04:08";
     QTest::newRow("SIRC") << encoded("SIRC", {{"F", 0}, {"D", 1}}) << "SIRC 1:0";
     QTest::newRow("generic, long payload cut") << acRecord(AcBits22) << "PD 48b A0A020DF\u2026";
+    QTest::newRow("air conditioner") << coolix(CoolixCool22) << "Coolix B24D1FE0\u2026";
+    QTest::newRow("air conditioner, check failed")
+        << coolix({0xB2, 0x4D, 0x1F, 0xE0, 0xD8, 0x26}) << "Coolix B24D1FE0\u2026!";
     QTest::newRow("noise") << QByteArray(" 32800 40 32790 ") << "?";
     QTest::newRow("empty") << QByteArray() << "?";
 }
@@ -74,6 +89,9 @@ void TestCompare::sameCodeIgnoresTimingAndToggle()
                                   tag(encoded("NEC", {{"D", 4}, {"S", 0xfb}, {"F", 8}}, s))));
         QVERIFY(CodeTag::sameCode(tag(acRecord(AcBits22)), tag(acRecord(AcBits22, s))));
     }
+    // An air conditioner's states are told apart by their bytes, not by family alone.
+    QVERIFY(CodeTag::sameCode(tag(coolix(CoolixCool22)), tag(coolix(CoolixCool22, 1.05))));
+    QVERIFY(!CodeTag::sameCode(tag(coolix(CoolixCool22)), tag(coolix(CoolixCool23))));
     QVERIFY(CodeTag::sameCode(tag(encoded("RC5", {{"T", 0}, {"D", 5}, {"F", 12}})),
                               tag(encoded("RC5", {{"T", 1}, {"D", 5}, {"F", 12}}))));
     QVERIFY(!CodeTag::sameCode(tag(encoded("NEC", {{"D", 4}, {"S", 0xfb}, {"F", 8}})),

@@ -47,6 +47,7 @@ class TestKesmoraIr : public QObject {
 private slots:
     void init();
     void decodesSamplesAsJson();
+    void decodesAirConditionersAsJson();
     void decodesAsText();
     void badLinesAreReportedAndTheRestDecoded();
     void usageErrors_data();
@@ -120,6 +121,40 @@ void TestKesmoraIr::decodesSamplesAsJson()
     // At another unit the times scale.
     const Run scaled = kesmoraIr({"decode", "--json", "--unit", "23.3", first});
     QCOMPARE(jsonLine(scaled.out).value("unit_us").toDouble(), 23.3);
+}
+
+// An air conditioner's frame keeps every key a frame has and adds its family, bytes and
+// check; a failed check says so in both places.
+void TestKesmoraIr::decodesAirConditionersAsJson()
+{
+    const std::vector<quint8> state{0xB2, 0x4D, 0x1F, 0xE0, 0xD8, 0x27};
+    std::vector<quint8> damaged = state;
+    damaged[5] = 0x37;
+    const QByteArray good =
+        PulseRecord::recordFromDurations(IrDecode::encodeAcFrame(QStringLiteral("Coolix"), state), 23.2);
+    const QByteArray bad =
+        PulseRecord::recordFromDurations(IrDecode::encodeAcFrame(QStringLiteral("Coolix"), damaged), 23.2);
+    const Run run = kesmoraIr({"decode", "--json", "-"}, good + '\n' + bad + '\n');
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+
+    const QJsonObject frame = jsonLine(lines[0]).value("frames").toArray().at(0).toObject();
+    QCOMPARE(frame.value("protocol").toString(), QStringLiteral("Coolix"));
+    QCOMPARE(frame.value("family").toString(), QStringLiteral("Coolix"));
+    QCOMPARE(frame.value("bytes").toString(), QStringLiteral("B24D1FE0D827"));
+    QCOMPARE(frame.value("check").toObject(),
+             QJsonObject({{"rule", QStringLiteral("inverted pairs")}, {"passed", true}}));
+    QCOMPARE(frame.value("bits").toInt(), 48);
+    QCOMPARE(frame.value("valid").toBool(), true);
+    QCOMPARE(frame.value("hex_msb").toString(), QStringLiteral("B24D1FE0D827"));
+    for (const char *key : {"fields", "address", "command", "repeat", "start_us", "end_us", "hex_lsb"})
+        QVERIFY2(frame.contains(QLatin1String(key)), key);
+
+    const QJsonObject failed = jsonLine(lines[1]).value("frames").toArray().at(0).toObject();
+    QCOMPARE(failed.value("valid").toBool(), false);
+    QCOMPARE(failed.value("check_failure").toString(), QStringLiteral("byte 5 is 0x37, not 0x27"));
+    QCOMPARE(failed.value("check").toObject().value("passed"), QJsonValue(false));
 }
 
 void TestKesmoraIr::decodesAsText()

@@ -15,6 +15,7 @@ private slots:
     void cursorReadsAPulseAtItsStart();
     void invalidRecordSaysWhyFirst();
     void kernelCodeFollowsTheFrames();
+    void airConditionerShowsItsBytesAndCheck();
     void rulerSteps_data();
     void rulerSteps();
 };
@@ -132,6 +133,19 @@ void TestRecordReadout::kernelCodeFollowsTheFrames()
     QCOMPARE(necx.count(QStringLiteral("Linux kernel: necx 0x041208")), 1);
     const QStringList samsung = lines(IrDecode::Protocol::Samsung32, {{"D", 0x07}, {"S", 0x07}, {"F", 0x02}});
     QVERIFY(!samsung.join(u'\n').contains(QStringLiteral("Linux kernel")));
+}
+
+// An air conditioner's frame shows its check with the decoding and its bytes on a line
+// of their own.
+void TestRecordReadout::airConditionerShowsItsBytesAndCheck()
+{
+    std::vector<double> frame =
+        IrDecode::encodeAcFrame(QStringLiteral("Coolix"), {0xB2, 0x4D, 0x1F, 0xE0, 0xD8, 0x27});
+    const QByteArray record = PulseRecord::recordFromDurations(frame, IrDecode::DefaultUnitUs);
+    const QStringList lines =
+        RecordReadout::describe(RecordReadout::analyse(record, IrDecode::DefaultUnitUs, std::nullopt));
+    QCOMPARE(lines.mid(0, 2), QStringList({QStringLiteral("Coolix · 48 bits · inverted pairs ✓"),
+                                           QStringLiteral("Coolix bytes B2 4D 1F E0 D8 27")}));
 }
 
 void TestRecordReadout::rulerSteps_data()

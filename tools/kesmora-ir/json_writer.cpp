@@ -39,6 +39,14 @@ QByteArray frameJson(const IrDecode::Frame &frame)
     out += ", \"hex_lsb\": " + jsonString(frame.hexLsb) + ", \"hex_msb\": " + jsonString(frame.hexMsb);
     if (!frame.timings.isEmpty())
         out += ", \"timings\": " + jsonString(frame.timings);
+    if (!frame.checkRule.isEmpty()) {
+        QByteArray bytes;
+        for (const quint8 byte : frame.bytes)
+            bytes += QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+        out += ", \"family\": " + jsonString(frame.otherName) + ", \"bytes\": \"" + bytes + '"';
+        out += ", \"check\": {\"rule\": " + jsonString(frame.checkRule)
+               + ", \"passed\": " + QByteArray(frame.checkPassed ? "true" : "false") + '}';
+    }
     if (frame.protocol == IrDecode::Protocol::Unknown)
         out += ", \"pulses\": " + QByteArray::number(frame.pulseCount);
     return out + '}';

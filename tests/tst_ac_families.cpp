@@ -1,0 +1,284 @@
+#include "decode/ir_decode.h"
+#include "signal/record_text.h"
+
+#include <QTest>
+
+#include <random>
+
+using namespace IrDecode;
+
+namespace {
+
+// A family's timings as published, written here apart from the decoder's table so that
+// a slip in either shows: header, bit mark, zero and one spaces in µs, bit order, the
+// bytes of each section, the gap between sections, whether sections after the first
+// have a header, and fixed bits (first bit first) ending the first section.
+struct Published {
+    const char *family;
+    double headerMark, headerSpace, bitMark, zeroSpace, oneSpace;
+    bool msbFirst;
+    std::vector<int> sections;
+    double gapUs;
+    bool laterHeaders;
+    const char *firstSectionTail;
+};
+
+const std::vector<Published> &publishedFamilies()
+{
+    static const std::vector<Published> table{
+        {"Coolix", 4500, 4450, 560, 560, 1680, true, {6}, 0, true, ""},
+        {"Midea", 4500, 4450, 560, 560, 1680, true, {6, 6}, 5200, true, ""},
+        {"Kelon168", 9000, 4500, 560, 600, 1680, false, {6, 8, 7}, 8000, false, ""},
+        {"Gree", 9000, 4500, 620, 540, 1600, false, {4, 4}, 20000, false, "010"},
+        {"TCL112", 3000, 1650, 500, 325, 1050, false, {14}, 0, true, ""},
+        {"Samsung AC", 3000, 8900, 560, 440, 1460, false, {7, 7}, 2900, true, ""},
+        {"Fujitsu AC", 3324, 1574, 448, 390, 1182, false, {16}, 0, true, ""},
+        {"Daikin", 3500, 1700, 430, 430, 1290, false, {8, 8, 19}, 29000, true, ""},
+        {"Haier", 3000, 4300, 520, 650, 1650, true, {14}, 0, true, ""},
+        {"Panasonic AC", 3500, 1750, 435, 435, 1300, false, {8, 19}, 10000, true, ""},
+        {"Sharp AC", 3800, 1900, 470, 500, 1400, false, {13}, 0, true, ""},
+        {"Mitsubishi Heavy", 3200, 1600, 400, 400, 1200, false, {19}, 0, true, ""},
+        {"Toshiba AC", 4400, 4300, 540, 540, 1620, false, {9}, 0, true, ""},
+        {"Electra", 9166, 4470, 646, 547, 1647, false, {13}, 0, true, ""},
+    };
+    return table;
+}
+
+const Published &published(const QString &family)
+{
+    for (const Published &entry : publishedFamilies()) {
+        if (family == QLatin1String(entry.family))
+            return entry;
+    }
+    qFatal("no published timings for %s", qPrintable(family));
+}
+
+// The frame by its published timings, ending with its last mark. A family of one
+// section sends as many bytes as it is given.
+std::vector<double> idealFrame(const Published &p, const std::vector<quint8> &bytes)
+{
+    const std::vector<int> sections =
+        p.sections.size() == 1 ? std::vector<int>{int(bytes.size())} : p.sections;
+    std::vector<double> us;
+    const auto bit = [&](bool one) {
+        us.push_back(p.bitMark);
+        us.push_back(one ? p.oneSpace : p.zeroSpace);
+    };
+    size_t next = 0;
+    for (size_t s = 0; s < sections.size(); ++s) {
+        if (s > 0)
+            us.push_back(p.gapUs);
+        if (s == 0 || p.laterHeaders) {
+            us.push_back(p.headerMark);
+            us.push_back(p.headerSpace);
+        }
+        for (int b = 0; b < sections[s]; ++b, ++next) {
+            for (int k = 0; k < 8; ++k)
+                bit(bytes[next] >> (p.msbFirst ? 7 - k : k) & 1);
+        }
+        for (const char *tail = s == 0 ? p.firstSectionTail : ""; *tail; ++tail)
+            bit(*tail == '1');
+        us.push_back(p.bitMark);
+    }
+    return us;
+}
+
+// What a receiver makes of durations: marks about 60 µs longer, spaces as much shorter,
+// each off by up to ±40 µs more; then whole receiver units, ending after a long gap.
+QByteArray received(std::vector<double> us, std::mt19937 &random)
+{
+    std::uniform_real_distribution<double> jitter(-40, 40);
+    for (size_t i = 0; i < us.size(); ++i)
+        us[i] += (i % 2 == 0 ? 60 : -60) + jitter(random);
+    us.push_back(100000);
+    return PulseRecord::recordFromDurations(us, DefaultUnitUs);
+}
+
+std::vector<quint8> bytesOf(const QByteArray &hex)
+{
+    const QByteArray raw = QByteArray::fromHex(hex);
+    return {raw.begin(), raw.end()};
+}
+
+} // namespace
+
+class TestAcFamilies : public QObject {
+    Q_OBJECT
+
+private slots:
+    void capturesDecodeWithTheirCheck_data();
+    void capturesDecodeWithTheirCheck();
+    void randomStatesSurviveTheReceiver();
+    void framesOfOtherShapesStayAsTheyWere();
+};
+
+void TestAcFamilies::capturesDecodeWithTheirCheck_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("line");
+    // The failure once bit 4 of the last byte is flipped.
+    QTest::addColumn<QString>("failure");
+    // Coolix, Daikin, Mitsubishi Heavy, Midea, Gree, the short Fujitsu AC frame and the
+    // first Samsung AC section are states published from real remotes; the others' check bytes were worked
+    // out apart from this program.
+    QTest::newRow("Coolix") << "Coolix" << QByteArray("B24D1FE0D827") << "Coolix · 48 bits · inverted pairs ✓"
+                            << "byte 5 is 0x37, not 0x27";
+    QTest::newRow("Midea") << "Midea" << QByteArray("A18263FFFF6E5E7D9C000091")
+                           << "Midea · 96 bits · bit-reversed sum + inverted copy ✓"
+                           << "inverted copy: byte 11 is 0x81, not 0x91";
+    QTest::newRow("Kelon168") << "Kelon168" << QByteArray("830604520000010018000000004F003C000000003C")
+                              << "Kelon168 · 168 bits · xor + xor ✓"
+                              << "xor: byte 20 is 0x2C, not 0x3C";
+    QTest::newRow("Gree") << "Gree" << QByteArray("0009205000200050")
+                          << "Gree · 67 bits · nibble sum + 0x0A ✓"
+                          << "byte 7's high nibble is 0x4, not 0x5";
+    QTest::newRow("TCL112") << "TCL112" << QByteArray("23CB2601002403070000000080C3")
+                            << "TCL112 · 112 bits · byte sum ✓"
+                            << "byte 13 is 0xD3, not 0xC3";
+    QTest::newRow("Samsung AC") << "Samsung AC" << QByteArray("02920F000000F00102AF710015F0")
+                                << "Samsung AC · 112 bits · inverted bit count per section ✓"
+                                << "byte 8's high nibble is 0x0, not 0x1";
+    QTest::newRow("Fujitsu AC") << "Fujitsu AC" << QByteArray("146300101010FE093081040000000042")
+                                << "Fujitsu AC · 128 bits · negated sum ✓"
+                                << "byte 15 is 0x52, not 0x42";
+    QTest::newRow("Fujitsu AC, a byte shorter")
+        << "Fujitsu AC" << QByteArray("1463001010FE093041040000000088")
+        << "Fujitsu AC · 120 bits · 0x9B minus sum ✓"
+        << "byte 14 is 0x98, not 0x88";
+    QTest::newRow("Fujitsu AC, short")
+        << "Fujitsu AC" << QByteArray("14630010107986") << "Fujitsu AC · 56 bits · inverted pairs ✓"
+        << "byte 6 is 0x96, not 0x86";
+    QTest::newRow("Daikin") << "Daikin"
+                            << QByteArray(
+                                   "11DA2700C50000D711DA27004200005411DA2700000C2E00A00000C6030000C18000F6")
+                            << "Daikin · 280 bits · byte sum per section ✓"
+                            << "byte 34 is 0xE6, not 0xF6";
+    QTest::newRow("Haier") << "Haier"
+                           << QByteArray("A5820040000000000000000020"
+                                         "87")
+                           << "Haier · 112 bits · byte sum ✓"
+                           << "byte 13 is 0x97, not 0x87";
+    QTest::newRow("Panasonic AC") << "Panasonic AC"
+                                  << QByteArray("0220E004000000060220E00400313280AF0D0006604000810000C0")
+                                  << "Panasonic AC · 216 bits · byte sum + 0xF4 ✓"
+                                  << "byte 26 is 0xD0, not 0xC0";
+    QTest::newRow("Sharp AC") << "Sharp AC" << QByteArray("AA5ACF1000318000F000000181")
+                              << "Sharp AC · 104 bits · nibble xor ✓"
+                              << "byte 12's high nibble is 0x9, not 0x8";
+    QTest::newRow("Mitsubishi Heavy")
+        << "Mitsubishi Heavy" << QByteArray("AD513CE51A0CF305FA00FFC03FC83700FF807F")
+        << "Mitsubishi Heavy · 152 bits · inverted pairs ✓"
+        << "byte 18 is 0x6F, not 0x7F";
+    QTest::newRow("Toshiba AC") << "Toshiba AC" << QByteArray("F20D03FC0150000051")
+                                << "Toshiba AC · 72 bits · inverted pairs + xor ✓"
+                                << "xor: byte 8 is 0x41, not 0x51";
+    QTest::newRow("Electra") << "Electra" << QByteArray("C3877C00A00000002000000086")
+                             << "Electra · 104 bits · byte sum ✓"
+                             << "byte 12 is 0x96, not 0x86";
+}
+
+// A capture of a published state decodes as its family with the check passing; with one
+// bit flipped it still shows the family, and the check failing says where.
+void TestAcFamilies::capturesDecodeWithTheirCheck()
+{
+    QFETCH(QString, family);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, line);
+    QFETCH(QString, failure);
+    std::mt19937 random(uint(qHash(family)));
+    const Published &timings = published(family);
+
+    const std::vector<quint8> state = bytesOf(bytes);
+    const QByteArray record = received(idealFrame(timings, state), random);
+    const Decoding decoding = decodeRecord(record, DefaultUnitUs);
+    QCOMPARE(decoding.frames.size(), size_t(1));
+    const Frame &frame = decoding.frames.front();
+    QCOMPARE(describe(frame), line);
+    QCOMPARE(frame.bytes, state);
+    QVERIFY(frame.valid);
+    // The frame covers every pulse, its sections joined across their gaps.
+    QCOMPARE(frame.firstPulse, 0);
+    QCOMPARE(frame.pulseCount, int(decoding.train.pulses.size()));
+    QCOMPARE(frame.bitSpans.size(), size_t(frame.bits));
+
+    std::vector<quint8> damaged = state;
+    damaged.back() ^= 0x10;
+    const std::vector<Frame> frames =
+        decodeTrain(trainFromRecord(received(idealFrame(timings, damaged), random), DefaultUnitUs));
+    QCOMPARE(frames.size(), size_t(1));
+    QCOMPARE(protocolName(frames.front()), family);
+    QCOMPARE(frames.front().bytes, damaged);
+    QVERIFY(!frames.front().valid);
+    QVERIFY(!frames.front().checkPassed);
+    QCOMPARE(frames.front().checkFailure, failure);
+    QCOMPARE(describe(frames.front()), QString(line).replace(QStringLiteral("✓"), QStringLiteral("✗"))
+                                           + QStringLiteral(" · check failed: ") + failure);
+}
+
+// Random states of every family and length, checks set, sent, disturbed and read back,
+// give the same bytes with the check passing.
+void TestAcFamilies::randomStatesSurviveTheReceiver()
+{
+    std::mt19937 random(20261218);
+    std::uniform_int_distribution<int> byte(0, 255);
+    QCOMPARE(acFamilyNames().size(), qsizetype(publishedFamilies().size()));
+    for (const QString &family : acFamilyNames()) {
+        QVERIFY2(!acFrameLengths(family).empty(), qPrintable(family));
+        for (const int length : acFrameLengths(family)) {
+            for (int i = 0; i < 40; ++i) {
+                std::vector<quint8> state(static_cast<size_t>(length));
+                for (quint8 &b : state)
+                    b = quint8(byte(random));
+                state = validAcBytes(family, state);
+                const std::vector<Frame> frames =
+                    decodeRecord(received(encodeAcFrame(family, state), random), DefaultUnitUs).frames;
+                const QString where = QStringLiteral("%1, %2 bytes").arg(family).arg(length);
+                QVERIFY2(frames.size() == 1, qPrintable(where + ": " + describeFrames(frames).join(" / ")));
+                QVERIFY2(protocolName(frames.front()) == family,
+                         qPrintable(where + ": " + describe(frames.front())));
+                QVERIFY2(frames.front().bytes == state, qPrintable(where));
+                QVERIFY2(frames.front().checkPassed, qPrintable(where + ": " + frames.front().checkFailure));
+            }
+        }
+    }
+    QVERIFY(encodeAcFrame(QStringLiteral("Coolix"), std::vector<quint8>(5)).empty());
+    QVERIFY(encodeAcFrame(QStringLiteral("Nobody"), std::vector<quint8>(6)).empty());
+}
+
+// Frames no family's layout fits keep the decoding they had: a Coolix frame a byte short
+// reads as bits, so does a frame of a family's length whose timings and check are both
+// off, and a known protocol at a family's timings stays that protocol.
+void TestAcFamilies::framesOfOtherShapesStayAsTheyWere()
+{
+    std::mt19937 random(7);
+    const std::vector<quint8> coolix = bytesOf("B24D1FE0D827");
+    std::vector<double> short40 = idealFrame(published(QStringLiteral("Coolix")), coolix);
+    short40.erase(short40.end() - 17, short40.end() - 1);
+    const std::vector<Frame> frames = decodeRecord(received(short40, random), DefaultUnitUs).frames;
+    QCOMPARE(frames.size(), size_t(1));
+    QCOMPARE(describe(frames.front()), QStringLiteral("PulseDistance · 40 bits · B24D1FE0D8"));
+
+    // A fifth slower, a Coolix state still shows as Coolix while its check passes; with
+    // its check failing too, nothing says it is Coolix's and it keeps its bits.
+    std::vector<quint8> damaged = coolix;
+    damaged[5] ^= 0x10;
+    const auto slower = [&](const std::vector<quint8> &state) {
+        std::vector<double> us = idealFrame(published(QStringLiteral("Coolix")), state);
+        for (double &duration : us)
+            duration *= 1.2;
+        return describe(decodeRecord(received(us, random), DefaultUnitUs).frames.at(0));
+    };
+    QCOMPARE(slower(coolix), QStringLiteral("Coolix · 48 bits · inverted pairs ✓"));
+    QCOMPARE(slower(damaged), QStringLiteral("PulseDistance · 48 bits · B24D1FE0D837"));
+
+    // NEC's header and bits are Electra's and Gree's within tolerance, but 32 bits are
+    // no family's length.
+    std::vector<double> necFrame = encode(Protocol::Nec, {{"D", 0x04}, {"F", 0x08}});
+    necFrame.pop_back();
+    const std::vector<Frame> nec = decodeRecord(received(necFrame, random), DefaultUnitUs).frames;
+    QCOMPARE(nec.front().protocol, Protocol::Nec);
+}
+
+QTEST_GUILESS_MAIN(TestAcFamilies)
+#include "tst_ac_families.moc"
