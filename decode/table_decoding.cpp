@@ -31,12 +31,12 @@ namespace {
 const QSet<QString> &handWritten()
 {
     static const QSet<QString> names{
-        QStringLiteral("NEC1"),   QStringLiteral("NEC1-f16"), QStringLiteral("NEC2"),
-        QStringLiteral("NECx1"),  QStringLiteral("Pioneer"),  QStringLiteral("Aiwa"),
-        QStringLiteral("Samsung32"), QStringLiteral("Sony12"), QStringLiteral("Sony15"),
-        QStringLiteral("Sony20"), QStringLiteral("RC5"),      QStringLiteral("RC6"),
+        QStringLiteral("NEC1"),      QStringLiteral("NEC1-f16"), QStringLiteral("NEC2"),
+        QStringLiteral("NECx1"),     QStringLiteral("Pioneer"),  QStringLiteral("Aiwa"),
+        QStringLiteral("Samsung32"), QStringLiteral("Sony12"),   QStringLiteral("Sony15"),
+        QStringLiteral("Sony20"),    QStringLiteral("RC5"),      QStringLiteral("RC6"),
         QStringLiteral("Panasonic"), QStringLiteral("Kaseikyo"), QStringLiteral("JVC"),
-        QStringLiteral("Sharp"),  QStringLiteral("Denon"),    QStringLiteral("RCA"),
+        QStringLiteral("Sharp"),     QStringLiteral("Denon"),    QStringLiteral("RCA"),
         QStringLiteral("RCA-38"),
     };
     return names;
@@ -295,11 +295,10 @@ Decoded frameOf(const Candidate &candidate)
     frame.unchecked = table.checkBits == 0;
     const Irp::Internal::Structure &structure = table.structure;
     const Irp::Protocol &sent = candidate.byHead ? *table.head : table.protocol;
-    const Bits bits =
-        PayloadWriter(sent, candidate.result.fields)
-            .write(candidate.byHead ? Irp::Internal::structureOf(sent).intro
-                   : candidate.asRepeat || structure.intro.empty() ? structure.repeat
-                                                                   : structure.intro);
+    const Bits bits = PayloadWriter(sent, candidate.result.fields)
+                          .write(candidate.byHead ? Irp::Internal::structureOf(sent).intro
+                                 : candidate.asRepeat || structure.intro.empty() ? structure.repeat
+                                                                                 : structure.intro);
     frame.bits = int(bits.size());
     frame.hexLsb = hexOfBits(bits, false);
     frame.hexMsb = hexOfBits(bits, true);
@@ -346,7 +345,8 @@ std::optional<Decoded> decodeFromTable(const Segment &segment, bool onlyChecked,
     // Verified checks first, then the entry whose own timings lie closest.
     if (candidates.size() > 1) {
         for (Candidate &candidate : candidates)
-            candidate.misfit = misfit(*candidate.table, candidate.result.fields, candidate.asRepeat, durations);
+            candidate.misfit =
+                misfit(*candidate.table, candidate.result.fields, candidate.asRepeat, durations);
         // A repeat without fields (G.I.Cable's, Dgtec's) holds no check of its own: it
         // belongs to the protocol of the frame before it where that one fits.
         const auto continues = [&previousName](const Candidate &candidate) {

@@ -313,7 +313,8 @@ private:
             joined = either(joined, started);
         }
         if (joined.openUs > 0)
-            (mark ? m_longestMark : m_longestSpace) = std::max(mark ? m_longestMark : m_longestSpace, joined.openUs);
+            (mark ? m_longestMark : m_longestSpace) =
+                std::max(mark ? m_longestMark : m_longestSpace, joined.openUs);
         State out;
         (mark ? out.mark : out.space) = joined;
         return out;
@@ -329,14 +330,16 @@ bool fitsHeaderAt(const std::vector<double> &durations, size_t index, double nom
 
 bool PartShape::admits(const std::vector<double> &durations) const
 {
-    if (empty || durations.empty() || !fitsHeaderAt(durations, 0, leadingMarkUs) || !fitsHeaderAt(durations, 1, leadingSpaceUs))
+    if (empty || durations.empty() || !fitsHeaderAt(durations, 0, leadingMarkUs)
+        || !fitsHeaderAt(durations, 1, leadingSpaceUs))
         return false;
     if (!known)
         return true;
     const int count = int(durations.size());
     if (count < minDurations || count > maxDurations)
         return false;
-    const double shortest = shortestUs - std::max(RelativeTolerance * shortestUs, HeaderToleranceUs) - MarkExcessUs;
+    const double shortest =
+        shortestUs - std::max(RelativeTolerance * shortestUs, HeaderToleranceUs) - MarkExcessUs;
     const auto longest = [](double nominal) {
         return std::max(LongestRelative * nominal, nominal + LongestExtraUs) + MarkExcessUs;
     };

@@ -167,14 +167,22 @@ void TestTableDecode::handWrittenProtocolsKeepTheirFrames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("decodedAs");
-    QTest::newRow("NEC1") << "NEC1" << "NEC";
-    QTest::newRow("NEC1-f16") << "NEC1-f16" << "NECext";
-    QTest::newRow("Aiwa") << "Aiwa" << "NEC42";
-    QTest::newRow("Samsung32") << "Samsung32" << "Samsung32";
-    QTest::newRow("Sony20") << "Sony20" << "SIRC20";
-    QTest::newRow("RC6") << "RC6" << "RC6";
-    QTest::newRow("Kaseikyo") << "Kaseikyo" << "Kaseikyo";
-    QTest::newRow("RCA-38") << "RCA-38" << "RCA";
+    QTest::newRow("NEC1") << "NEC1"
+                          << "NEC";
+    QTest::newRow("NEC1-f16") << "NEC1-f16"
+                              << "NECext";
+    QTest::newRow("Aiwa") << "Aiwa"
+                          << "NEC42";
+    QTest::newRow("Samsung32") << "Samsung32"
+                               << "Samsung32";
+    QTest::newRow("Sony20") << "Sony20"
+                            << "SIRC20";
+    QTest::newRow("RC6") << "RC6"
+                         << "RC6";
+    QTest::newRow("Kaseikyo") << "Kaseikyo"
+                              << "Kaseikyo";
+    QTest::newRow("RCA-38") << "RCA-38"
+                            << "RCA";
 }
 
 // The engine's frames of the protocols the hand-written decoders read still read as
@@ -258,7 +266,8 @@ void TestTableDecode::splitPartsDecodeAsIntroAndRepeats()
 void TestTableDecode::aRepeatCountsOnlyAfterItsProtocol()
 {
     const Irp::EncodeResult cable = Irp::encode(parsed("G.I.Cable"), {{"D", 1}, {"F", 2}}, 1);
-    const Irp::EncodeResult samsung = Irp::encode(parsed("Samsung36"), {{"D", 1}, {"S", 2}, {"F", 3}, {"E", 4}}, 1);
+    const Irp::EncodeResult samsung =
+        Irp::encode(parsed("Samsung36"), {{"D", 1}, {"S", 2}, {"F", 3}, {"E", 4}}, 1);
     QVERIFY(cable.ok() && samsung.ok());
     std::vector<double> signal = samsung.encoding->signal;
     signal.insert(signal.end(), cable.encoding->repeat.begin(), cable.encoding->repeat.end());
