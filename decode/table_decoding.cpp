@@ -19,6 +19,8 @@
 // is read as the part it is. The engine reads a segment as an intro or, failing that, as
 // a repeat, so nothing in decodeTrain has to join segments back together, and a repeat
 // without fields finds its meaning from the frame before it like NEC's repeat code does.
+// A part that is only a constant (Blaupunkt's leader) is left to the generic decoders: it
+// says too little to name a protocol on its own.
 namespace IrDecode::Internal {
 
 namespace {
@@ -166,6 +168,12 @@ std::vector<std::unique_ptr<TableProtocol>> prepare()
                          && structure.intro.front().pass != structure.repeat.front().pass;
         prepared.push_back(std::move(each));
     }
+    // Most check bits first: once an entry fits, one with fewer cannot win, and reading a
+    // frame against an entry it does not fit costs the most.
+    std::stable_sort(prepared.begin(), prepared.end(),
+                     [](const std::unique_ptr<TableProtocol> &a, const std::unique_ptr<TableProtocol> &b) {
+                         return a->checkBits > b->checkBits;
+                     });
     return prepared;
 }
 
@@ -324,6 +332,9 @@ std::optional<Decoded> decodeFromTable(const Segment &segment, bool onlyChecked,
     std::vector<Candidate> candidates;
     for (const std::unique_ptr<TableProtocol> &table : tableProtocols()) {
         if (onlyChecked && table->checkBits == 0)
+            continue;
+        const bool outranked = !candidates.empty() && candidates.front().table->checkBits > table->checkBits;
+        if (outranked && table->entry->name != previousName)
             continue;
         const bool whole = table->intro.admits(frame) || table->repeat.admits(frame);
         const bool asHead = table->head && table->headShape.admits(frame);
