@@ -167,9 +167,10 @@ public:
                         .arg(size - m_cursor.index)
                         .arg(m_cursor.index)
                         .arg(whyNotFurther.isEmpty() ? QString() : QStringLiteral(": ") + whyNotFurther)};
+            const Fields read = fields();
             for (const QString &name : m_fieldNames) {
                 if (const ParameterSpec *spec = m_protocol->parameter(name)) {
-                    const qint64 value = fields().value(name);
+                    const qint64 value = read.value(name);
                     if (value < spec->minimum || value > spec->maximum)
                         throw Mismatch{QStringLiteral("%1 = %2 is outside %3..%4")
                                            .arg(name)
