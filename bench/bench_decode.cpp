@@ -4,6 +4,8 @@
 #include "bench_report.h"
 
 #include "decode/ir_decode.h"
+#include "irp/irp.h"
+#include "irp/protocol_table.h"
 #include "signal/pulse_record.h"
 #include "signal/record_text.h"
 
@@ -62,6 +64,19 @@ std::vector<QByteArray> mixedRecords()
         signal.insert(signal.end(), repeat.begin(), repeat.end());
         records.push_back(PulseRecord::recordFromDurations(signal, UnitUs));
     }
+    // Protocols only the table knows, read by the IRP engine: one with a header and
+    // checks, one whose repeats stand a frame gap apart, a biphase one.
+    const std::vector<std::pair<QString, Irp::Fields>> tableCodes{
+        {"Samsung36", {{"D", 1}, {"S", 2}, {"F", 3}, {"E", 4}}},
+        {"G.I.Cable", {{"D", 5}, {"F", 6}}},
+        {"RC6-6-20", {{"D", 7}, {"S", 8}, {"F", 9}}},
+    };
+    for (const auto &[name, fields] : tableCodes) {
+        const Irp::EncodeResult encoded =
+            Irp::encode(*Irp::parse(Irp::protocolEntry(name)->irp).protocol, fields, 2);
+        if (encoded.ok())
+            records.push_back(PulseRecord::recordFromDurations(encoded.encoding->signal, UnitUs));
+    }
     records.push_back(airConditionerRecord(random));
     return records;
 }
@@ -106,6 +121,9 @@ int main()
     const Ratio ratio = interleaved(
         Repetitions, [&] { keep(decodeAll(records)); }, [&] { keep(tokeniseAll(records)); });
     figure("decode_ratio_vs_tokenise", ratio.ratio, "x");
+    figure("decode_protocols", double(Irp::protocolTable().size()), "entries");
+    detail("decode: %lld table entries read by the IRP engine, the others by hand-written decoders",
+           qint64(IrDecode::decodedTableProtocols().size()));
     detail("decode: %zu records, %zu pulses, %zu frames, %d times: %.2f ms decoding, %.2f ms tokenising",
            records.size(), pulses, frames, SetsPerRun, ratio.jobMs, ratio.referenceMs);
     return 0;

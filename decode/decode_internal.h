@@ -67,6 +67,10 @@ std::optional<Decoded> decodeRc6(const Segment &segment);
 std::optional<Decoded> decodeKaseikyo(const Segment &segment);
 std::optional<Decoded> decodeSharpDenon(const Segment &segment);
 std::optional<Decoded> decodeRca(const Segment &segment);
+// A frame read against the protocol table's entries that no hand-written decoder covers;
+// with onlyChecked, only entries whose frames hold check bits may claim it. previousName
+// is the table protocol of the frame before, if any, which a repeat part belongs to.
+std::optional<Decoded> decodeFromTable(const Segment &segment, bool onlyChecked, const QString &previousName);
 // Pulse distance, pulse width or Manchester bits of a frame no protocol claims.
 std::optional<Frame> decodeGeneric(const Segment &segment);
 

@@ -16,15 +16,22 @@ Frame unknownFrame()
     return frame;
 }
 
-std::optional<Decoded> decodeKnown(const Segment &segment)
+std::optional<Decoded> decodeKnown(const Segment &segment, const QString &previousName)
 {
     for (auto decoder :
          {Internal::decodeNecFamily, Internal::decodeSirc, Internal::decodeRc5, Internal::decodeRc6,
           Internal::decodeKaseikyo, Internal::decodeSharpDenon, Internal::decodeRca}) {
-        if (std::optional<Decoded> decoded = decoder(segment))
+        if (std::optional<Decoded> decoded = decoder(segment)) {
+            // A frame read with a failed check may be a table protocol's that passes its
+            // own (Fujitsu's among Kaseikyo's).
+            if (!decoded->frame.valid) {
+                if (std::optional<Decoded> checked = Internal::decodeFromTable(segment, true, previousName))
+                    return checked;
+            }
             return decoded;
+        }
     }
-    return std::nullopt;
+    return Internal::decodeFromTable(segment, false, previousName);
 }
 
 // Gives a repeat frame its meaning from the frame before it, or nothing when that frame
@@ -43,11 +50,13 @@ bool placeRepeat(Frame &frame, Protocol repeatOf, const Frame *previous)
         } else {
             return true;
         }
-    } else if (before != repeatOf) {
+    } else if (before != repeatOf || frame.otherName != previous->otherName) {
         return false;
     }
     if (frame.fields.empty()) {
         frame.fields = previous->fields;
+        frame.fieldWords = previous->fieldWords;
+        frame.fieldBits = previous->fieldBits;
         frame.address = previous->address;
         frame.command = previous->command;
     }
@@ -76,12 +85,20 @@ std::vector<Frame> Internal::decodeFrames(const std::vector<Segment> &segments,
     for (size_t i = 0; i < segments.size(); ++i) {
         const Segment &segment = segments[i];
         const Frame *previous = frames.empty() ? nullptr : &frames.back();
-        std::optional<Decoded> known = decodeKnown(segment);
+        const QString previousName = previous ? previous->otherName : QString();
+        std::optional<Decoded> known = decodeKnown(segment, previousName);
         // A repeat frame alone in its record stands for itself: a receiver that ends a
         // record at a shorter pause than the repeat period sends each one so.
-        if (known && known->repeatOf && !placeRepeat(known->frame, *known->repeatOf, previous)
-            && segments.size() > 1)
-            known.reset();
+        const auto unplaced = [&](std::optional<Decoded> &decoded) {
+            return decoded && decoded->repeatOf && !placeRepeat(decoded->frame, *decoded->repeatOf, previous)
+                   && segments.size() > 1;
+        };
+        // NEC's repeat code is also G.I.Cable's: the frame before it tells which.
+        if (unplaced(known)) {
+            known = Internal::decodeFromTable(segment, false, previousName);
+            if (unplaced(known))
+                known.reset();
+        }
         if (known && known->half == Decoded::Half::Second && previousHalf == Decoded::Half::First
             && previous->protocol == known->frame.protocol)
             checkPair(known->frame, *previous);

@@ -44,6 +44,8 @@ QString describe(const Frame &frame)
         if (frame.repeat)
             parts << QStringLiteral("repeat");
     }
+    if (frame.unchecked)
+        parts << QStringLiteral("no check bits");
     if (!frame.valid)
         parts << QStringLiteral("check failed: ") + frame.checkFailure;
     return parts.join(Separator);

@@ -80,6 +80,9 @@ struct Frame {
     // ("address", "command", "system", ...) and its width in bits.
     QStringList fieldWords;
     std::vector<int> fieldBits;
+    // For Other's frames: the protocol sends no check bits (no constant, inverse or
+    // checksum), so only the timings vouch for the frame.
+    bool unchecked = false;
     // Address and command as Flipper Zero numbers them where it has the protocol: NECext
     // D | S << 8 and F | (fourth byte) << 8, NEC42ext D | S << 13 and the same command,
     // RC5X's command without its seventh bit (0-63).
@@ -163,6 +166,10 @@ std::vector<double> encodeRepeat(const QString &protocol,
 int nominalCarrierHz(const QString &protocol);
 double framePeriodUs(const QString &protocol);
 int minimumFrames(const QString &protocol);
+
+// The protocol table's entries decodeTrain reads frames against, by name: all but the
+// ones the hand-written decoders read.
+QStringList decodedTableProtocols();
 
 // The names of the protocols encode() knows.
 QStringList knownProtocols();

@@ -167,9 +167,10 @@ public:
                         .arg(size - m_cursor.index)
                         .arg(m_cursor.index)
                         .arg(whyNotFurther.isEmpty() ? QString() : QStringLiteral(": ") + whyNotFurther)};
+            const Fields read = fields();
             for (const QString &name : m_fieldNames) {
                 if (const ParameterSpec *spec = m_protocol->parameter(name)) {
-                    const qint64 value = fields().value(name);
+                    const qint64 value = read.value(name);
                     if (value < spec->minimum || value > spec->maximum)
                         throw Mismatch{QStringLiteral("%1 = %2 is outside %3..%4")
                                            .arg(name)
@@ -296,20 +297,54 @@ private:
             .arg(cursor.laid);
     }
 
+    // Why a nominal duration could not be laid, put into words only when reported:
+    // most misses are a symbol the bit is not, tried and dropped at every bit.
+    struct Miss {
+        enum class Kind { None, TooFewMarks, OutOfTolerance, WrongLevel };
+        Kind kind = Kind::None;
+        Cursor cursor;
+        bool markExpected = false;
+    };
+
+    QString describe(const Miss &miss) const
+    {
+        switch (miss.kind) {
+        case Miss::Kind::None:
+            break;
+        case Miss::Kind::TooFewMarks:
+            return QStringLiteral("too few durations: %1 read, more marks expected").arg(m_measured->size());
+        case Miss::Kind::OutOfTolerance:
+            return outOfTolerance(miss.cursor);
+        case Miss::Kind::WrongLevel:
+            return QStringLiteral("duration %1 is a %2, a %3 is expected")
+                .arg(miss.cursor.index)
+                .arg(isMark(miss.cursor.index) ? QStringLiteral("mark") : QStringLiteral("space"))
+                .arg(miss.markExpected ? QStringLiteral("mark") : QStringLiteral("space"));
+        }
+        return QString();
+    }
+
     // Lays a nominal flash or gap at the cursor. The measured duration before it is
     // closed (held against what was laid into it) when the level changes.
     void lay(Cursor &cursor, bool mark, double nominal) const
     {
+        const Miss miss = place(cursor, mark, nominal);
+        if (miss.kind != Miss::Kind::None)
+            throw Mismatch{describe(miss)};
+    }
+
+    Miss place(Cursor &cursor, bool mark, double nominal) const
+    {
         if (nominal <= 0)
-            return;
+            return {};
         const size_t size = m_measured->size();
         cursor.elapsed += nominal;
         if (cursor.index < size && isMark(cursor.index) != mark && cursor.laid > 0) {
             if (mark && cursor.index + 1 == size)
-                throw Mismatch{QStringLiteral("too few durations: %1 read, more marks expected").arg(size)};
+                return {Miss::Kind::TooFewMarks, cursor, mark};
             const double measured = (*m_measured)[cursor.index];
             if (!fits(measured, cursor.laid, !mark, placeOf(cursor.index)))
-                throw Mismatch{outOfTolerance(cursor)};
+                return {Miss::Kind::OutOfTolerance, cursor, mark};
             cursor.misfit += misfitOf(measured, cursor.laid, !mark);
             ++cursor.closed;
             ++cursor.index;
@@ -318,19 +353,17 @@ private:
         if (cursor.index >= size) {
             // The capture ended: spaces after it are silence, a mark is missing.
             if (mark)
-                throw Mismatch{QStringLiteral("too few durations: %1 read, more marks expected").arg(size)};
-            return;
+                return {Miss::Kind::TooFewMarks, cursor, mark};
+            return {};
         }
         if (isMark(cursor.index) != mark) {
             // A signal starts at its first mark; a space before it was never measured.
             if (!mark && cursor.index == 0)
-                return;
-            throw Mismatch{QStringLiteral("duration %1 is a %2, a %3 is expected")
-                               .arg(cursor.index)
-                               .arg(isMark(cursor.index) ? QStringLiteral("mark") : QStringLiteral("space"))
-                               .arg(mark ? QStringLiteral("mark") : QStringLiteral("space"))};
+                return {};
+            return {Miss::Kind::WrongLevel, cursor, mark};
         }
         cursor.laid += nominal;
+        return {};
     }
 
     double us(const Duration &d) const { return durationUs(d, m_protocol->general, m_env); }
@@ -359,17 +392,14 @@ private:
     // and the one it leaves open. The mean rather than the sum, so a symbol that closes
     // more durations is not judged harsher for it. Nothing, with the reason, when it
     // cannot be laid.
-    std::optional<double> trySymbol(const std::vector<Duration> &symbol, Cursor &cursor,
-                                    QString &reason) const
+    std::optional<double> trySymbol(const std::vector<Duration> &symbol, Cursor &cursor, Miss &miss) const
     {
         cursor.misfit = 0;
         cursor.closed = 0;
-        try {
-            for (const Duration &d : symbol)
-                lay(cursor, d.kind == Duration::Kind::Flash, us(d));
-        } catch (const Mismatch &mismatch) {
-            reason = mismatch.message;
-            return std::nullopt;
+        for (const Duration &d : symbol) {
+            miss = place(cursor, d.kind == Duration::Kind::Flash, us(d));
+            if (miss.kind != Miss::Kind::None)
+                return std::nullopt;
         }
         const auto mean = [&cursor](double open) { return (cursor.misfit + open) / (cursor.closed + 1); };
         if (cursor.index >= m_measured->size() || cursor.laid <= 0)
@@ -384,7 +414,7 @@ private:
             if (const std::optional<double> goingOn = goingOnMisfit(measured, cursor.laid, mark))
                 return mean(*goingOn);
         }
-        reason = outOfTolerance(cursor);
+        miss = {Miss::Kind::OutOfTolerance, cursor, mark};
         return std::nullopt;
     }
 
@@ -484,16 +514,16 @@ private:
             Cursor cursor;
         };
         std::vector<Candidate> candidates;
-        QString reason;
+        Miss miss;
         for (size_t s = 0; s < spec.symbols.size(); ++s) {
             Cursor cursor = m_cursor;
-            if (const std::optional<double> score = trySymbol(spec.symbols[s], cursor, reason))
+            if (const std::optional<double> score = trySymbol(spec.symbols[s], cursor, miss))
                 candidates.push_back({*score, s, cursor});
         }
         if (candidates.empty())
             throw Mismatch{QStringLiteral("no symbol of the bit spec fits at duration %1: %2")
                                .arg(m_cursor.index)
-                               .arg(reason)};
+                               .arg(describe(miss))};
         std::stable_sort(candidates.begin(), candidates.end(),
                          [](const Candidate &a, const Candidate &b) { return a.score < b.score; });
         const int choice = m_choices++;

@@ -1,4 +1,5 @@
 #include "decode/ir_decode.h"
+#include "receiver_disturbance.h"
 #include "signal/pulse_record.h"
 #include "signal/record_text.h"
 #include "test_support.h"
@@ -25,31 +26,6 @@ QString fieldText(const Fields &fields)
     for (const auto &[letter, value] : fields)
         words << letter + QLatin1Char('=') + QString::number(value);
     return words.join(QLatin1Char(' '));
-}
-
-// A receiver's view of a sent signal: every duration off by up to ±10 %, marks longer by
-// a constant excess of up to 100 µs (spaces shorter by it in half the records), written
-// at a unit of 20 to 26 µs.
-struct Disturbed {
-    QByteArray record;
-    double unitUs;
-};
-
-Disturbed disturb(const std::vector<double> &durations, std::mt19937 &random)
-{
-    std::uniform_real_distribution<double> jitter(-0.1, 0.1);
-    std::uniform_real_distribution<double> excessOf(0, 100);
-    std::uniform_real_distribution<double> unitOf(20, 26);
-    const double excess = excessOf(random);
-    const bool spacesShrink = random() % 2;
-    std::vector<double> out;
-    for (size_t i = 0; i < durations.size(); ++i) {
-        const bool mark = i % 2 == 0;
-        const double shift = mark ? excess : spacesShrink ? -excess : 0;
-        out.push_back(durations[i] * (1 + jitter(random)) + shift);
-    }
-    const double unit = unitOf(random);
-    return {recordFromDurations(out, unit), unit};
 }
 
 struct FieldWidth {
@@ -818,7 +794,9 @@ void TestDecode::noiseDecodesAsNoKnownProtocol()
         }
         const QByteArray record = recordFromDurations(durations, 23.2);
         for (const Frame &frame : decodeRecord(record, 23.2).frames) {
-            if (known.contains(IrDecode::protocolName(frame.protocol)) && falsePositives.size() < 5)
+            const bool named =
+                known.contains(IrDecode::protocolName(frame.protocol)) || frame.protocol == Protocol::Other;
+            if (named && falsePositives.size() < 5)
                 falsePositives << describe(frame) + QStringLiteral(": ") + QString::fromLatin1(record);
         }
     }

@@ -1,0 +1,371 @@
+#include "decode/table_shape.h"
+
+#include "irp/irp_expression.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace IrDecode::Internal {
+
+namespace {
+
+// The tolerance the engine gives the two durations that open a frame, so pruning never
+// turns away a frame the engine would read.
+constexpr double RelativeTolerance = 0.3;
+constexpr double HeaderToleranceUs = 200;
+constexpr double MarkExcessUs = 100;
+
+bool fitsHeader(double measured, double nominal, bool mark)
+{
+    const double tolerance = std::max(RelativeTolerance * nominal, HeaderToleranceUs);
+    const double low = nominal - tolerance - (mark ? 0 : MarkExcessUs);
+    const double high = nominal + tolerance + (mark ? MarkExcessUs : 0);
+    return measured >= low && measured <= high;
+}
+
+// Which level each symbol of a bit spec starts at: all marks, all spaces, or mixed.
+enum class Start { Mark, Space, Mixed };
+
+Start startOf(const Irp::BitSpec &spec)
+{
+    bool marks = true;
+    bool spaces = true;
+    for (const std::vector<Irp::Duration> &symbol : spec.symbols) {
+        const bool flash = !symbol.empty() && symbol.front().kind == Irp::Duration::Kind::Flash;
+        marks = marks && flash;
+        spaces = spaces && !flash;
+    }
+    return marks ? Start::Mark : spaces ? Start::Space : Start::Mixed;
+}
+
+// Walks a part's first items until the first mark and space are known or cannot be.
+class LeadingReader {
+public:
+    LeadingReader(const Irp::Protocol &protocol, PartShape &shape)
+        : m_protocol(protocol)
+        , m_env(protocol)
+        , m_shape(shape)
+    {
+    }
+
+    void read(const std::vector<Irp::Internal::Step> &steps)
+    {
+        const Irp::BitSpec *spec = &*m_protocol.stream.bitSpec;
+        for (const Irp::Internal::Step &step : steps) {
+            const bool going = step.item ? item(*step.item, spec) : stream(*step.pass, spec);
+            if (!going)
+                break;
+        }
+    }
+
+private:
+    const Irp::Protocol &m_protocol;
+    Irp::Internal::Environment m_env;
+    PartShape &m_shape;
+    double m_mark = 0;
+    double m_space = 0;
+
+    void setLeading(double mark, double space)
+    {
+        m_shape.leadingMarkUs = mark;
+        m_shape.leadingSpaceUs = space;
+    }
+
+    // False once nothing more can be learnt.
+    bool stream(const Irp::Stream &stream, const Irp::BitSpec *spec)
+    {
+        const Irp::BitSpec *inner = stream.bitSpec ? &*stream.bitSpec : spec;
+        for (const Irp::Item &each : stream.items) {
+            if (!item(each, inner))
+                return false;
+        }
+        return true;
+    }
+
+    bool item(const Irp::Item &item, const Irp::BitSpec *spec)
+    {
+        switch (item.kind) {
+        case Irp::Item::Kind::Assignment:
+            return true;
+        case Irp::Item::Kind::Stream:
+            return stream(*item.stream, spec);
+        case Irp::Item::Kind::BitField:
+            return bits(*spec);
+        case Irp::Item::Kind::Duration:
+            break;
+        }
+        const Irp::Duration &d = item.duration;
+        if (d.kind == Irp::Duration::Kind::Extent || !d.name.isEmpty())
+            return false;
+        double us = 0;
+        try {
+            us = Irp::Internal::durationUs(d, m_protocol.general, m_env);
+        } catch (const Irp::Internal::Failure &) {
+            return false;
+        }
+        if (d.kind == Irp::Duration::Kind::Flash) {
+            if (m_space > 0) {
+                setLeading(m_mark, m_space);
+                return false;
+            }
+            m_mark += us;
+        } else if (m_mark > 0) {
+            m_space += us;
+        }
+        return true;
+    }
+
+    // A bit field closes what is open when every symbol starts at the other level.
+    bool bits(const Irp::BitSpec &spec)
+    {
+        const Start start = startOf(spec);
+        if (m_mark > 0 && m_space <= 0 && start == Start::Space)
+            m_shape.leadingMarkUs = m_mark;
+        if (m_space > 0 && start == Start::Mark)
+            setLeading(m_mark, m_space);
+        // A frame that opens with bits (Mitsubishi, Thomson7): pulse distance whose
+        // symbols all open with the same mark still fixes it.
+        if (m_mark <= 0 && start == Start::Mark) {
+            double first = 0;
+            for (const std::vector<Irp::Duration> &symbol : spec.symbols) {
+                if (symbol.size() < 2 || symbol[1].kind == Irp::Duration::Kind::Flash)
+                    return false;
+                const double us = Irp::Internal::durationUs(symbol.front(), m_protocol.general, m_env);
+                if (first > 0 && us != first)
+                    return false;
+                first = us;
+            }
+            m_shape.leadingMarkUs = first;
+        }
+        return false;
+    }
+};
+
+// The engine ends a frame at a space this long, as splitFrames does.
+constexpr double FrameGapUs = 6000;
+// Beyond the engine's own: a frame's last mark may run 60 % or 300 µs long.
+constexpr double LongestRelative = 1.6;
+constexpr double LongestExtraUs = 300;
+constexpr double Impossible = -1;
+
+// What may have been sent so far, by the level it ends at: how many durations, and the
+// longest the duration still open may be.
+struct Level {
+    bool possible = false;
+    int minCount = 0;
+    int maxCount = 0;
+    double openUs = 0;
+};
+
+struct State {
+    Level mark;
+    Level space;
+};
+
+// Walks the part's first frame with every symbol a choice, keeping the counts and runs
+// each ending can have; stops at the first frame gap.
+class ShapeReader {
+public:
+    ShapeReader(const Irp::Protocol &protocol, PartShape &shape)
+        : m_protocol(protocol)
+        , m_env(protocol)
+        , m_shape(shape)
+    {
+        // Before the first mark the line is quiet: a space that is never measured.
+        m_state.space = {true, 0, 0, Impossible};
+    }
+
+    void read(const std::vector<Irp::Internal::Step> &steps)
+    {
+        try {
+            const Irp::BitSpec *spec = &*m_protocol.stream.bitSpec;
+            for (const Irp::Internal::Step &step : steps) {
+                if (!(step.item ? item(*step.item, spec) : stream(*step.pass, spec)))
+                    break;
+            }
+        } catch (const Irp::Internal::Failure &) {
+            return;
+        } catch (const Irp::Internal::UnknownName &) {
+            return;
+        }
+        if (m_giveUp || !m_state.mark.possible)
+            return;
+        // The segment ends with its last mark: a space still open is the gap.
+        Level end = m_state.mark;
+        if (m_state.space.possible) {
+            end.minCount = std::min(end.minCount, m_state.space.minCount - 1);
+            end.maxCount = std::max(end.maxCount, m_state.space.maxCount - 1);
+        }
+        m_shape.known = true;
+        m_shape.minDurations = end.minCount;
+        m_shape.maxDurations = end.maxCount;
+        m_shape.shortestUs = m_shortest;
+        m_shape.longestMarkUs = m_longestMark;
+        m_shape.longestSpaceUs = m_longestSpace;
+    }
+
+private:
+    const Irp::Protocol &m_protocol;
+    Irp::Internal::Environment m_env;
+    PartShape &m_shape;
+    State m_state;
+    bool m_giveUp = false;
+    double m_shortest = std::numeric_limits<double>::max();
+    double m_longestMark = 0;
+    double m_longestSpace = 0;
+    long m_walked = 0;
+
+    // False at the frame gap, or where the shape cannot be followed.
+    bool stream(const Irp::Stream &stream, const Irp::BitSpec *spec)
+    {
+        const Irp::BitSpec *inner = stream.bitSpec ? &*stream.bitSpec : spec;
+        for (const Irp::Item &each : stream.items) {
+            if (!item(each, inner))
+                return false;
+        }
+        return true;
+    }
+
+    bool item(const Irp::Item &item, const Irp::BitSpec *spec)
+    {
+        if (++m_walked > Irp::Internal::MaxItemsWalked)
+            return giveUp();
+        switch (item.kind) {
+        case Irp::Item::Kind::Assignment:
+            return true;
+        case Irp::Item::Kind::Stream:
+            for (int i = Irp::Internal::timesSent(item.stream->repetition); i > 0; --i) {
+                if (!stream(*item.stream, spec))
+                    return false;
+            }
+            return true;
+        case Irp::Item::Kind::BitField:
+            return bits(*item.expression, *spec);
+        case Irp::Item::Kind::Duration:
+            break;
+        }
+        const Irp::Duration &d = item.duration;
+        // An extent's gap lasts until the frame period is over: a frame gap.
+        if (d.kind == Irp::Duration::Kind::Extent)
+            return false;
+        if (!d.name.isEmpty())
+            return giveUp();
+        const double us = Irp::Internal::durationUs(d, m_protocol.general, m_env);
+        const bool mark = d.kind == Irp::Duration::Kind::Flash;
+        if (!mark && us >= FrameGapUs)
+            return false;
+        m_state = after(m_state, mark, us);
+        return true;
+    }
+
+    bool bits(const Irp::Expression &field, const Irp::BitSpec &spec)
+    {
+        const Irp::Expression &width = *field.operands[1];
+        if (width.kind != Irp::Expression::Kind::Number)
+            return giveUp();
+        const int symbols = int((std::abs(width.number) + spec.bitsPerSymbol() - 1) / spec.bitsPerSymbol());
+        for (int i = 0; i < symbols; ++i) {
+            State next;
+            for (const std::vector<Irp::Duration> &symbol : spec.symbols) {
+                State through = m_state;
+                for (const Irp::Duration &d : symbol) {
+                    if (d.kind == Irp::Duration::Kind::Extent || !d.name.isEmpty())
+                        return giveUp();
+                    through = after(through, d.kind == Irp::Duration::Kind::Flash,
+                                    Irp::Internal::durationUs(d, m_protocol.general, m_env));
+                }
+                next.mark = either(next.mark, through.mark);
+                next.space = either(next.space, through.space);
+            }
+            m_state = next;
+        }
+        return true;
+    }
+
+    bool giveUp()
+    {
+        m_giveUp = true;
+        return false;
+    }
+
+    static Level either(const Level &a, const Level &b)
+    {
+        if (!a.possible)
+            return b;
+        if (!b.possible)
+            return a;
+        return {true, std::min(a.minCount, b.minCount), std::max(a.maxCount, b.maxCount),
+                std::max(a.openUs, b.openUs)};
+    }
+
+    State after(const State &before, bool mark, double us)
+    {
+        if (us <= 0)
+            return before;
+        m_shortest = std::min(m_shortest, us);
+        const Level &same = mark ? before.mark : before.space;
+        const Level &other = mark ? before.space : before.mark;
+        Level joined;
+        if (same.possible)
+            joined = {true, same.minCount, same.maxCount, same.openUs < 0 ? Impossible : same.openUs + us};
+        if (other.possible) {
+            const Level started{true, other.minCount + 1, other.maxCount + 1, us};
+            joined = either(joined, started);
+        }
+        if (joined.openUs > 0)
+            (mark ? m_longestMark : m_longestSpace) =
+                std::max(mark ? m_longestMark : m_longestSpace, joined.openUs);
+        State out;
+        (mark ? out.mark : out.space) = joined;
+        return out;
+    }
+};
+
+bool fitsHeaderAt(const std::vector<double> &durations, size_t index, double nominal)
+{
+    return nominal <= 0 || index >= durations.size() || fitsHeader(durations[index], nominal, index % 2 == 0);
+}
+
+} // namespace
+
+bool PartShape::admits(const std::vector<double> &durations) const
+{
+    if (empty || durations.empty() || !fitsHeaderAt(durations, 0, leadingMarkUs)
+        || !fitsHeaderAt(durations, 1, leadingSpaceUs))
+        return false;
+    if (!known)
+        return true;
+    const int count = int(durations.size());
+    if (count < minDurations || count > maxDurations)
+        return false;
+    const double shortest =
+        shortestUs - std::max(RelativeTolerance * shortestUs, HeaderToleranceUs) - MarkExcessUs;
+    const auto longest = [](double nominal) {
+        return std::max(LongestRelative * nominal, nominal + LongestExtraUs) + MarkExcessUs;
+    };
+    const double longestMark = longest(longestMarkUs);
+    const double longestSpace = longest(longestSpaceUs);
+    for (int i = 0; i < count; ++i) {
+        const double d = durations[size_t(i)];
+        if (d < shortest || d > (i % 2 == 0 ? longestMark : longestSpace))
+            return false;
+    }
+    return true;
+}
+
+PartShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Internal::Step> &steps)
+{
+    PartShape shape;
+    shape.empty = steps.empty();
+    try {
+        LeadingReader(protocol, shape).read(steps);
+    } catch (const Irp::Internal::Failure &) {
+        shape.leadingMarkUs = shape.leadingSpaceUs = 0;
+    } catch (const Irp::Internal::UnknownName &) {
+        shape.leadingMarkUs = shape.leadingSpaceUs = 0;
+    }
+    ShapeReader(protocol, shape).read(steps);
+    return shape;
+}
+
+} // namespace IrDecode::Internal

@@ -1,0 +1,316 @@
+#include "decode/ir_decode.h"
+#include "irp/irp.h"
+#include "irp/protocol_table.h"
+#include "receiver_disturbance.h"
+#include "signal/record_text.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <random>
+
+using namespace IrDecode;
+
+namespace {
+
+using Fields = std::vector<std::pair<QString, quint64>>;
+
+Irp::Protocol parsed(const QString &name)
+{
+    const Irp::ProtocolEntry *entry = Irp::protocolEntry(name);
+    if (!entry)
+        qFatal("no table entry %s", qPrintable(name));
+    return *Irp::parse(entry->irp).protocol;
+}
+
+// Every parameter at a random value of its range, in the parameters' order.
+Fields randomFields(const Irp::Protocol &protocol, std::mt19937 &random)
+{
+    Fields fields;
+    for (const Irp::ParameterSpec &spec : protocol.parameters) {
+        std::uniform_int_distribution<qint64> value(spec.minimum, spec.maximum);
+        fields.emplace_back(spec.name, quint64(value(random)));
+    }
+    return fields;
+}
+
+Irp::Fields irpFields(const Fields &fields)
+{
+    Irp::Fields out;
+    for (const auto &[name, value] : fields)
+        out.insert(name, qint64(value));
+    return out;
+}
+
+// The signal of one press with one repeat, as a remote sends it.
+std::vector<double> pressOf(const QString &name, const Fields &fields)
+{
+    const Irp::EncodeResult encoded = Irp::encode(parsed(name), irpFields(fields), 1);
+    return encoded.ok() ? encoded.encoding->signal : std::vector<double>();
+}
+
+QString fieldText(const Fields &fields)
+{
+    QStringList words;
+    for (const auto &[letter, value] : fields)
+        words << letter + QLatin1Char('=') + QString::number(value);
+    return words.join(QLatin1Char(' '));
+}
+
+// The durations up to the first frame gap.
+std::vector<double> firstFrameOf(const std::vector<double> &signal)
+{
+    std::vector<double> frame;
+    for (size_t i = 0; i < signal.size() && (i % 2 == 0 || signal[i] < 6000); ++i)
+        frame.push_back(signal[i]);
+    return frame;
+}
+
+// Whether a frame decoded as another protocol is the same signal as sent: some entries
+// are others' twins for some fields (StreamZap and RC5-7F always, Emerson and ScAtl-6
+// within 3 % of their units, RC6-M-16 in mode 0 is RC6) and no decoder can tell them
+// apart.
+bool sameSignal(const Frame &frame, const std::vector<double> &sent)
+{
+    std::vector<double> own;
+    if (frame.protocol == Protocol::Other) {
+        Irp::Fields fields;
+        for (const auto &[name, value] : frame.fields)
+            fields.insert(name, qint64(value));
+        const Irp::EncodeResult encoded = Irp::encode(parsed(frame.otherName), fields, 1);
+        own = encoded.ok() ? encoded.encoding->signal : std::vector<double>();
+    } else {
+        own = encode(frame.protocol, frame.fields);
+    }
+    const std::vector<double> a = firstFrameOf(own);
+    const std::vector<double> b = firstFrameOf(sent);
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::abs(a[i] - b[i]) > 0.06 * std::max(a[i], b[i]))
+            return false;
+    }
+    return true;
+}
+
+const Frame *firstOf(const std::vector<Frame> &frames, const QString &name)
+{
+    for (const Frame &frame : frames) {
+        if (protocolName(frame) == name && !frame.fields.empty())
+            return &frame;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestTableDecode : public QObject {
+    Q_OBJECT
+private slots:
+    void everyEntrySurvivesAReceiver_data();
+    void everyEntrySurvivesAReceiver();
+    void handWrittenProtocolsKeepTheirFrames_data();
+    void handWrittenProtocolsKeepTheirFrames();
+    void framesNameTheirFields();
+    void splitPartsDecodeAsIntroAndRepeats();
+    void aRepeatCountsOnlyAfterItsProtocol();
+    void aFailedKaseikyoCheckGivesWayToAVendorsEntry();
+    void framesWithoutCheckBitsSaySo();
+};
+
+void TestTableDecode::everyEntrySurvivesAReceiver_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString &name : decodedTableProtocols())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// Random fields, sent by the engine, disturbed as a receiver would and read back, give
+// the same entry and fields; no frame of the press reads as another protocol.
+void TestTableDecode::everyEntrySurvivesAReceiver()
+{
+    QFETCH(QString, name);
+    const Irp::Protocol protocol = parsed(name);
+    const QStringList kaseikyoShaped{"JVC-48", "Denon-K", "Fujitsu", "SharpDVD", "Teac-K", "Mitsubishi-K"};
+    std::mt19937 random(uint(qHash(name)));
+    for (int i = 0; i < 150; ++i) {
+        const Fields fields = randomFields(protocol, random);
+        const std::vector<double> press = pressOf(name, fields);
+        QVERIFY2(!press.empty(), qPrintable(fieldText(fields)));
+        const Disturbed disturbed = disturb(press, random);
+        const std::vector<Frame> frames = decodeRecord(disturbed.record, disturbed.unitUs).frames;
+        const QString context = fieldText(fields) + QStringLiteral(" at %1 µs: ").arg(disturbed.unitUs)
+                                + QString::fromLatin1(disturbed.record) + QStringLiteral(" -> ")
+                                + describeFrames(frames).join(QStringLiteral(" / "));
+        // Kaseikyo's decoder reads every frame of its shape first; one whose checks it
+        // verifies stays Kaseikyo's.
+        if (kaseikyoShaped.contains(name) && !frames.empty() && frames.front().protocol == Protocol::Kaseikyo
+            && frames.front().valid)
+            continue;
+        QVERIFY2(!frames.empty(), qPrintable(context));
+        if (protocolName(frames.front()) != name && !frames.front().fields.empty()) {
+            QVERIFY2(sameSignal(frames.front(), press), qPrintable(context));
+            continue;
+        }
+        const Frame *frame = firstOf(frames, name);
+        QVERIFY2(frame, qPrintable(context));
+        QVERIFY2(frame->fields == fields && frame->valid, qPrintable(context));
+        for (const Frame &each : frames) {
+            const bool known = each.protocol == Protocol::Other || !isGeneric(each.protocol);
+            QVERIFY2(!known || each.protocol == Protocol::Unknown || protocolName(each) == name,
+                     qPrintable(context));
+        }
+    }
+}
+
+void TestTableDecode::handWrittenProtocolsKeepTheirFrames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("decodedAs");
+    QTest::newRow("NEC1") << "NEC1"
+                          << "NEC";
+    QTest::newRow("NEC1-f16") << "NEC1-f16"
+                              << "NECext";
+    QTest::newRow("Aiwa") << "Aiwa"
+                          << "NEC42";
+    QTest::newRow("Samsung32") << "Samsung32"
+                               << "Samsung32";
+    QTest::newRow("Sony20") << "Sony20"
+                            << "SIRC20";
+    QTest::newRow("RC6") << "RC6"
+                         << "RC6";
+    QTest::newRow("Kaseikyo") << "Kaseikyo"
+                              << "Kaseikyo";
+    QTest::newRow("RCA-38") << "RCA-38"
+                            << "RCA";
+}
+
+// The engine's frames of the protocols the hand-written decoders read still read as
+// theirs, whatever the table holds.
+void TestTableDecode::handWrittenProtocolsKeepTheirFrames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, decodedAs);
+    QVERIFY(!decodedTableProtocols().contains(name));
+    const Irp::Protocol protocol = parsed(name);
+    std::mt19937 random(7);
+    for (int i = 0; i < 20; ++i) {
+        Fields fields = randomFields(protocol, random);
+        // NEC's S as the remote leaves it, so the frame is the plain form.
+        if (name == QLatin1String("NEC1"))
+            fields[1].second = 255 - fields[0].second;
+        const Irp::EncodeResult encoded = Irp::encode(protocol, irpFields(fields), 1);
+        QVERIFY(encoded.ok());
+        const std::vector<Frame> frames = decodeTrain(trainFromDurations(encoded.encoding->signal));
+        QVERIFY(!frames.empty());
+        QCOMPARE(protocolName(frames.front()), decodedAs);
+    }
+}
+
+void TestTableDecode::framesNameTheirFields()
+{
+    const Fields fields{{"D", 0x12}, {"S", 0x34}, {"F", 0x56}, {"E", 0x7}};
+    const std::vector<Frame> frames = decodeTrain(trainFromDurations(pressOf("Samsung36", fields)));
+    QCOMPARE(frames.size(), size_t(1));
+    const Frame &frame = frames.front();
+    QCOMPARE(frame.protocol, Protocol::Other);
+    QCOMPARE(frame.otherName, QStringLiteral("Samsung36"));
+    QCOMPARE(frame.fields, fields);
+    QCOMPARE(frame.fieldWords, (QStringList{"address", "subdevice", "command", "extension"}));
+    QCOMPARE(frame.fieldBits, (std::vector<int>{8, 8, 8, 4}));
+    QCOMPARE(frame.address, quint64(0x12));
+    QCOMPARE(frame.command, quint64(0x56));
+    // D, S, E, F and ~F, the first bit sent least significant.
+    QCOMPARE(frame.bits, 8 + 8 + 4 + 8 + 8);
+    QCOMPARE(frame.hexLsb, QStringLiteral("A95673412"));
+    QVERIFY(!frame.repeat && frame.valid && !frame.unchecked);
+    // The table's word for a field it names.
+    const Fields mce{{"D", 0x0F}, {"S", 0x04}, {"F", 0x0C}, {"T", 1}};
+    const std::vector<Frame> mceFrames = decodeTrain(trainFromDurations(pressOf("MCE", mce)));
+    const Frame *mceFrame = firstOf(mceFrames, "MCE");
+    QVERIFY(mceFrame);
+    QCOMPARE(mceFrame->fields, mce);
+    QCOMPARE(mceFrame->fieldBits, (std::vector<int>{7, 8, 8, 1}));
+}
+
+// G.I.Cable's and Dgtec's repeats and Blaupunkt's leaders stand a frame gap apart from the
+// frame they belong to: each part is a frame of its own, the repeats with the press's
+// fields.
+void TestTableDecode::splitPartsDecodeAsIntroAndRepeats()
+{
+    const Irp::Fields cable{{"D", 5}, {"F", 0xA7}};
+    const Irp::EncodeResult encoded = Irp::encode(parsed("G.I.Cable"), cable, 3);
+    QVERIFY(encoded.ok());
+    const QByteArray record = PulseRecord::recordFromDurations(encoded.encoding->signal, DefaultUnitUs);
+    const std::vector<Frame> frames = decodeRecord(record, DefaultUnitUs).frames;
+    QCOMPARE(describeFrames(frames), (QStringList{"G.I.Cable · address 0x5 · command 0xA7",
+                                                  "G.I.Cable · address 0x5 · command 0xA7 · repeat · ×3"}));
+
+    const Irp::Fields blaupunkt{{"D", 3}, {"F", 0x2A}};
+    const Irp::EncodeResult sent = Irp::encode(parsed("Blaupunkt"), blaupunkt, 2);
+    QVERIFY(sent.ok());
+    const std::vector<Frame> parts = decodeTrain(trainFromDurations(sent.encoding->signal));
+    QCOMPARE(parts.size(), size_t(5));
+    for (size_t i : {1, 2, 3}) {
+        QCOMPARE(protocolName(parts[i]), QStringLiteral("Blaupunkt"));
+        QCOMPARE(parts[i].fields, (Fields{{"F", 0x2A}, {"D", 3}}));
+    }
+    // The leader, ten ones, is no repeat of command 63 at address 7: the space after it
+    // is a fifth of a repeat's.
+    QVERIFY(protocolName(parts[0]) != QStringLiteral("Blaupunkt"));
+    QVERIFY(protocolName(parts[4]) != QStringLiteral("Blaupunkt"));
+}
+
+// A repeat part without fields says nothing on its own: after another protocol's frame
+// it is no repeat of G.I.Cable.
+void TestTableDecode::aRepeatCountsOnlyAfterItsProtocol()
+{
+    const Irp::EncodeResult cable = Irp::encode(parsed("G.I.Cable"), {{"D", 1}, {"F", 2}}, 1);
+    const Irp::EncodeResult samsung =
+        Irp::encode(parsed("Samsung36"), {{"D", 1}, {"S", 2}, {"F", 3}, {"E", 4}}, 1);
+    QVERIFY(cable.ok() && samsung.ok());
+    std::vector<double> signal = samsung.encoding->signal;
+    signal.insert(signal.end(), cable.encoding->repeat.begin(), cable.encoding->repeat.end());
+    const std::vector<Frame> frames = decodeTrain(trainFromDurations(signal));
+    QCOMPARE(frames.size(), size_t(2));
+    QCOMPARE(protocolName(frames[0]), QStringLiteral("Samsung36"));
+    QVERIFY(protocolName(frames[1]) != QStringLiteral("G.I.Cable"));
+}
+
+// Fujitsu's frames have Kaseikyo's shape with the command where Kaseikyo has its checksum:
+// the hand-written decoder fails them, the entry verifies its vendor constants. A frame
+// whose vendor code no entry accepts keeps Kaseikyo's failed check.
+void TestTableDecode::aFailedKaseikyoCheckGivesWayToAVendorsEntry()
+{
+    const Irp::EncodeResult fujitsu =
+        Irp::encode(parsed("Fujitsu"), {{"D", 0x04}, {"S", 0x12}, {"F", 0x21}, {"E", 3}}, 1);
+    QVERIFY(fujitsu.ok());
+    const std::vector<Frame> frames = decodeTrain(trainFromDurations(fujitsu.encoding->signal));
+    QCOMPARE(frames.size(), size_t(1));
+    QCOMPARE(describe(frames[0]),
+             QStringLiteral("Fujitsu · address 0x04 · subdevice 0x12 · command 0x21 · extension 0x3"));
+
+    std::vector<double> broken = fujitsu.encoding->signal;
+    // The vendor code's ninth bit, a one, sent as a zero.
+    const size_t ninthBitSpace = 2 + 2 * 8 + 1;
+    QCOMPARE(broken[ninthBitSpace], 3 * 432.0);
+    broken[ninthBitSpace] = 432;
+    const std::vector<Frame> failed = decodeTrain(trainFromDurations(broken));
+    QCOMPARE(failed.size(), size_t(1));
+    QCOMPARE(failed[0].protocol, Protocol::Kaseikyo);
+    QVERIFY(!failed[0].valid);
+}
+
+void TestTableDecode::framesWithoutCheckBitsSaySo()
+{
+    const Irp::EncodeResult mitsubishi = Irp::encode(parsed("Mitsubishi"), {{"D", 0x21}, {"F", 0x43}}, 1);
+    const Irp::EncodeResult emerson = Irp::encode(parsed("Emerson"), {{"D", 0x21}, {"F", 0x13}}, 1);
+    QVERIFY(mitsubishi.ok() && emerson.ok());
+    QCOMPARE(describeFrames(decodeTrain(trainFromDurations(mitsubishi.encoding->signal))),
+             QStringList{"Mitsubishi · address 0x21 · command 0x43 · no check bits"});
+    QCOMPARE(describeFrames(decodeTrain(trainFromDurations(emerson.encoding->signal))),
+             QStringList{"Emerson · address 0x21 · command 0x13"});
+}
+
+QTEST_GUILESS_MAIN(TestTableDecode)
+#include "tst_table_decode.moc"
