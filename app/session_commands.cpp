@@ -38,7 +38,8 @@ QString sessionItem(const Journal::SessionSummary &session)
 } // namespace
 
 SessionCommands::SessionCommands(QWidget &window, UserDialogs &dialogs, RecordListModel &records,
-                                 InformationArea &information, ReferenceHooks reference, const QString &folder)
+                                 InformationArea &information, ReferenceHooks reference,
+                                 const QString &folder)
     : QObject(&window)
     , m_dialogs(dialogs)
     , m_records(records)
@@ -122,7 +123,8 @@ void SessionCommands::saveSession()
     if (path.isEmpty())
         return;
     RememberedFolder::rememberFileIn(path);
-    const QByteArray text = Journal::sessionText(m_records.allLines(), m_reference.row ? m_reference.row() : -1);
+    const QByteArray text =
+        Journal::sessionText(m_records.allLines(), m_reference.row ? m_reference.row() : -1);
     if (const std::optional<QString> error = RecordCommands::saveFile(path, text))
         m_dialogs.message(QMessageBox::Critical, QStringLiteral("Error"), *error);
 }
@@ -166,5 +168,6 @@ void SessionCommands::reportSkipped(const QStringList &skipped)
     if (skipped.isEmpty())
         return;
     m_dialogs.message(QMessageBox::Warning, QStringLiteral("Entries left out"),
-                      QStringLiteral("The other lines were read; left out:\n") + skipped.join(QLatin1Char('\n')));
+                      QStringLiteral("The other lines were read; left out:\n")
+                          + skipped.join(QLatin1Char('\n')));
 }

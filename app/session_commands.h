@@ -33,8 +33,8 @@ public:
     };
 
     // Journals the list from now on into a new file in folder, pruning old ones there.
-    SessionCommands(QWidget &window, UserDialogs &dialogs, RecordListModel &records, InformationArea &information,
-                    ReferenceHooks reference, const QString &folder);
+    SessionCommands(QWidget &window, UserDialogs &dialogs, RecordListModel &records,
+                    InformationArea &information, ReferenceHooks reference, const QString &folder);
     ~SessionCommands() override;
 
     // Adds Recover…, Save session… and Open session….

@@ -44,6 +44,22 @@ const QSet<QString> &handWritten()
     return names;
 }
 
+// Entries that encoding knows but reading a capture does not yet: XMP's and B&O's fields
+// run across spaces of 6 ms or more, where a frame is split and each part read on its
+// own; RC-MM (the Nokia entries) and Xiaomi tell symbols 167 µs apart, closer than the
+// timing errors the decoders accept; Epson spreads its fields over frames that differ;
+// 48-NEC2 sends 48-NEC1's frame, which reads as 48-NEC1.
+const QSet<QString> &notReadYet()
+{
+    static const QSet<QString> names{
+        QStringLiteral("XMP"),     QStringLiteral("XMP-1"),  QStringLiteral("XMP-2"),
+        QStringLiteral("B&O"),     QStringLiteral("Nokia"),  QStringLiteral("Nokia12"),
+        QStringLiteral("Nokia32"), QStringLiteral("Xiaomi"), QStringLiteral("Epson"),
+        QStringLiteral("48-NEC2"),
+    };
+    return names;
+}
+
 // The bits a part sends that carry no field of their own: constants, complements,
 // definitions and fields sent a second time. A frame that holds none is vouched for by
 // its timings alone.
@@ -146,7 +162,7 @@ std::vector<std::unique_ptr<TableProtocol>> prepare()
 {
     std::vector<std::unique_ptr<TableProtocol>> prepared;
     for (const Irp::ProtocolEntry &entry : Irp::protocolTable()) {
-        if (handWritten().contains(entry.name))
+        if (handWritten().contains(entry.name) || notReadYet().contains(entry.name))
             continue;
         const Irp::ParseResult parsed = Irp::parse(entry.irp);
         if (!parsed.ok())

@@ -128,8 +128,9 @@ void TestSessions::anUnwritableJournalIsSaidOnceAndCaptureGoesOn()
     auto *information = m_window->findChild<InformationArea *>();
     QVERIFY(information);
     QTRY_COMPARE(information->lines(InformationSection::Journal).size(), 1);
-    QVERIFY(information->lines(InformationSection::Journal).constFirst().startsWith(
-        QStringLiteral("Lines are not being kept for recovery: ")));
+    QVERIFY(information->lines(InformationSection::Journal)
+                .constFirst()
+                .startsWith(QStringLiteral("Lines are not being kept for recovery: ")));
 
     PseudoTerminal receiver;
     connectTo(receiver);

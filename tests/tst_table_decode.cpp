@@ -225,12 +225,13 @@ void TestTableDecode::framesNameTheirFields()
     QCOMPARE(frame.hexLsb, QStringLiteral("A95673412"));
     QVERIFY(!frame.repeat && frame.valid && !frame.unchecked);
     // The table's word for a field it names.
-    const Fields mce{{"D", 0x0F}, {"S", 0x04}, {"F", 0x0C}, {"T", 1}};
+    const Fields mce{{"D", 0x0F}, {"S", 0x0F}, {"F", 0x0C}, {"T", 1}};
     const std::vector<Frame> mceFrames = decodeTrain(trainFromDurations(pressOf("MCE", mce)));
     const Frame *mceFrame = firstOf(mceFrames, "MCE");
     QVERIFY(mceFrame);
     QCOMPARE(mceFrame->fields, mce);
-    QCOMPARE(mceFrame->fieldBits, (std::vector<int>{7, 8, 8, 1}));
+    // Widths follow the parameters' ranges; MCE's S is always 15.
+    QCOMPARE(mceFrame->fieldBits, (std::vector<int>{7, 4, 8, 1}));
 }
 
 // G.I.Cable's and Dgtec's repeats and Blaupunkt's leaders stand a frame gap apart from the
