@@ -17,10 +17,11 @@
 using namespace IrFormats;
 
 ExportDialog::ExportDialog(QList<QByteArray> records, double unitUs, QList<int> measuredCarriersHz,
-                           QWidget *parent)
+                           QWidget *parent, QStringList names)
     : QDialog(parent)
     , m_records(std::move(records))
     , m_measuredCarriersHz(std::move(measuredCarriersHz))
+    , m_names(std::move(names))
     , m_unitUs(unitUs)
 {
     setObjectName(QStringLiteral("ExportDialog"));
@@ -108,7 +109,7 @@ ConversionSettings ExportDialog::settings() const
 
 void ExportDialog::refresh()
 {
-    m_result = exportRecords(format(), m_records, baseName(), settings(), m_measuredCarriersHz);
+    m_result = exportRecords(format(), m_records, baseName(), settings(), m_measuredCarriersHz, m_names);
     m_warnings->setPlainText(m_result.warnings.isEmpty()
                                  ? QStringLiteral("None: the target accepts this file.")
                                  : m_result.warnings.join(QLatin1Char('\n')));

@@ -19,9 +19,10 @@ class QSpinBox;
 class ExportDialog : public QDialog {
     Q_OBJECT
 public:
-    // measuredCarriersHz: the carrier the receiver measured for each record, 0 for none.
+    // measuredCarriersHz: the carrier the receiver measured for each record, 0 for none;
+    // names: each record's name, empty for none (such a record is named after the base).
     ExportDialog(QList<QByteArray> records, double unitUs, QList<int> measuredCarriersHz = {},
-                 QWidget *parent = nullptr);
+                 QWidget *parent = nullptr, QStringList names = {});
 
     IrFormats::Format format() const;
     void setFormat(IrFormats::Format format);
@@ -42,6 +43,7 @@ private:
 
     QList<QByteArray> m_records;
     QList<int> m_measuredCarriersHz;
+    QStringList m_names;
     double m_unitUs;
     IrFormats::ExportResult m_result;
     QComboBox *m_format = nullptr;

@@ -125,11 +125,14 @@ ListCommands::ListCommands(QWidget &window, UserDialogs &dialogs, RecordListMode
                                         QKeySequence(Qt::CTRL | Qt::Key_E), &ListCommands::exportSelected);
     m_exportAll = addWindowCommand("ActionExportAll", QStringLiteral("Export &all lines..."), QKeySequence(),
                                    &ListCommands::exportAll);
+    m_name = addWindowCommand("ActionNameLine", QStringLiteral("&Name line..."), QKeySequence(Qt::Key_F2),
+                              &ListCommands::nameSelected);
     // Nothing to export from an empty list: the menu says so before it is opened.
     const auto offerExport = [this] {
         const bool anyLine = m_records.rowCount() > 0;
         m_exportSelected->setEnabled(anyLine);
         m_exportAll->setEnabled(anyLine);
+        m_name->setEnabled(anyLine);
     };
     connect(&m_records, &QAbstractItemModel::rowsInserted, this, offerExport);
     connect(&m_records, &QAbstractItemModel::rowsRemoved, this, offerExport);
@@ -167,6 +170,11 @@ void ListCommands::fillFileMenu(QMenu *menu)
     menu->addSeparator();
     menu->addAction(m_exportSelected);
     menu->addAction(m_exportAll);
+}
+
+void ListCommands::fillEditMenu(QMenu *menu)
+{
+    menu->addAction(m_name);
 }
 
 void ListCommands::focusList()
@@ -241,7 +249,10 @@ void ListCommands::openFiles(const QStringList &paths)
         return;
     }
     if (!opened.records.isEmpty()) {
-        m_records.append(opened.records);
+        std::vector<Journal::Line> lines;
+        for (qsizetype i = 0; i < opened.records.size(); ++i)
+            lines.push_back({opened.records[i], opened.names.value(i).toUtf8(), 0, false, false});
+        m_records.appendLines(lines);
         emit recordsAppended(opened.records.constLast());
     }
     // The good signals are in; one box names every one left out and why.
@@ -264,7 +275,7 @@ void ListCommands::openFiles(const QStringList &paths)
 void ListCommands::exportSelected()
 {
     if (const int row = selectedLineFor(QStringLiteral("export")); row >= 0)
-        exportRecords({m_records.recordAt(row)}, {m_records.carrierHzAt(row)});
+        exportRecords({m_records.recordAt(row)}, {m_records.carrierHzAt(row)}, {m_records.nameAt(row)});
     focusList();
 }
 
@@ -273,13 +284,26 @@ void ListCommands::exportAll()
     if (m_records.rowCount() == 0)
         m_dialogs.beep();
     else
-        exportRecords(m_records.allRecords(), m_records.carriers());
+        exportRecords(m_records.allRecords(), m_records.carriers(), m_records.names());
     focusList();
 }
 
-void ListCommands::exportRecords(const QList<QByteArray> &records, const QList<int> &measuredCarriersHz)
+void ListCommands::nameSelected()
 {
-    ExportDialog dialog(records, m_timeBase.unitUs(), measuredCarriersHz, &m_window);
+    if (const int row = selectedLineFor(QStringLiteral("name")); row >= 0) {
+        const std::optional<QString> name =
+            m_dialogs.editText(QStringLiteral("Name line"), QStringLiteral("Name of line %1:").arg(row + 1),
+                               m_records.nameAt(row));
+        if (name)
+            m_records.setName(row, name->trimmed());
+    }
+    focusList();
+}
+
+void ListCommands::exportRecords(const QList<QByteArray> &records, const QList<int> &measuredCarriersHz,
+                                 const QStringList &names)
+{
+    ExportDialog dialog(records, m_timeBase.unitUs(), measuredCarriersHz, &m_window, names);
     if (!m_dialogs.confirmExport(dialog))
         return;
     const Format format = dialog.format();

@@ -30,6 +30,8 @@ public:
 
     // Adds Open (Ctrl+O), Export selected (Ctrl+E) and Export all lines.
     void fillFileMenu(QMenu *menu);
+    // Adds Name line (F2).
+    void fillEditMenu(QMenu *menu);
     QFileDialog *saveDialog() const { return m_saveDialog; }
 
     void deleteSelected();
@@ -39,6 +41,8 @@ public:
     void openFiles(const QStringList &paths);
     void exportSelected();
     void exportAll();
+    // Names the selected line, or takes its name away when given an empty one.
+    void nameSelected();
 
 signals:
     // Records were appended; the newest is the last line and should be shown.
@@ -57,7 +61,8 @@ private:
     // The selected row when a line is selected; otherwise beeps on an empty list or says
     // "First select line to <what>." and gives -1.
     int selectedLineFor(const QString &what);
-    void exportRecords(const QList<QByteArray> &records, const QList<int> &measuredCarriersHz);
+    void exportRecords(const QList<QByteArray> &records, const QList<int> &measuredCarriersHz,
+                       const QStringList &names);
     void focusList();
     QAction *addWindowCommand(const char *name, const QString &text, const QKeySequence &keys,
                               void (ListCommands::*command)());
@@ -75,4 +80,5 @@ private:
     QAction *m_open;
     QAction *m_exportSelected;
     QAction *m_exportAll;
+    QAction *m_name;
 };

@@ -144,6 +144,8 @@ void TForm1::buildControls()
     SaveDialog1 = m_listCommands->saveDialog();
     QMenu *fileMenu = m_decoding->menu()->menuBefore(QStringLiteral("&File"), m_decoding->menu()->viewMenu());
     m_listCommands->fillFileMenu(fileMenu);
+    m_listCommands->fillEditMenu(
+        m_decoding->menu()->menuBefore(QStringLiteral("&Edit"), m_decoding->menu()->viewMenu()));
     m_sessions = new SessionCommands(*this, *m_dialogs, *m_records, *m_decoding->information(),
                                      {[this] { return m_decoding->referenceRow(); },
                                       [this](int row) { m_decoding->setReferenceRow(row); }},

@@ -2,6 +2,7 @@
 
 #include "app/line_tags.h"
 #include "app/readable_colour.h"
+#include "app/record_list_model.h"
 
 #include <QApplication>
 #include <QListView>
@@ -171,12 +172,16 @@ std::optional<RecordLineDelegate::ShownTag> RecordLineDelegate::shownTag(const Q
                                                                          int row) const
 {
     const CodeTag::Tag *tag = m_tags ? m_tags->tagAt(row) : nullptr;
-    if (!tag)
+    const QString name =
+        QString::fromUtf8(m_list->model()->index(row, 0).data(RecordListModel::NameRole).toByteArray());
+    if (!tag && name.isEmpty())
         return std::nullopt;
-    const bool same = m_tags->sameAsReference(row);
+    const bool same = tag && m_tags->sameAsReference(row);
     ShownTag shown;
-    // "=" marks the reference's code.
-    shown.text = same ? QStringLiteral("= ") + tag->text : tag->text;
+    // The line's name leads its tag; "=" marks the reference's code.
+    shown.text = tag ? (same ? QStringLiteral("= ") + tag->text : tag->text) : QString();
+    if (!name.isEmpty())
+        shown.text = shown.text.isEmpty() ? name : name + QStringLiteral(" · ") + shown.text;
     shown.font = item.font;
     shown.font.setBold(same);
     const int width = tagWidth(shown.text, shown.font) + 2 * textMargin(item.widget);

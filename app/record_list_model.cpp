@@ -94,6 +94,29 @@ std::vector<Journal::Line> RecordListModel::allLines() const
     return lines;
 }
 
+QString RecordListModel::nameAt(int row) const
+{
+    return hasRow(row) ? QString::fromUtf8(m_lines[size_t(row)].name) : QString();
+}
+
+QStringList RecordListModel::names() const
+{
+    QStringList names;
+    names.reserve(qsizetype(m_lines.size()));
+    for (const Line &line : m_lines)
+        names << QString::fromUtf8(line.name);
+    return names;
+}
+
+void RecordListModel::setName(int row, const QString &name)
+{
+    if (!hasRow(row))
+        return;
+    m_lines[size_t(row)].name = name.toUtf8();
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {NameRole});
+}
+
 int RecordListModel::removeAt(int row)
 {
     if (!hasRow(row))

@@ -49,6 +49,11 @@ public:
     // Every line as a session keeps it.
     std::vector<Journal::Line> allLines() const;
 
+    // A line's name as people read it; empty when it has none. Names are kept as UTF-8.
+    QString nameAt(int row) const;
+    QStringList names() const;
+    void setName(int row, const QString &name);
+
     // Removes a line; returns the row to select next, -1 when the list is left empty.
     int removeAt(int row);
     void clear();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 
 void ScreenDialogs::message(QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
@@ -37,6 +38,14 @@ QStringList ScreenDialogs::chooseOpenFiles(QFileDialog &dialog)
 bool ScreenDialogs::confirmExport(ExportDialog &dialog)
 {
     return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<QString> ScreenDialogs::editText(const QString &caption, const QString &label,
+                                               const QString &text)
+{
+    bool ok = false;
+    const QString edited = QInputDialog::getText(m_parent, caption, label, QLineEdit::Normal, text, &ok);
+    return ok ? std::optional<QString>(edited) : std::nullopt;
 }
 
 int ScreenDialogs::chooseItem(const QString &caption, const QString &label, const QStringList &items)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class ExportDialog;
 class QFileDialog;
 class QWidget;
@@ -26,6 +28,9 @@ public:
     virtual bool confirmExport(ExportDialog &dialog) = 0;
     // Lets the user pick one of items; its index, or -1 when cancelled.
     virtual int chooseItem(const QString &caption, const QString &label, const QStringList &items) = 0;
+    // Lets the user edit text; nothing when cancelled.
+    virtual std::optional<QString> editText(const QString &caption, const QString &label,
+                                            const QString &text) = 0;
 };
 
 // The real thing, on the screen.
@@ -42,6 +47,8 @@ public:
     QStringList chooseOpenFiles(QFileDialog &dialog) override;
     bool confirmExport(ExportDialog &dialog) override;
     int chooseItem(const QString &caption, const QString &label, const QStringList &items) override;
+    std::optional<QString> editText(const QString &caption, const QString &label,
+                                    const QString &text) override;
 
 private:
     QWidget *m_parent;

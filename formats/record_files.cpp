@@ -50,19 +50,22 @@ OpenedRecords openRecordFiles(const QStringList &paths, double unitUs)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             opened.records.clear();
+            opened.names.clear();
             opened.failure = OpenFailure{path, 0, file.errorString()};
             return opened;
         }
         const ImportResult read = importContent(file.readAll());
         if (read.error) {
             opened.records.clear();
+            opened.names.clear();
             opened.failure = OpenFailure{path, read.error->line, read.error->expected};
             return opened;
         }
         for (const ImportedLine &imported : recordLinesOf(read, unitUs)) {
-            if (imported.problem.isEmpty())
+            if (imported.problem.isEmpty()) {
                 opened.records += imported.record;
-            else
+                opened.names += imported.name;
+            } else
                 opened.skipped +=
                     SkippedOnOpen{path, SkippedSignal{imported.line, imported.name, imported.problem}};
         }
@@ -71,7 +74,8 @@ OpenedRecords openRecordFiles(const QStringList &paths, double unitUs)
 }
 
 ExportResult exportRecords(Format format, const QList<QByteArray> &records, const QString &baseName,
-                           const ConversionSettings &settings, const QList<int> &measuredCarriersHz)
+                           const ConversionSettings &settings, const QList<int> &measuredCarriersHz,
+                           const QStringList &names)
 {
     if (format == Format::Raw) {
         ExportResult result;
@@ -81,9 +85,12 @@ ExportResult exportRecords(Format format, const QList<QByteArray> &records, cons
     }
     const QString base = baseName.isEmpty() ? QStringLiteral("Signal") : baseName;
     std::vector<ExportSignal> signalList;
-    for (qsizetype i = 0; i < records.size(); ++i)
-        signalList.push_back(exportSignalFromRecord(records[i], QStringLiteral("%1_%2").arg(base).arg(i + 1),
-                                                    settings, measuredCarriersHz.value(i, 0)));
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QString name = names.value(i);
+        signalList.push_back(exportSignalFromRecord(
+            records[i], name.isEmpty() ? QStringLiteral("%1_%2").arg(base).arg(i + 1) : name, settings,
+            measuredCarriersHz.value(i, 0)));
+    }
     return exportSignals(format, signalList, base);
 }
 

@@ -33,6 +33,8 @@ struct SkippedOnOpen {
 
 struct OpenedRecords {
     QList<QByteArray> records;
+    // Each record's name in its file, empty where it has none.
+    QStringList names;
     std::optional<OpenFailure> failure;
     // The signals left out while the others became records.
     QList<SkippedOnOpen> skipped;
@@ -57,10 +59,12 @@ std::vector<ImportedLine> recordLinesOf(const ImportResult &read, double unitUs)
 // file that cannot be read or parsed at all gives its failure and no records.
 OpenedRecords openRecordFiles(const QStringList &paths, double unitUs);
 
-// The records in one file of the format, the signals named baseName_1, baseName_2, ...
-// A raw export holds the records' own text, one a line. measuredCarriersHz, where given,
-// holds the carrier the receiver measured for each record (0 for none).
+// The records in one file of the format, each signal under its name in names or, where it
+// has none, as baseName_N for its place N (1, 2, ...). A raw export holds the records' own
+// text, one a line. measuredCarriersHz, where given, holds the carrier the receiver
+// measured for each record (0 for none).
 ExportResult exportRecords(Format format, const QList<QByteArray> &records, const QString &baseName,
-                           const ConversionSettings &settings, const QList<int> &measuredCarriersHz = {});
+                           const ConversionSettings &settings, const QList<int> &measuredCarriersHz = {},
+                           const QStringList &names = {});
 
 } // namespace IrFormats

@@ -63,6 +63,13 @@ public:
         return itemAnswer;
     }
 
+    // Answers a text with textAnswer (nothing cancels), keeping the text offered.
+    std::optional<QString> editText(const QString &, const QString &, const QString &text) override
+    {
+        offeredText = text;
+        return textAnswer;
+    }
+
     QList<Box> boxes;
     int beeps = 0;
     int saveDialogsShown = 0;
@@ -79,4 +86,6 @@ public:
     std::function<bool(ExportDialog &)> exportAnswer;
     QStringList offeredItems;
     int itemAnswer = -1;
+    QString offeredText;
+    std::optional<QString> textAnswer;
 };
