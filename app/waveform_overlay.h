@@ -110,7 +110,7 @@ struct Scene {
     const Comparison *comparison = nullptr;
     // The lane's labels kept between paints; without them a paint makes its own.
     LaneLabels *labels = nullptr;
-    // The part of the view its scroll area shows, in view columns. The lane's labels and
+    // The stretch of the view its scroll area shows, in view columns. The lane's labels and
     // the measured interval's stay inside it while any of what they label shows, so a
     // scroll must paint their rows again (pinnedRows). Null: all of the view shows.
     QRect visible;

@@ -23,10 +23,10 @@ constexpr double FailedHeaderRatio = 0.12;
 constexpr double FailedBitRatio = 0.08;
 
 // A space between sections is longer than the longest bit's by this factor, at least this
-// part of the family's own gap and at most that many times it: two frames sent further
+// share of the family's own gap and at most that many times it: two frames sent further
 // apart are two presses, not one frame's sections.
 constexpr double GapOverOneSpace = 1.5;
-constexpr double GapPartOfNominal = 0.5;
+constexpr double GapShareOfNominal = 0.5;
 constexpr double GapTimesNominal = 3;
 
 size_t durationCount(const AcLayout &layout)
@@ -101,7 +101,7 @@ std::optional<Reading> readLayout(const AcFamily &family, const AcLayout &layout
     if (d.size() != durationCount(layout))
         return std::nullopt;
     const double minGap =
-        std::max(GapOverOneSpace * family.oneSpaceUs, GapPartOfNominal * family.sectionGapUs);
+        std::max(GapOverOneSpace * family.oneSpaceUs, GapShareOfNominal * family.sectionGapUs);
     std::vector<double> nominal;
     nominal.reserve(d.size());
     std::vector<size_t> pairStarts;

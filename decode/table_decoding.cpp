@@ -16,10 +16,10 @@
 // engine. Frames are read one segment at a time, as the hand-written decoders read them:
 // where a protocol holds a space of a frame gap or more inside (G.I.Cable, Aiwa,
 // Blaupunkt, NRC17), its intro and each repeat fall into segments of their own and each
-// is read as the part it is. The engine reads a segment as an intro or, failing that, as
+// is read for what it is. The engine reads a segment as an intro or, failing that, as
 // a repeat, so nothing in decodeTrain has to join segments back together, and a repeat
 // without fields finds its meaning from the frame before it like NEC's repeat code does.
-// A part that is only a constant (Blaupunkt's leader) is left to the generic decoders: it
+// A piece that is only a constant (Blaupunkt's leader) is left to the generic decoders: it
 // says too little to name a protocol on its own.
 namespace IrDecode::Internal {
 
@@ -45,7 +45,7 @@ const QSet<QString> &handWritten()
 }
 
 // Entries that encoding knows but reading a capture does not yet: XMP's and B&O's fields
-// run across spaces of 6 ms or more, where a frame is split and each part read on its
+// run across spaces of 6 ms or more, where a frame is split and each piece read on its
 // own; RC-MM (the Nokia entries) and Xiaomi tell symbols 167 µs apart, closer than the
 // timing errors the decoders accept; Epson spreads its fields over frames that differ;
 // 48-NEC2 sends 48-NEC1's frame, which reads as 48-NEC1.
@@ -60,7 +60,7 @@ const QSet<QString> &notReadYet()
     return names;
 }
 
-// The bits a part sends that carry no field of their own: constants, complements,
+// The bits a piece sends that carry no field of their own: constants, complements,
 // definitions and fields sent a second time. A frame that holds none is vouched for by
 // its timings alone.
 class CheckBitCounter {
@@ -108,7 +108,7 @@ private:
         if (!plainField && width.kind == Irp::Expression::Kind::Number)
             m_checkBits += int(std::abs(width.number));
         // A field split over several bit fields (RC5's seventh command bit) counts as
-        // read at its first part.
+        // read at its first piece.
         if (value.kind == Irp::Expression::Kind::Name && field.operands.size() < 3)
             m_seen.insert(value.name);
     }
@@ -118,9 +118,9 @@ struct TableProtocol {
     const Irp::ProtocolEntry *entry = nullptr;
     Irp::Protocol protocol;
     Irp::Internal::Structure structure;
-    PartShape intro;
-    PartShape repeat;
-    PartShape headShape;
+    PieceShape intro;
+    PieceShape repeat;
+    PieceShape headShape;
     int checkBits = 0;
     // The intro differs from the repeat, so a segment read only as the repeat is a
     // repeat frame.
@@ -199,7 +199,7 @@ const std::vector<std::unique_ptr<TableProtocol>> &tableProtocols()
     return prepared;
 }
 
-// The bits a part sends for these fields, in the order sent; empty when a value cannot
+// The bits a piece sends for these fields, in the order sent; empty when a value cannot
 // be computed.
 class PayloadWriter {
 public:
@@ -303,16 +303,16 @@ Decoded frameOf(const Candidate &candidate)
     Frame &frame = decoded.frame;
     frame.protocol = Protocol::Other;
     frame.otherName = table.entry->name;
-    for (const Irp::ParameterSpec &spec : table.protocol.parameters) {
-        if (!candidate.result.fields.contains(spec.name))
+    for (const Irp::ParameterSpec &parameter : table.protocol.parameters) {
+        if (!candidate.result.fields.contains(parameter.name))
             continue;
-        const quint64 value = quint64(candidate.result.fields.value(spec.name));
-        frame.fields.emplace_back(spec.name, value);
-        frame.fieldWords << table.entry->fieldName(spec.name);
-        frame.fieldBits.push_back(bitsOfRange(spec.maximum));
-        if (spec.name == QLatin1String("D"))
+        const quint64 value = quint64(candidate.result.fields.value(parameter.name));
+        frame.fields.emplace_back(parameter.name, value);
+        frame.fieldWords << table.entry->fieldName(parameter.name);
+        frame.fieldBits.push_back(bitsOfRange(parameter.maximum));
+        if (parameter.name == QLatin1String("D"))
             frame.address = value;
-        if (spec.name == QLatin1String("F"))
+        if (parameter.name == QLatin1String("F"))
             frame.command = value;
     }
     frame.repeat = candidate.asRepeat && table.hasIntro;
@@ -338,7 +338,7 @@ std::optional<Decoded> decodeFromTable(const Segment &segment, bool onlyChecked,
 {
     if (segment.durations.empty())
         return std::nullopt;
-    // The gap after the frame tells parts apart that differ only there (Blaupunkt's
+    // The gap after the frame tells pieces apart that differ only there (Blaupunkt's
     // leader from a repeat of all ones).
     std::vector<double> durations = segment.durations;
     const std::vector<double> &frame = segment.durations;

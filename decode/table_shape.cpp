@@ -23,14 +23,14 @@ bool fitsHeader(double measured, double nominal, bool mark)
     return measured >= low && measured <= high;
 }
 
-// Which level each symbol of a bit spec starts at: all marks, all spaces, or mixed.
+// Which level each symbol of a bit coding starts at: all marks, all spaces, or mixed.
 enum class Start { Mark, Space, Mixed };
 
-Start startOf(const Irp::BitSpec &spec)
+Start startOf(const Irp::BitSpec &coding)
 {
     bool marks = true;
     bool spaces = true;
-    for (const std::vector<Irp::Duration> &symbol : spec.symbols) {
+    for (const std::vector<Irp::Duration> &symbol : coding.symbols) {
         const bool flash = !symbol.empty() && symbol.front().kind == Irp::Duration::Kind::Flash;
         marks = marks && flash;
         spaces = spaces && !flash;
@@ -38,10 +38,10 @@ Start startOf(const Irp::BitSpec &spec)
     return marks ? Start::Mark : spaces ? Start::Space : Start::Mixed;
 }
 
-// Walks a part's first items until the first mark and space are known or cannot be.
+// Walks a piece's first items until the first mark and space are known or cannot be.
 class LeadingReader {
 public:
-    LeadingReader(const Irp::Protocol &protocol, PartShape &shape)
+    LeadingReader(const Irp::Protocol &protocol, PieceShape &shape)
         : m_protocol(protocol)
         , m_env(protocol)
         , m_shape(shape)
@@ -50,9 +50,9 @@ public:
 
     void read(const std::vector<Irp::Internal::Step> &steps)
     {
-        const Irp::BitSpec *spec = &*m_protocol.stream.bitSpec;
+        const Irp::BitSpec *coding = &*m_protocol.stream.bitSpec;
         for (const Irp::Internal::Step &step : steps) {
-            const bool going = step.item ? item(*step.item, spec) : stream(*step.pass, spec);
+            const bool going = step.item ? item(*step.item, coding) : stream(*step.pass, coding);
             if (!going)
                 break;
         }
@@ -61,7 +61,7 @@ public:
 private:
     const Irp::Protocol &m_protocol;
     Irp::Internal::Environment m_env;
-    PartShape &m_shape;
+    PieceShape &m_shape;
     double m_mark = 0;
     double m_space = 0;
 
@@ -72,9 +72,9 @@ private:
     }
 
     // False once nothing more can be learnt.
-    bool stream(const Irp::Stream &stream, const Irp::BitSpec *spec)
+    bool stream(const Irp::Stream &stream, const Irp::BitSpec *coding)
     {
-        const Irp::BitSpec *inner = stream.bitSpec ? &*stream.bitSpec : spec;
+        const Irp::BitSpec *inner = stream.bitSpec ? &*stream.bitSpec : coding;
         for (const Irp::Item &each : stream.items) {
             if (!item(each, inner))
                 return false;
@@ -82,15 +82,15 @@ private:
         return true;
     }
 
-    bool item(const Irp::Item &item, const Irp::BitSpec *spec)
+    bool item(const Irp::Item &item, const Irp::BitSpec *coding)
     {
         switch (item.kind) {
         case Irp::Item::Kind::Assignment:
             return true;
         case Irp::Item::Kind::Stream:
-            return stream(*item.stream, spec);
+            return stream(*item.stream, coding);
         case Irp::Item::Kind::BitField:
-            return bits(*spec);
+            return bits(*coding);
         case Irp::Item::Kind::Duration:
             break;
         }
@@ -116,9 +116,9 @@ private:
     }
 
     // A bit field closes what is open when every symbol starts at the other level.
-    bool bits(const Irp::BitSpec &spec)
+    bool bits(const Irp::BitSpec &coding)
     {
-        const Start start = startOf(spec);
+        const Start start = startOf(coding);
         if (m_mark > 0 && m_space <= 0 && start == Start::Space)
             m_shape.leadingMarkUs = m_mark;
         if (m_space > 0 && start == Start::Mark)
@@ -127,7 +127,7 @@ private:
         // symbols all open with the same mark still fixes it.
         if (m_mark <= 0 && start == Start::Mark) {
             double first = 0;
-            for (const std::vector<Irp::Duration> &symbol : spec.symbols) {
+            for (const std::vector<Irp::Duration> &symbol : coding.symbols) {
                 if (symbol.size() < 2 || symbol[1].kind == Irp::Duration::Kind::Flash)
                     return false;
                 const double us = Irp::Internal::durationUs(symbol.front(), m_protocol.general, m_env);
@@ -162,11 +162,11 @@ struct State {
     Level space;
 };
 
-// Walks the part's first frame with every symbol a choice, keeping the counts and runs
+// Walks the piece's first frame with every symbol a choice, keeping the counts and runs
 // each ending can have; stops at the first frame gap.
 class ShapeReader {
 public:
-    ShapeReader(const Irp::Protocol &protocol, PartShape &shape)
+    ShapeReader(const Irp::Protocol &protocol, PieceShape &shape)
         : m_protocol(protocol)
         , m_env(protocol)
         , m_shape(shape)
@@ -178,9 +178,9 @@ public:
     void read(const std::vector<Irp::Internal::Step> &steps)
     {
         try {
-            const Irp::BitSpec *spec = &*m_protocol.stream.bitSpec;
+            const Irp::BitSpec *coding = &*m_protocol.stream.bitSpec;
             for (const Irp::Internal::Step &step : steps) {
-                if (!(step.item ? item(*step.item, spec) : stream(*step.pass, spec)))
+                if (!(step.item ? item(*step.item, coding) : stream(*step.pass, coding)))
                     break;
             }
         } catch (const Irp::Internal::Failure &) {
@@ -207,7 +207,7 @@ public:
 private:
     const Irp::Protocol &m_protocol;
     Irp::Internal::Environment m_env;
-    PartShape &m_shape;
+    PieceShape &m_shape;
     State m_state;
     bool m_giveUp = false;
     double m_shortest = std::numeric_limits<double>::max();
@@ -216,9 +216,9 @@ private:
     long m_walked = 0;
 
     // False at the frame gap, or where the shape cannot be followed.
-    bool stream(const Irp::Stream &stream, const Irp::BitSpec *spec)
+    bool stream(const Irp::Stream &stream, const Irp::BitSpec *coding)
     {
-        const Irp::BitSpec *inner = stream.bitSpec ? &*stream.bitSpec : spec;
+        const Irp::BitSpec *inner = stream.bitSpec ? &*stream.bitSpec : coding;
         for (const Irp::Item &each : stream.items) {
             if (!item(each, inner))
                 return false;
@@ -226,7 +226,7 @@ private:
         return true;
     }
 
-    bool item(const Irp::Item &item, const Irp::BitSpec *spec)
+    bool item(const Irp::Item &item, const Irp::BitSpec *coding)
     {
         if (++m_walked > Irp::Internal::MaxItemsWalked)
             return giveUp();
@@ -235,12 +235,12 @@ private:
             return true;
         case Irp::Item::Kind::Stream:
             for (int i = Irp::Internal::timesSent(item.stream->repetition); i > 0; --i) {
-                if (!stream(*item.stream, spec))
+                if (!stream(*item.stream, coding))
                     return false;
             }
             return true;
         case Irp::Item::Kind::BitField:
-            return bits(*item.expression, *spec);
+            return bits(*item.expression, *coding);
         case Irp::Item::Kind::Duration:
             break;
         }
@@ -258,15 +258,16 @@ private:
         return true;
     }
 
-    bool bits(const Irp::Expression &field, const Irp::BitSpec &spec)
+    bool bits(const Irp::Expression &field, const Irp::BitSpec &coding)
     {
         const Irp::Expression &width = *field.operands[1];
         if (width.kind != Irp::Expression::Kind::Number)
             return giveUp();
-        const int symbols = int((std::abs(width.number) + spec.bitsPerSymbol() - 1) / spec.bitsPerSymbol());
+        const int symbols =
+            int((std::abs(width.number) + coding.bitsPerSymbol() - 1) / coding.bitsPerSymbol());
         for (int i = 0; i < symbols; ++i) {
             State next;
-            for (const std::vector<Irp::Duration> &symbol : spec.symbols) {
+            for (const std::vector<Irp::Duration> &symbol : coding.symbols) {
                 State through = m_state;
                 for (const Irp::Duration &d : symbol) {
                     if (d.kind == Irp::Duration::Kind::Extent || !d.name.isEmpty())
@@ -328,7 +329,7 @@ bool fitsHeaderAt(const std::vector<double> &durations, size_t index, double nom
 
 } // namespace
 
-bool PartShape::admits(const std::vector<double> &durations) const
+bool PieceShape::admits(const std::vector<double> &durations) const
 {
     if (empty || durations.empty() || !fitsHeaderAt(durations, 0, leadingMarkUs)
         || !fitsHeaderAt(durations, 1, leadingSpaceUs))
@@ -353,9 +354,9 @@ bool PartShape::admits(const std::vector<double> &durations) const
     return true;
 }
 
-PartShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Internal::Step> &steps)
+PieceShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Internal::Step> &steps)
 {
-    PartShape shape;
+    PieceShape shape;
     shape.empty = steps.empty();
     try {
         LeadingReader(protocol, shape).read(steps);

@@ -4,21 +4,21 @@
 
 #include <vector>
 
-// What every frame of one part of a table protocol looks like whatever its fields, so a
+// What every frame of one piece of a table protocol looks like whatever its fields, so a
 // segment that cannot be such a frame is turned away before the IRP engine reads it.
 // Reading each entry in full is what costs: most segments fail here in a few comparisons.
 namespace IrDecode::Internal {
 
-struct PartShape {
-    // The part sends nothing (an intro of a protocol that is all repeat).
+struct PieceShape {
+    // The piece sends nothing (an intro of a protocol that is all repeat).
     bool empty = true;
     // The first mark and space in µs where the notation fixes them; 0 where it does not
     // (a duration given by a field, or one that joins the bit after it).
     double leadingMarkUs = 0;
     double leadingSpaceUs = 0;
-    // Up to the part's first frame gap: how many durations its frame has (ending with
+    // Up to the piece's first frame gap: how many durations its frame has (ending with
     // its last mark), the shortest single duration, and the longest mark and space
-    // once touching ones join. A part whose shape cannot be worked out has known unset.
+    // once touching ones join. A piece whose shape cannot be worked out has known unset.
     bool known = false;
     int minDurations = 0;
     int maxDurations = 0;
@@ -26,11 +26,11 @@ struct PartShape {
     double longestMarkUs = 0;
     double longestSpaceUs = 0;
 
-    // Whether a segment's durations (the gap after it left off) may be this part's
+    // Whether a segment's durations (the gap after it left off) may be this piece's
     // frame, within the tolerances the engine reads with.
     bool admits(const std::vector<double> &durations) const;
 };
 
-PartShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Internal::Step> &steps);
+PieceShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Internal::Step> &steps);
 
 } // namespace IrDecode::Internal

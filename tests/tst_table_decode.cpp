@@ -27,9 +27,9 @@ Irp::Protocol parsed(const QString &name)
 Fields randomFields(const Irp::Protocol &protocol, std::mt19937 &random)
 {
     Fields fields;
-    for (const Irp::ParameterSpec &spec : protocol.parameters) {
-        std::uniform_int_distribution<qint64> value(spec.minimum, spec.maximum);
-        fields.emplace_back(spec.name, quint64(value(random)));
+    for (const Irp::ParameterSpec &parameter : protocol.parameters) {
+        std::uniform_int_distribution<qint64> value(parameter.minimum, parameter.maximum);
+        fields.emplace_back(parameter.name, quint64(value(random)));
     }
     return fields;
 }
