@@ -1,12 +1,33 @@
 // The list kept across sessions, as a user meets it: lines captured in one window come
-// back through File > Recover in the next, a saved session opens as the same list, and a
-// journal that cannot be written is said once while capture goes on.
+// back through File > Recover in the next, also when the window's process was killed; a
+// saved session opens as the same list, and a journal that cannot be written is said once
+// while capture goes on.
 
 #include "app/information_area.h"
+#include "journal/journal_format.h"
 #include "window_test.h"
 
 #include <QAction>
+#include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// Set in the environment of a copy of this test that runs a window as the program does,
+// listening on the receiver path the variable gives, and naming each captured line.
+constexpr char ReceiverVariable[] = "KESMORA_TEST_KILLED_WINDOW_RECEIVER";
+
+// The name that copy gives a captured record.
+QString keyName(const QByteArray &record)
+{
+    return QStringLiteral("key ") + QString::fromLatin1(record.trimmed());
+}
+
+} // namespace
 
 class TestSessions : public WindowTest {
     Q_OBJECT
@@ -16,11 +37,20 @@ private slots:
     void cleanup();
 
     void capturedLinesAreRecoveredInTheNextWindow();
+    void aKilledWindowsLinesAndNamesAreRecovered();
     void aSavedSessionOpensAsTheSameList();
     void anUnwritableJournalIsSaidOnceAndCaptureGoesOn();
 
+public:
+    // The copy's whole run: connect, name every captured line with keyName(), until killed.
+    int runWindowUntilKilled(const QString &receiverPath);
+
 private:
     void trigger(const char *action) const { control<QAction>(action)->trigger(); }
+    QString name(int row) const
+    {
+        return QString::fromUtf8(list()->model()->index(row, 0).data(Qt::UserRole + 1).toByteArray());
+    }
     QList<QByteArray> lineBytes() const
     {
         QList<QByteArray> lines;
@@ -73,6 +103,82 @@ void TestSessions::capturedLinesAreRecoveredInTheNextWindow()
     QCOMPARE(lineBytes(), samples + recovered);
     QCOMPARE(selectedRow(), lineCount() - 1);
     QVERIFY(m_dialogs->boxes.isEmpty());
+}
+
+int TestSessions::runWindowUntilKilled(const QString &receiverPath)
+{
+    if (!openWindow())
+        return 2;
+    connect(list()->model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, first, last] {
+                        for (int row = first; row <= last; ++row) {
+                            setCurrentRow(row);
+                            m_dialogs->textAnswer = keyName(m_window->recordAt(row));
+                            trigger("ActionNameLine");
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
+    choosePort(receiverPath);
+    control<QPushButton>("ButtonConnect")->click();
+    if (!showsOpen())
+        return 3;
+    // The link drops what waited on the port before it opened: the test sends after this.
+    std::fputs("listening\n", stdout);
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+// Another process runs the window, captures and names five lines and is killed without
+// warning; the next window recovers all five, named and in order.
+void TestSessions::aKilledWindowsLinesAndNamesAreRecovered()
+{
+    PseudoTerminal receiver;
+    QVERIFY(receiver.isValid());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ReceiverVariable), receiver.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    const auto stopChild = qScopeGuard([&] {
+        child.kill();
+        child.waitForFinished();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return child.canReadLine(); }, 20000));
+    QCOMPARE(child.readLine(), "listening\n");
+
+    const QDir folder(m_state->filePath(QStringLiteral("kesmora")));
+    const auto journal = [&] {
+        const QStringList files = folder.entryList(QDir::Files);
+        QFile file(folder.filePath(files.value(0)));
+        return files.size() == 1 && file.open(QIODevice::ReadOnly) ? Journal::replay(file.readAll())
+                                                                   : Journal::ListState{};
+    };
+    QCOMPARE(journal().lines.size(), size_t(2));
+    const QList<QByteArray> records{" 1 ", " 2 3 ", " 32800 25 \xe4\xff ", " 4 ", " 5 "};
+    for (const QByteArray &record : records)
+        QVERIFY(receiver.write("s" + record + "e"));
+    const auto allNamed = [&] {
+        const Journal::ListState state = journal();
+        return state.lines.size() == 7 && state.lines.back().name == keyName(records.constLast()).toUtf8();
+    };
+    QVERIFY(QTest::qWaitFor(allNamed, 20000));
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    QVERIFY(openWindow());
+    m_dialogs->itemAnswer = 0;
+    trigger("recoverAction");
+    QCOMPARE(lineCount(), 2 + records.size());
+    for (int n = 0; n < records.size(); ++n) {
+        QCOMPARE(m_window->recordAt(2 + n), records[n]);
+        QCOMPARE(name(2 + n), keyName(records[n]));
+    }
 }
 
 // Saved, cleared, opened and saved again: the same file, so every line's bytes, its name
@@ -141,5 +247,14 @@ void TestSessions::anUnwritableJournalIsSaidOnceAndCaptureGoesOn()
     QVERIFY(m_dialogs->boxes.isEmpty());
 }
 
-QTEST_MAIN(TestSessions)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestSessions test;
+    if (qEnvironmentVariableIsSet(ReceiverVariable))
+        return test.runWindowUntilKilled(qEnvironmentVariable(ReceiverVariable));
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_sessions.moc"
