@@ -50,6 +50,8 @@ DecodingControls::DecodingControls(QWidget &panel, WaveformView &view, RecordLis
     static_cast<RecordLineDelegate *>(list.itemDelegate())->setTags(m_lineTags);
     m_comparison =
         new ReferenceComparison(list, *m_timeBase, *m_information, view, *m_shown, *m_lineTags, this);
+    connect(m_comparison, &ReferenceComparison::referenceRowChanged, this,
+            &DecodingControls::referenceRowChanged);
     bindMenu(view, dialogs);
 }
 

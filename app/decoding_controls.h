@@ -54,6 +54,8 @@ public:
 signals:
     // A menu command failed with an error nothing else reported.
     void failed(const QString &message);
+    // The reference line for comparing is now the one at row, -1 for none.
+    void referenceRowChanged(int row);
 
 private:
     void bindMenu(WaveformView &view, UserDialogs &dialogs);

@@ -150,6 +150,8 @@ void TForm1::buildControls()
                                      {[this] { return m_decoding->referenceRow(); },
                                       [this](int row) { m_decoding->setReferenceRow(row); }},
                                      Journal::defaultFolder());
+    connect(m_decoding, &DecodingControls::referenceRowChanged, m_sessions,
+            &SessionCommands::keepReferenceRow);
     m_sessions->fillFileMenu(fileMenu);
 }
 

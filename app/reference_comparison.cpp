@@ -90,6 +90,7 @@ bool ReferenceComparison::setReferenceRow(int row)
     m_reference = m_referenceLine.data(RecordListModel::RecordBytesRole).toByteArray();
     decodeReference();
     refresh();
+    emit referenceRowChanged(row);
     return true;
 }
 
@@ -100,6 +101,7 @@ void ReferenceComparison::clearReference()
     m_referenceLine = QPersistentModelIndex();
     m_tags.setReference(std::nullopt);
     refresh();
+    emit referenceRowChanged(-1);
 }
 
 void ReferenceComparison::setShowReencoded(bool show)

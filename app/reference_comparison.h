@@ -38,6 +38,10 @@ public:
 
     void setShowReencoded(bool show);
 
+signals:
+    // The reference became the line at row, or (-1) no line of the list.
+    void referenceRowChanged(int row);
+
 private:
     void decodeReference();
     void refresh();

@@ -90,6 +90,11 @@ QString SessionCommands::journalPath() const
     return m_writer->path();
 }
 
+void SessionCommands::keepReferenceRow(int row)
+{
+    m_journal->setReferenceRow(row);
+}
+
 void SessionCommands::recover()
 {
     const std::vector<Journal::SessionSummary> sessions = Journal::earlierSessions(m_folder, journalPath());
@@ -110,7 +115,11 @@ void SessionCommands::recover()
         m_dialogs.message(QMessageBox::Critical, QStringLiteral("Error"), *state.error);
         return;
     }
+    const int firstRow = m_records.rowCount();
     m_records.appendLines(state.lines);
+    // The session's reference comes back with its line unless the window has one pinned.
+    if (state.referenceRow >= 0 && m_reference.row && m_reference.row() < 0 && m_reference.setRow)
+        m_reference.setRow(firstRow + state.referenceRow);
     if (!state.lines.empty())
         emit recordsAppended(state.lines.back().record);
     reportSkipped(state.skipped);

@@ -41,6 +41,9 @@ public:
     void fillFileMenu(QMenu *menu);
     QString journalPath() const;
 
+    // The reference line for comparing became the one at row (-1: none); the journal keeps it.
+    void keepReferenceRow(int row);
+
     void recover();
     void saveSession();
     void openSession();

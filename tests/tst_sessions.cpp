@@ -1,7 +1,7 @@
 // The list kept across sessions, as a user meets it: lines captured in one window come
-// back through File > Recover in the next, also when the window's process was killed; a
-// saved session opens as the same list, and a journal that cannot be written is said once
-// while capture goes on.
+// back through File > Recover in the next with their reference line, also when the window's process was
+// killed; a saved session opens as the same list, and a journal that cannot be written is said once while
+// capture goes on.
 
 #include "app/information_area.h"
 #include "journal/journal_format.h"
@@ -47,6 +47,12 @@ public:
 
 private:
     void trigger(const char *action) const { control<QAction>(action)->trigger(); }
+    void setReferenceToSelected() const
+    {
+        for (QAction *action : m_window->findChildren<QAction *>())
+            if (action->text() == QStringLiteral("Set as &reference"))
+                action->trigger();
+    }
     QString name(int row) const
     {
         return QString::fromUtf8(list()->model()->index(row, 0).data(Qt::UserRole + 1).toByteArray());
@@ -84,6 +90,8 @@ void TestSessions::capturedLinesAreRecoveredInTheNextWindow()
     QTRY_COMPARE(lineCount(), 4);
     QVERIFY(receiver.write("s 2 e"));
     QTRY_COMPARE(lineCount(), 5);
+    setCurrentRow(2);
+    setReferenceToSelected();
     // The first sample and the second capture are deleted before the window goes.
     setCurrentRow(0);
     control<QPushButton>("ButtonDeleteLine")->click();
@@ -103,6 +111,10 @@ void TestSessions::capturedLinesAreRecoveredInTheNextWindow()
     QCOMPARE(lineBytes(), samples + recovered);
     QCOMPARE(selectedRow(), lineCount() - 1);
     QVERIFY(m_dialogs->boxes.isEmpty());
+    // The reference came back with its line, the first recovered one.
+    m_dialogs->saveAnswer = m_state->filePath(QStringLiteral("recovered.kesmora-session"));
+    trigger("saveSessionAction");
+    QVERIFY(readFile(m_dialogs->saveAnswer).endsWith("F 2\n"));
 }
 
 int TestSessions::runWindowUntilKilled(const QString &receiverPath)
@@ -191,9 +203,7 @@ void TestSessions::aSavedSessionOpensAsTheSameList()
     QVERIFY(receiver.write("s 32800 25 32770 e"));
     QTRY_COMPARE(lineCount(), 3);
     setCurrentRow(1);
-    for (QAction *action : m_window->findChildren<QAction *>())
-        if (action->text() == QStringLiteral("Set as &reference"))
-            action->trigger();
+    setReferenceToSelected();
 
     const QString first = m_state->filePath(QStringLiteral("one.kesmora-session"));
     m_dialogs->saveAnswer = first;
