@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <poll.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -120,6 +122,90 @@ bool waitForStart()
     }
 }
 
+// One line from standard input without its line end; nothing at the end of input or on a
+// stop signal.
+std::optional<QByteArray> readInputLine()
+{
+    QByteArray line;
+    for (;;) {
+        const auto wait = StopSignals::waitFor(STDIN_FILENO, POLLIN, std::chrono::hours(24));
+        if (wait == StopSignals::Wait::Stopped || wait == StopSignals::Wait::Failed)
+            return std::nullopt;
+        if (wait != StopSignals::Wait::Ready)
+            continue;
+        char byte;
+        const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return line.isEmpty() ? std::nullopt : std::optional(line);
+        if (byte == '\n')
+            return line;
+        line += byte;
+    }
+}
+
+// Sends one record as the receiver frames it; an exit code when the simulator must end.
+std::optional<int> sendRecord(Sender &sender, const SimulatorTerminal &terminal, const Options &options,
+                              const QByteArray &record)
+{
+    QByteArray frame = 's' + record + 'e';
+    if (options.lineEnds)
+        frame += "\r\n";
+    switch (sender.send(frame)) {
+    case SimulatorTerminal::Write::Done:
+        return std::nullopt;
+    case SimulatorTerminal::Write::Stopped:
+        return 0;
+    case SimulatorTerminal::Write::Failed:
+        std::fprintf(stderr, "ir-receiver-sim: %s\n", qPrintable(terminal.errorString()));
+        return 1;
+    }
+    return 1;
+}
+
+// A held button repeats its code about every 110 ms.
+constexpr auto HeldRepeat = 110ms;
+
+// Presses the buttons standard input names, until it ends or a stop signal comes.
+int playRemote(Sender &sender, const SimulatorTerminal &terminal, const Options &options)
+{
+    std::printf("buttons: %s\n", qPrintable(options.buttonNames.join(QStringLiteral(", "))));
+    std::fflush(stdout);
+    static const QRegularExpression held(QStringLiteral("^(.*\\S)\\s+x(\\d+)$"));
+    qsizetype next = 0;
+    while (const std::optional<QByteArray> input = readInputLine()) {
+        QString name = QString::fromLocal8Bit(*input).trimmed();
+        int presses = 1;
+        if (const QRegularExpressionMatch match = held.match(name); match.hasMatch()) {
+            name = match.captured(1);
+            presses = std::clamp(match.captured(2).toInt(), 1, 1000);
+        }
+        qsizetype index = next;
+        if (!name.isEmpty()) {
+            index = options.buttonNames.indexOf(name);
+            for (qsizetype i = 0; index < 0 && i < options.buttonNames.size(); ++i)
+                if (options.buttonNames[i].compare(name, Qt::CaseInsensitive) == 0)
+                    index = i;
+            if (index < 0) {
+                std::fprintf(stderr, "ir-receiver-sim: no button \"%s\"\n", qPrintable(name));
+                continue;
+            }
+        }
+        for (int press = 0; press < presses; ++press) {
+            if (press > 0 && !sleepUntil(Clock::now() + HeldRepeat))
+                return 0;
+            if (const auto exitCode = sendRecord(sender, terminal, options, options.records[index]))
+                return *exitCode;
+        }
+        std::printf("pressed %s\n", qPrintable(options.buttonNames[index]));
+        std::fflush(stdout);
+        next = (index + 1) % options.records.size();
+    }
+    waitUntilRead(terminal);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -150,22 +236,14 @@ int main(int argc, char *argv[])
     if (options->startOnInput && !waitForStart())
         return 0;
     Sender sender(terminal, options->paced);
+    if (!options->buttonNames.isEmpty())
+        return playRemote(sender, terminal, *options);
     for (quint64 sent = 0; options->count == 0 || sent < options->count; ++sent) {
         if (sent > 0 && !sleepUntil(Clock::now() + options->interval))
             return 0;
         const auto index = qsizetype(sent % quint64(options->records.size()));
-        QByteArray frame = 's' + options->records[index] + 'e';
-        if (options->lineEnds)
-            frame += "\r\n";
-        switch (sender.send(frame)) {
-        case SimulatorTerminal::Write::Done:
-            break;
-        case SimulatorTerminal::Write::Stopped:
-            return 0;
-        case SimulatorTerminal::Write::Failed:
-            std::fprintf(stderr, "ir-receiver-sim: %s\n", qPrintable(terminal.errorString()));
-            return 1;
-        }
+        if (const auto exitCode = sendRecord(sender, terminal, *options, options->records[index]))
+            return *exitCode;
     }
     waitUntilRead(terminal);
     return 0;

@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "decode/ir_decode.h"
+#include "formats/record_files.h"
+
 #include <cstdio>
 
 namespace {
@@ -56,6 +59,29 @@ std::optional<QList<QByteArray>> readRecords(const QString &path)
     return records;
 }
 
+// The named signals of an IR file of any format Kesmora reads, as the receiver would
+// report them. Signals that cannot be records are named and left out.
+bool readRemote(const QString &path, Options &options)
+{
+    const IrFormats::OpenedRecords opened = IrFormats::openRecordFiles({path}, IrDecode::DefaultUnitUs);
+    if (opened.failure) {
+        complain(opened.failure->text());
+        return false;
+    }
+    for (const IrFormats::SkippedOnOpen &skipped : opened.skipped)
+        complain(QStringLiteral("left out %1").arg(skipped.text()));
+    for (qsizetype i = 0; i < opened.records.size(); ++i) {
+        options.records.append(opened.records[i]);
+        const QString name = opened.names.value(i);
+        options.buttonNames.append(name.isEmpty() ? QStringLiteral("button %1").arg(i + 1) : name);
+    }
+    if (options.records.isEmpty()) {
+        complain(QStringLiteral("%1: no signals").arg(path));
+        return false;
+    }
+    return true;
+}
+
 std::optional<quint64> number(const QCommandLineParser &parser, const QCommandLineOption &option)
 {
     bool ok = false;
@@ -97,8 +123,15 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         "start-on-input", "Send nothing until a line (or the end) arrives on standard input: a "
                           "reader connecting drops what it finds waiting, so a measurement "
                           "starts sending once it has connected.");
-    parser.addOptions(
-        {fileOption, intervalOption, countOption, linkOption, fastOption, lineEndsOption, startOption});
+    const QCommandLineOption remoteOption(
+        "remote",
+        "Play a remote: read the named signals of <path> (any file Kesmora opens: Flipper, "
+        "LIRC, Pronto...), list their names, then send one press for each line typed on "
+        "standard input: a button's name, or an empty line for the next button in the file. "
+        "\"NAME xN\" presses it N times, as a held button repeats.",
+        "path");
+    parser.addOptions({fileOption, intervalOption, countOption, linkOption, fastOption, lineEndsOption,
+                       startOption, remoteOption});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -123,7 +156,15 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
     options.startOnInput = parser.isSet(startOption);
     options.linkPath = QFile::encodeName(parser.value(linkOption));
 
-    if (parser.isSet(fileOption)) {
+    if (parser.isSet(remoteOption)) {
+        if (parser.isSet(fileOption) || parser.isSet(countOption) || parser.isSet(startOption)) {
+            complain(QStringLiteral("--remote sends what standard input asks for: not with --file, "
+                                    "--count or --start-on-input"));
+            return std::nullopt;
+        }
+        if (!readRemote(parser.value(remoteOption), options))
+            return std::nullopt;
+    } else if (parser.isSet(fileOption)) {
         auto records = readRecords(parser.value(fileOption));
         if (!records)
             return std::nullopt;

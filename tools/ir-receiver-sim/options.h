@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 
 #include <chrono>
 #include <optional>
@@ -11,6 +12,9 @@ class QCoreApplication;
 // What to send and how, from the command line.
 struct Options {
     QList<QByteArray> records;
+    // With --remote, each record's button name; a line on standard input naming a button
+    // sends its record.
+    QStringList buttonNames;
     QByteArray linkPath;
     std::chrono::milliseconds interval{500};
     quint64 count = 0; // 0: without end
