@@ -41,6 +41,8 @@ public:
     bool isValid() const { return m_master >= 0 && !m_path.isEmpty(); }
     QString path() const { return m_path; }
     int slave() const { return m_slave; }
+    // The receiver's side, for a test that also reads what the program writes; non-blocking.
+    int master() const { return m_master; }
 
     // Writes everything, letting the link read while the pseudo-terminal is full.
     bool write(QByteArrayView bytes)

@@ -1,8 +1,11 @@
 #include "ac_frames.h"
+#include "decode/ir_decode.h"
 #include "formats/record_files.h"
+#include "pseudo_terminal.h"
 #include "signal/pulse_record.h"
 #include "test_support.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,6 +64,10 @@ private slots:
     void everyCommandReadsEveryFormat();
     void aSkippedSignalIsNamedAndTheOthersRead();
     void versionAndCommandHelp();
+    void encodesAKeyPressFromFields_data();
+    void encodesAKeyPressFromFields();
+    void sendsThroughAKernelTransmitter();
+    void sendsThroughTheReceiversLed();
 
 private:
     QTemporaryDir m_dir;
@@ -605,6 +612,148 @@ void TestKesmoraIr::versionAndCommandHelp()
     const Run unknown = kesmoraIr({"help", "play"});
     QCOMPARE(unknown.exitCode, 2);
     QVERIFY(unknown.err.startsWith("kesmora-ir: unknown command 'play'\n"));
+}
+
+void TestKesmoraIr::encodesAKeyPressFromFields_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("record, decoded") << QStringList{"NEC", "D=4", "F=0x08"} << 0
+                                     << QByteArray("NEC · address 0x04 · command 0x08");
+    QTest::newRow("held for two repeats")
+        << QStringList{"NEC", "D=4", "F=8", "--repeat", "2"} << 0 << QByteArray("NEC repeat · ×2");
+    QTest::newRow("SIRC by its table name")
+        << QStringList{"sony12", "D=1", "F=21"} << 0 << QByteArray("SIRC · address 0x01 · command 0x15 · ×3");
+    QTest::newRow("as Pronto") << QStringList{"RC5", "D=0", "F=12", "--to", "pronto"} << 0
+                               << QByteArray("0000 0073 ");
+    QTest::newRow("unknown protocol")
+        << QStringList{"NEX", "D=1"} << 1 << QByteArray("unknown protocol 'NEX'");
+    QTest::newRow("unknown field") << QStringList{"NEC", "D=1", "X=2"} << 1
+                                   << QByteArray("NEC1 has no field X");
+    QTest::newRow("out of range") << QStringList{"NEC", "D=256", "F=1"} << 1
+                                  << QByteArray("D=256 is outside 0..255 (address)");
+    QTest::newRow("missing field") << QStringList{"NEC", "D=1"} << 1 << QByteArray("NEC1 needs F");
+}
+
+void TestKesmoraIr::encodesAKeyPressFromFields()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, expected);
+    Run run = kesmoraIr(QStringList{"encode"} + arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode != 0) {
+        QVERIFY2(run.err.startsWith("kesmora-ir: " + expected), run.err.constData());
+        QCOMPARE(run.out, QByteArray());
+        return;
+    }
+    if (!arguments.contains(QStringLiteral("--to")))
+        run = kesmoraIr({"decode"}, run.out);
+    QVERIFY2(run.out.contains(expected), run.out.constData());
+}
+
+namespace {
+
+// The durations a faked transmitter was handed, by the log the preload library keeps.
+std::pair<int, std::vector<double>> sentByFake(const QString &log)
+{
+    QFile file(log);
+    std::pair<int, std::vector<double>> sent{0, {}};
+    if (!file.open(QIODevice::ReadOnly))
+        return sent;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 2 && words[0] == "carrier")
+            sent.first = words[1].toInt();
+        for (qsizetype i = 1; words[0] == "send" && i < words.size(); ++i)
+            sent.second.push_back(words[i].toDouble());
+    }
+    return sent;
+}
+
+std::vector<IrDecode::Frame> framesOf(const std::vector<double> &us)
+{
+    IrDecode::PulseTrain train;
+    for (size_t i = 0; i < us.size(); ++i)
+        train.pulses.push_back({i % 2 == 0, us[i], 0});
+    return IrDecode::decodeTrain(train);
+}
+
+} // namespace
+
+// kesmora-ir send, unchanged, against a /dev/lirc faked below it by a preload library.
+void TestKesmoraIr::sendsThroughAKernelTransmitter()
+{
+    const QString log = m_dir.filePath(QStringLiteral("sent.log"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAKE_LIRC_TX));
+    environment.insert(QStringLiteral("FAKE_LIRC_DEVICE"), m_dir.filePath(QStringLiteral("lirc0")));
+    environment.insert(QStringLiteral("FAKE_LIRC_LOG"), log);
+    // A sanitized build's runtime would otherwise insist on coming first.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+    process.setProcessEnvironment(environment);
+    const QString code =
+        write("code.ir", "Filetype: IR signals file\nVersion: 1\n#\nname: Power\ntype: parsed\n"
+                         "protocol: NEC\naddress: 04 00 00 00\ncommand: 08 00 00 00\n");
+    process.start(QStringLiteral(KESMORA_IR),
+                  {"send", "--device", m_dir.filePath(QStringLiteral("lirc0")), "--repeat", "2", code});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitCode(), 0);
+
+    const auto [carrierHz, us] = sentByFake(log);
+    QCOMPARE(carrierHz, 38000);
+    QCOMPARE(us.size() % 2, size_t(1));
+    const std::vector<IrDecode::Frame> frames = framesOf(us);
+    QCOMPARE(frames.size(), size_t(2));
+    for (const IrDecode::Frame &frame : frames) {
+        QCOMPARE(frame.protocol, IrDecode::Protocol::Nec);
+        QCOMPARE(frame.command, quint64(0x08));
+    }
+
+    // A transmitter that is not there is named with what to do.
+    process.start(QStringLiteral(KESMORA_IR),
+                  {"send", "--device", m_dir.filePath(QStringLiteral("lirc7")), code});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().contains("there is no such device"));
+}
+
+// Through the receiver's LED: each "t" line is answered; a refusal ends the sending.
+void TestKesmoraIr::sendsThroughTheReceiversLed()
+{
+    PseudoTerminal receiver;
+    QVERIFY(receiver.isValid());
+    const QByteArray record = kesmoraIr({"encode", "NEC", "D=4", "F=8"}).out;
+    QVERIFY(!record.isEmpty());
+    QProcess process;
+    process.start(QStringLiteral(KESMORA_IR), {"send", "--device", receiver.path(), "-"});
+    process.write(record + record);
+    process.closeWriteChannel();
+    QByteArray heard;
+    int lines = 0;
+    QDeadlineTimer deadline(20000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        char byte;
+        if (::read(receiver.master(), &byte, 1) != 1) {
+            process.waitForFinished(5);
+            continue;
+        }
+        heard += byte;
+        if (byte == '\n' && ++lines <= 2) {
+            // The first is answered after a record of the receiver's own, the second refused.
+            const QByteArray reply = lines == 1 ? "s 32800 e\r\nOK\r\n" : "NO 3\r\n";
+            QVERIFY(receiver.write(reply));
+        }
+    }
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().contains("refused the signal: the carrier is out of its range"));
+    const QList<QByteArray> sent = heard.split('\n');
+    QCOMPARE(sent.size(), 3);
+    QVERIFY2(sent[0].startsWith("t 38000 9"), sent[0].constData());
+    QCOMPARE(sent[0], sent[1]);
 }
 
 QTEST_GUILESS_MAIN(TestKesmoraIr)

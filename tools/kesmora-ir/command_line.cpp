@@ -45,6 +45,11 @@ const OptionDefinition Definitions[] = {
     {Option::Name, "name", "", "BASE", "name the signals BASE_1, BASE_2, ... and the remote BASE",
      std::nullopt},
     {Option::Strict, "strict", "", "", "write nothing and exit 3 on any warning", std::nullopt},
+    {Option::Repeat, "repeat", "", "N",
+     "encode: the held key's repeating part N times more; send: each signal N times",
+     NumberRange{"a count", 0, 1000}},
+    {Option::Device, "device", "", "PATH",
+     "a kernel IR transmitter (/dev/lircN) or the receiver's serial port", std::nullopt},
     {Option::Help, "help", "h", "", "print the usage and exit", std::nullopt},
     {Option::Version, "version", "", "", "print the program's version and exit", std::nullopt},
 };
@@ -132,6 +137,12 @@ std::optional<QString> take(const OptionDefinition &definition, const QString &v
         break;
     case Option::Json:
         line.json = true;
+        break;
+    case Option::Repeat:
+        line.repeat = int(std::lround(*number));
+        break;
+    case Option::Device:
+        line.device = value;
         break;
     case Option::Strict:
         line.strict = true;

@@ -14,7 +14,7 @@
 namespace KesmoraIr {
 
 // Help is taken by every subcommand and before any; Version only before a subcommand.
-enum class Option { Unit, Json, To, Carrier, Gap, Name, Strict, Help, Version };
+enum class Option { Unit, Json, To, Carrier, Gap, Name, Strict, Repeat, Device, Help, Version };
 
 struct CommandLine {
     double unitUs = 0;
@@ -25,6 +25,9 @@ struct CommandLine {
     std::optional<double> gapMs;
     QString baseName;
     bool strict = false;
+    // 0 when not given.
+    int repeat = 0;
+    QString device;
     // The arguments that are no option, in order; "-" is standard input.
     QStringList inputs;
 };

@@ -23,6 +23,8 @@ int runCalibrate(const QStringList &arguments);
 // Exits 0 when the codes are the same, 1 when they differ, 2 on any error.
 int runDiff(const QStringList &arguments);
 int runConvert(const QStringList &arguments);
+int runEncode(const QStringList &arguments);
+int runSend(const QStringList &arguments);
 
 // Prints "kesmora-ir: message" and the subcommand's usage on stderr; returns ExitUsage.
 int usageError(const char *subcommand, const QString &message);

@@ -24,6 +24,15 @@ constexpr Subcommand Subcommands[] = {
      "      lirc-raw, mode2, irctl, flipper, irremote, globalcache or irscrutinizer; signals a file\n"
      "      holds but cannot give are named as warnings; --strict: exit 3 on any warning",
      runConvert},
+    {"encode",
+     "encode PROTOCOL FIELD=VALUE... [--repeat N] [--to FORMAT] [--unit US] [--carrier HZ] [--name NAME]",
+     "write the signal of a key press of PROTOCOL (any of the protocol table: NEC, RC5, SIRC...)\n"
+     "      with its fields (decimal or 0x hex) as a record line, or as FORMAT",
+     runEncode},
+    {"send", "send --device PATH [--carrier HZ] [--repeat N] [--unit US] [FILE|-]...",
+     "send every signal of the files, in order, through a kernel IR transmitter (/dev/lircN) or\n"
+     "      the receiver's IR LED on its serial port; exit 0 when all were sent",
+     runSend},
 };
 
 void printUsage(FILE *out)
