@@ -60,6 +60,13 @@ QStringList protocolsIn(const QByteArray &text)
 
 QList<Device> list(const QString &devRoot, const QString &rcClassRoot)
 {
+    QList<Device> receivers = listAll(devRoot, rcClassRoot);
+    receivers.removeIf([](const Device &device) { return !device.receives; });
+    return receivers;
+}
+
+QList<Device> listAll(const QString &devRoot, const QString &rcClassRoot)
+{
     QList<Device> devices;
     const QDir dev(devRoot);
     const QDir rcClass(rcClassRoot);
@@ -68,15 +75,14 @@ QList<Device> list(const QString &devRoot, const QString &rcClassRoot)
     for (const QString &node : nodes) {
         if (!lircNodeName().match(node).hasMatch())
             continue;
-        Device device{dev.filePath(node), node, {}, {}};
+        Device device{dev.filePath(node), node, {}, {}, true};
         const auto rcName = std::find_if(rcNames.begin(), rcNames.end(), [&](const QString &rc) {
             return QFileInfo::exists(rcClass.filePath(rc + QLatin1Char('/') + node));
         });
         if (rcName != rcNames.end()) {
             const QDir rc(rcClass.filePath(*rcName));
             const QString protocolsPath = rc.filePath(QStringLiteral("protocols"));
-            if (!QFileInfo::exists(protocolsPath))
-                continue; // a transmitter only
+            device.receives = QFileInfo::exists(protocolsPath);
             device.driver = driverOf(rc);
             device.protocols = protocolsIn(readSmallFile(protocolsPath));
             if (!device.driver.isEmpty())

@@ -15,6 +15,9 @@ struct Device {
     QString driver;
     // The protocols the kernel offers for the device, as sysfs lists them.
     QStringList protocols;
+    // rc-core shows it receives (it has protocols); a device it does not know is taken
+    // to receive.
+    bool receives = true;
 };
 
 // The lircN device nodes under devRoot that can receive, in number order (lirc2 before
@@ -22,6 +25,10 @@ struct Device {
 // shows it transmits only (rc-core gives such devices no protocols) is left out.
 QList<Device> list(const QString &devRoot = QStringLiteral("/dev"),
                    const QString &rcClassRoot = QStringLiteral("/sys/class/rc"));
+
+// Every lircN device node under devRoot, receiving or not, in number order.
+QList<Device> listAll(const QString &devRoot = QStringLiteral("/dev"),
+                      const QString &rcClassRoot = QStringLiteral("/sys/class/rc"));
 
 // Whether a port name ("lirc0", "/dev/lirc0", or a link to one such as "/dev/ir-recv")
 // names a kernel IR device rather than a serial port.

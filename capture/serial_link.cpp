@@ -18,7 +18,7 @@ using DeviceAccess::systemReason;
 
 const QStringList UsualGroups{QStringLiteral("dialout")};
 
-// open() asks for reading only, so a group that may read the port is enough.
+// Reading is what capture needs; writing is tried too but never required.
 constexpr bool NeedsWrite = false;
 
 // QSerialPort's errorString for a failed open is often bare or stale ("Permission error
@@ -92,6 +92,8 @@ qint64 SerialLink::Read(char *area, qint64 count)
         std::memcpy(area, m_leftover.constData(), size_t(taken));
         m_leftover.remove(0, taken);
         m_bytesRead += quint64(taken);
+        if (m_readObserver)
+            m_readObserver(QByteArrayView(area, taken));
         return taken;
     }
     if (!m_port->isOpen()) {
@@ -106,7 +108,35 @@ qint64 SerialLink::Read(char *area, qint64 count)
         return -1;
     }
     m_bytesRead += quint64(taken);
+    if (m_readObserver && taken > 0)
+        m_readObserver(QByteArrayView(area, taken));
     return taken;
+}
+
+bool SerialLink::canWrite() const
+{
+    return m_port->isOpen() && m_writable;
+}
+
+bool SerialLink::Write(QByteArrayView bytes)
+{
+    if (!canWrite()) {
+        m_errorString = QStringLiteral("Cannot write to %1: the port is open for reading only.")
+                            .arg(devicePath(portName()));
+        return false;
+    }
+    if (m_port->write(bytes.data(), bytes.size()) != bytes.size()) {
+        m_errorString =
+            QStringLiteral("Cannot write to %1: %2").arg(devicePath(portName()), m_port->errorString());
+        m_port->clearError();
+        return false;
+    }
+    return true;
+}
+
+void SerialLink::setReadObserver(std::function<void(QByteArrayView)> observer)
+{
+    m_readObserver = std::move(observer);
 }
 
 std::optional<QString> SerialLink::open()
@@ -126,9 +156,13 @@ std::optional<QString> SerialLink::open()
     // Unbounded: Qt keeps reading from the device whatever the receiver has not taken
     // yet, so no byte is dropped however slow the window is.
     m_port->setReadBufferSize(0);
-    // Read only: the program never writes. Qt locks the port (a lock file and TIOCEXCL),
-    // so no other program can open it beside us.
-    if (!m_port->open(QIODevice::ReadOnly)) {
+    // Written to only when the user sends through the receiver's LED; a port the user may
+    // only read is opened for reading, and capture works as before. Qt locks the port (a
+    // lock file and TIOCEXCL), so no other program can open it beside us.
+    m_writable = m_port->open(QIODevice::ReadWrite);
+    if (!m_writable)
+        m_port->clearError();
+    if (!m_writable && !m_port->open(QIODevice::ReadOnly)) {
         const QString message = openFailure(path, m_port->error(), m_port->errorString());
         m_port->clearError();
         return fail(message);

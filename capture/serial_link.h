@@ -5,12 +5,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QSerialPort;
 
 // The serial link to the IR receiver: one small class over QSerialPort with the fixed
-// line settings (57600 8N1, RTS/CTS, read only). The window never sees QSerialPort.
+// line settings (57600 8N1, RTS/CTS). It opens the port for reading and writing, so a
+// receiver with an IR LED can be told to send, and for reading alone where writing is
+// not allowed. The window never sees QSerialPort.
 // Errors are returned as messages that name the device and the reason.
 class SerialLink : public DeviceLink {
     Q_OBJECT
@@ -29,6 +32,14 @@ public:
     // Reads up to count bytes of what has arrived into area; returns how many were
     // read, or -1 on a device error (errorString() then tells why).
     qint64 Read(char *area, qint64 count);
+
+    // Whether the open port takes writes (opened for writing too).
+    bool canWrite() const;
+    // Writes a line to the receiver; false when it cannot be written (errorString() says why).
+    bool Write(QByteArrayView bytes);
+    // Called with every piece Read hands out, for a reader of the receiver's replies; an
+    // empty function stops it.
+    void setReadObserver(std::function<void(QByteArrayView)> observer);
 
 signals:
     // Bytes have arrived; count is how many are waiting (1 or more). Emitted again
@@ -61,4 +72,6 @@ private:
     // Grows with every byte Read hands out, so offerWaiting can tell whether the
     // receiver took anything.
     quint64 m_bytesRead = 0;
+    bool m_writable = false;
+    std::function<void(QByteArrayView)> m_readObserver;
 };

@@ -26,14 +26,8 @@ public:
     {
         return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     }
-    int features(int fd, quint32 *features) override
-    {
-        return ::ioctl(fd, LIRC_GET_FEATURES, features);
-    }
-    int setCarrier(int fd, quint32 hz) override
-    {
-        return ::ioctl(fd, LIRC_SET_SEND_CARRIER, &hz);
-    }
+    int features(int fd, quint32 *features) override { return ::ioctl(fd, LIRC_GET_FEATURES, features); }
+    int setCarrier(int fd, quint32 hz) override { return ::ioctl(fd, LIRC_SET_SEND_CARRIER, &hz); }
     int setDutyCycle(int fd, quint32 percent) override
     {
         return ::ioctl(fd, LIRC_SET_SEND_DUTY_CYCLE, &percent);
@@ -42,14 +36,8 @@ public:
     {
         return long(::write(fd, values, count * sizeof(quint32)));
     }
-    void close(int fd) override
-    {
-        ::close(fd);
-    }
-    void sleepUs(quint64 us) override
-    {
-        std::this_thread::sleep_for(std::chrono::microseconds(us));
-    }
+    void close(int fd) override { ::close(fd); }
+    void sleepUs(quint64 us) override { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 };
 
 QString openFailure(const QString &path, int cause)
@@ -97,10 +85,7 @@ public:
         , m_fd(fd)
     {
     }
-    ~OpenDevice()
-    {
-        m_calls.close(m_fd);
-    }
+    ~OpenDevice() { m_calls.close(m_fd); }
     OpenDevice(const OpenDevice &) = delete;
     OpenDevice &operator=(const OpenDevice &) = delete;
 
@@ -121,7 +106,8 @@ bool canSend(quint32 features)
     return (features & LIRC_CAN_SEND_PULSE) != 0;
 }
 
-std::optional<QString> sendThroughLirc(DeviceCalls &calls, const QString &name, const Transmission &transmission)
+std::optional<QString> sendThroughLirc(DeviceCalls &calls, const QString &name,
+                                       const Transmission &transmission)
 {
     const QString path = DeviceAccess::devicePath(name);
     const int fd = calls.open(path);
@@ -131,7 +117,8 @@ std::optional<QString> sendThroughLirc(DeviceCalls &calls, const QString &name, 
 
     quint32 features = 0;
     if (calls.features(fd, &features) < 0)
-        return QStringLiteral("%1 is not a kernel IR device: %2").arg(path, DeviceAccess::systemReason(errno));
+        return QStringLiteral("%1 is not a kernel IR device: %2")
+            .arg(path, DeviceAccess::systemReason(errno));
     if (!canSend(features))
         return QStringLiteral("%1 cannot send: it only receives. Choose a transmitter.").arg(path);
     if (features & LIRC_CAN_SET_SEND_CARRIER) {

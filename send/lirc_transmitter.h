@@ -40,6 +40,7 @@ bool canSend(quint32 features);
 
 // Sends the transmission through the device at path (a bare name such as "lirc1" lives in
 // /dev). Nothing on success, else a sentence saying what happened and what to do.
-std::optional<QString> sendThroughLirc(DeviceCalls &calls, const QString &path, const Transmission &transmission);
+std::optional<QString> sendThroughLirc(DeviceCalls &calls, const QString &path,
+                                       const Transmission &transmission);
 
 } // namespace Sending

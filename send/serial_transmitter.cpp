@@ -8,7 +8,8 @@
 
 namespace Sending {
 
-std::optional<QString> sendThroughSerial(QIODevice &port, const QString &portName, const Transmission &transmission)
+std::optional<QString> sendThroughSerial(QIODevice &port, const QString &portName,
+                                         const Transmission &transmission)
 {
     const auto lines = sendLines(transmission);
     if (const QString *error = std::get_if<QString>(&lines))
@@ -20,7 +21,8 @@ std::optional<QString> sendThroughSerial(QIODevice &port, const QString &portNam
         QDeadlineTimer deadline(qint64(piece.durationUs / 1000) + ReplyGraceMs);
         std::optional<Reply> reply;
         while (!reply) {
-            if (port.bytesAvailable() == 0 && !port.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 0))))
+            if (port.bytesAvailable() == 0
+                && !port.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 0))))
                 return QStringLiteral("%1 did not answer: this receiver cannot send (its firmware has no "
                                       "IR LED sending, or the LED line is not connected).")
                     .arg(portName);
@@ -29,7 +31,8 @@ std::optional<QString> sendThroughSerial(QIODevice &port, const QString &portNam
                 reply = got.constFirst();
         }
         if (!reply->ok)
-            return QStringLiteral("The receiver on %1 refused the signal: %2.").arg(portName, refusalText(reply->reason));
+            return QStringLiteral("The receiver on %1 refused the signal: %2.")
+                .arg(portName, refusalText(reply->reason));
         if (piece.gapAfterUs > 0)
             QThread::usleep(piece.gapAfterUs);
     }

@@ -17,6 +17,7 @@ constexpr int ReplyGraceMs = 1000;
 
 // Nothing when every line was answered "OK", else what went wrong: the receiver refused
 // (and why), or did not answer, as a receiver without sending never does.
-std::optional<QString> sendThroughSerial(QIODevice &port, const QString &portName, const Transmission &transmission);
+std::optional<QString> sendThroughSerial(QIODevice &port, const QString &portName,
+                                         const Transmission &transmission);
 
 } // namespace Sending

@@ -57,7 +57,10 @@ QString fieldList(const ProtocolChoice &protocol)
 {
     QStringList letters;
     for (const FieldChoice &field : protocol.fields)
-        letters << QStringLiteral("%1 (%2, %3..%4)").arg(field.letter, field.word).arg(field.minimum).arg(field.maximum);
+        letters << QStringLiteral("%1 (%2, %3..%4)")
+                       .arg(field.letter, field.word)
+                       .arg(field.minimum)
+                       .arg(field.maximum);
     return letters.join(QStringLiteral(", "));
 }
 
@@ -65,7 +68,8 @@ QString fieldList(const ProtocolChoice &protocol)
 
 QString ProtocolChoice::shownName() const
 {
-    return flipperName.isEmpty() || flipperName == name ? name : QStringLiteral("%1 (%2)").arg(name, flipperName);
+    return flipperName.isEmpty() || flipperName == name ? name
+                                                        : QStringLiteral("%1 (%2)").arg(name, flipperName);
 }
 
 const std::vector<ProtocolChoice> &signalProtocols()
@@ -114,16 +118,16 @@ MakeResult makeSignal(const ProtocolChoice &protocol, const std::vector<std::pai
     }
     for (const FieldChoice &field : protocol.fields) {
         if (!field.hasDefault && !given.contains(field.letter))
-            return {std::nullopt,
-                    QStringLiteral("%1 needs %2 (%3, %4..%5)")
-                        .arg(protocol.name, field.letter, field.word)
-                        .arg(field.minimum)
-                        .arg(field.maximum)};
+            return {std::nullopt, QStringLiteral("%1 needs %2 (%3, %4..%5)")
+                                      .arg(protocol.name, field.letter, field.word)
+                                      .arg(field.minimum)
+                                      .arg(field.maximum)};
     }
     // A protocol that is all repeat sends as many frames as a short press does (SIRC: 3).
     const int pressFrames =
-        protocol.repeatsOnly ? IrDecode::minimumFrames(protocol.flipperName.isEmpty() ? protocol.name : protocol.flipperName)
-                             : 0;
+        protocol.repeatsOnly
+            ? IrDecode::minimumFrames(protocol.flipperName.isEmpty() ? protocol.name : protocol.flipperName)
+            : 0;
     const int repeatCount = std::max(repeats, 0) + pressFrames;
     const Irp::EncodeResult encoded = Irp::encode(parsed->protocol, given, repeatCount);
     if (!encoded.ok())
@@ -145,16 +149,17 @@ ParsedFields parseFieldAssignments(const ProtocolChoice &protocol, const QString
         const QString letter = word.left(equals);
         const QString text = word.mid(equals + 1);
         bool ok = false;
-        const qint64 value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toLongLong(&ok, 16)
-                                                                                    : text.toLongLong(&ok, 10);
+        const qint64 value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                                 ? text.mid(2).toLongLong(&ok, 16)
+                                 : text.toLongLong(&ok, 10);
         if (equals <= 0 || !ok) {
             parsed.error = QStringLiteral("\"%1\" is no FIELD=VALUE (a number, decimal or 0x hex)").arg(word);
             return parsed;
         }
         const FieldChoice *field = fieldNamed(protocol, letter);
         if (!field) {
-            parsed.error =
-                QStringLiteral("%1 has no field %2; its fields: %3").arg(protocol.name, letter, fieldList(protocol));
+            parsed.error = QStringLiteral("%1 has no field %2; its fields: %3")
+                               .arg(protocol.name, letter, fieldList(protocol));
             return parsed;
         }
         parsed.fields.emplace_back(field->letter, value);

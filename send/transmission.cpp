@@ -4,8 +4,8 @@
 
 namespace Sending {
 
-std::variant<Transmission, QString> transmissionOf(const std::vector<double> &us, int carrierHz, double dutyCycle,
-                                                   int repeats)
+std::variant<Transmission, QString> transmissionOf(const std::vector<double> &us, int carrierHz,
+                                                   double dutyCycle, int repeats)
 {
     for (const double value : us) {
         if (!std::isfinite(value) || value <= 0)
@@ -45,8 +45,8 @@ std::vector<Piece> piecesOf(const Transmission &transmission, int maxValues, qui
         const quint32 mark = us[i];
         const quint32 spaceBefore = i > 0 ? us[i - 1] : 0;
         const bool fits = piece.us.empty()
-                          || (int(piece.us.size()) + 2 <= maxValues && total + spaceBefore + mark <= maxTotalUs
-                              && spaceBefore <= longestSpaceUs);
+                          || (int(piece.us.size()) + 2 <= maxValues
+                              && total + spaceBefore + mark <= maxTotalUs && spaceBefore <= longestSpaceUs);
         if (!fits) {
             piece.gapAfterUs = spaceBefore;
             pieces.push_back(std::move(piece));

@@ -8,9 +8,13 @@
 #include "send/serial_sending.h"
 #include "send/serial_transmitter.h"
 #include "send/signal_maker.h"
+#include "send/transmitters.h"
+#include "test_support.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QSerialPort>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <linux/lirc.h>
@@ -89,6 +93,7 @@ private slots:
     void signalsBecomeTransmissions();
     void longTransmissionsAreCutAtSpaces();
     void aKernelTransmitterGetsTheExactCalls();
+    void transmittersAreTheDevicesThatSend();
     void kernelFailuresSayWhatToDo_data();
     void kernelFailuresSayWhatToDo();
     void ledLinesKeepWithinTheReceiversLimits();
@@ -105,13 +110,14 @@ void TestSend::signalsBecomeTransmissions_data()
     QTest::addColumn<int>("repeats");
     QTest::addColumn<Values>("expected");
     QTest::addColumn<QString>("error");
-    QTest::newRow("trailing gap left off") << std::vector<double>{900.4, 450, 899.6, 20000} << 1
-                                          << Values{900, 450, 900} << QString();
-    QTest::newRow("copies apart by the gap") << std::vector<double>{500, 300, 500, 9000} << 3
-                                            << Values{500, 300, 500, 9000, 500, 300, 500, 9000, 500, 300, 500}
-                                            << QString();
+    QTest::newRow("trailing gap left off")
+        << std::vector<double>{900.4, 450, 899.6, 20000} << 1 << Values{900, 450, 900} << QString();
+    QTest::newRow("copies apart by the gap")
+        << std::vector<double>{500, 300, 500, 9000} << 3
+        << Values{500, 300, 500, 9000, 500, 300, 500, 9000, 500, 300, 500} << QString();
     QTest::newRow("ends on a mark") << std::vector<double>{500} << 2 << Values{500, 100000, 500} << QString();
-    QTest::newRow("tiny values become 1") << std::vector<double>{0.3, 2, 1} << 1 << Values{1, 2, 1} << QString();
+    QTest::newRow("tiny values become 1")
+        << std::vector<double>{0.3, 2, 1} << 1 << Values{1, 2, 1} << QString();
     QTest::newRow("no mark") << std::vector<double>{} << 1 << Values{} << "the signal has no mark to send";
     QTest::newRow("negative") << std::vector<double>{500, -2, 500} << 1 << Values{}
                               << "a signal's durations must be above 0 µs";
@@ -158,7 +164,7 @@ void TestSend::aKernelTransmitterGetsTheExactCalls()
     const Transmission nec{{9000, 4500, 560, 1690, 560}, 38000, 0.33};
     QCOMPARE(sendThroughLirc(device, QStringLiteral("lirc1"), nec), std::nullopt);
     QCOMPARE(device.calls, (QStringList{"open /dev/lirc1", "features", "carrier 38000", "duty 33",
-                                         "write 9000 4500 560 1690 560", "close 7"}));
+                                        "write 9000 4500 560 1690 560", "close 7"}));
 
     // Without duty cycle control the duty is not set; a signal longer than one write
     // allows goes in pieces with the space between them waited for.
@@ -169,10 +175,53 @@ void TestSend::aKernelTransmitterGetsTheExactCalls()
         twoSeconds.insert(twoSeconds.end(), {400000, 100000});
     twoSeconds.push_back(400000);
     QCOMPARE(sendThroughLirc(device, QStringLiteral("/dev/lirc0"), {twoSeconds, 36000, 0.5}), std::nullopt);
-    QCOMPARE(device.calls, (QStringList{"open /dev/lirc0", "features", "carrier 36000", "write 400000",
-                                         "wait 100000", "write 400000", "wait 100000", "write 400000",
-                                         "wait 100000", "write 400000", "wait 100000", "write 400000",
-                                         "close 7"}));
+    QCOMPARE(device.calls,
+             (QStringList{"open /dev/lirc0", "features", "carrier 36000", "write 400000", "wait 100000",
+                          "write 400000", "wait 100000", "write 400000", "wait 100000", "write 400000",
+                          "wait 100000", "write 400000", "close 7"}));
+}
+
+// lirc0 only receives, lirc1 only transmits (rc-core gives it no protocols), lirc2
+// receives and its features say it sends too.
+void TestSend::transmittersAreTheDevicesThatSend()
+{
+    QTemporaryDir root;
+    const QString dev = root.filePath(QStringLiteral("dev"));
+    const QString rc = root.filePath(QStringLiteral("rc"));
+    for (const char *node : {"lirc0", "lirc1", "lirc2"})
+        QVERIFY(writeFile(dev + QLatin1Char('/') + QLatin1String(node)));
+    for (const char *node : {"0", "1", "2"}) {
+        QVERIFY(QDir().mkpath(rc + QStringLiteral("/rc%1/lirc%1").arg(QLatin1String(node))));
+        QVERIFY(writeFile(rc + QStringLiteral("/rc%1/uevent").arg(QLatin1String(node)),
+                          QByteArray("DRV_NAME=driver") + node + "\n"));
+    }
+    QVERIFY(writeFile(rc + QStringLiteral("/rc0/protocols"), "[nec]\n"));
+    QVERIFY(writeFile(rc + QStringLiteral("/rc2/protocols"), "[nec]\n"));
+
+    class ByPath : public RecordingDevice {
+    public:
+        QString opened;
+        int open(const QString &path) override
+        {
+            opened = path;
+            return RecordingDevice::open(path);
+        }
+        int features(int fd, quint32 *value) override
+        {
+            deviceFeatures = opened.endsWith(QLatin1String("lirc2"))
+                                 ? quint32(LIRC_CAN_SEND_PULSE | LIRC_CAN_REC_MODE2)
+                                 : quint32(LIRC_CAN_REC_MODE2);
+            return RecordingDevice::features(fd, value);
+        }
+    } device;
+    QStringList names;
+    for (const KernelTransmitter &transmitter : kernelTransmitters(device, dev, rc))
+        names << transmitter.name;
+    QCOMPARE(names, (QStringList{"lirc1 (driver1)", "lirc2 (driver2)"}));
+    // The transmit-only device is offered without being opened; the others are closed again.
+    QCOMPARE(device.calls.filter(QStringLiteral("open")),
+             (QStringList{"open " + dev + "/lirc0", "open " + dev + "/lirc2"}));
+    QCOMPARE(device.calls.filter(QStringLiteral("close")).size(), 2);
 }
 
 void TestSend::kernelFailuresSayWhatToDo_data()
@@ -185,7 +234,8 @@ void TestSend::kernelFailuresSayWhatToDo_data()
     const quint32 sends = LIRC_CAN_SEND_PULSE | LIRC_CAN_SET_SEND_CARRIER;
     QTest::newRow("no such device") << ENOENT << sends << 0 << 0 << "there is no such device";
     QTest::newRow("permission") << EACCES << sends << 0 << 0 << "Permission denied";
-    QTest::newRow("receives only") << 0 << quint32(LIRC_CAN_REC_MODE2) << 0 << 0 << "cannot send: it only receives";
+    QTest::newRow("receives only") << 0 << quint32(LIRC_CAN_REC_MODE2) << 0 << 0
+                                   << "cannot send: it only receives";
     QTest::newRow("carrier") << 0 << sends << EINVAL << 0 << "does not support a 38000 Hz carrier";
     QTest::newRow("gone") << 0 << sends << 0 << ENODEV << "the device is gone";
 }
@@ -231,7 +281,8 @@ void TestSend::ledLinesKeepWithinTheReceiversLimits()
     }
     QCOMPARE(values, 1201 - 2); // two spaces became waits between lines
 
-    QVERIFY(std::get<QString>(sendLines(transmission({560}, 455000))).contains(QStringLiteral("30 to 60 kHz")));
+    QVERIFY(
+        std::get<QString>(sendLines(transmission({560}, 455000))).contains(QStringLiteral("30 to 60 kHz")));
     QVERIFY(std::get<QString>(sendLines(transmission({70000}))).contains(QStringLiteral("70000 µs mark")));
 }
 
@@ -302,7 +353,8 @@ void TestSend::signalsAreMadeFromFields_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("Flipper's name") << "nec" << QStringList{"D=4", "f=0x08"} << QString();
     QTest::newRow("table's name") << "Sony12" << QStringList{"D=1", "F=21"} << QString();
-    QTest::newRow("out of range") << "NEC" << QStringList{"D=4", "F=256"} << "F=256 is outside 0..255 (command)";
+    QTest::newRow("out of range") << "NEC" << QStringList{"D=4", "F=256"}
+                                  << "F=256 is outside 0..255 (command)";
     QTest::newRow("missing") << "RC5" << QStringList{"F=1"} << "RC5 needs D (system, 0..31)";
     QTest::newRow("unknown field") << "NEC" << QStringList{"Q=1"} << "NEC1 has no field Q";
     QTest::newRow("no assignment") << "NEC" << QStringList{"D4"} << "\"D4\" is no FIELD=VALUE";
@@ -316,7 +368,8 @@ void TestSend::signalsAreMadeFromFields()
     const ProtocolChoice *choice = findSignalProtocol(protocol);
     QVERIFY(choice);
     const ParsedFields fields = parseFieldAssignments(*choice, words);
-    const MakeResult made = fields.error.isEmpty() ? makeSignal(*choice, fields.fields) : MakeResult{{}, fields.error};
+    const MakeResult made =
+        fields.error.isEmpty() ? makeSignal(*choice, fields.fields) : MakeResult{{}, fields.error};
     if (!error.isEmpty()) {
         QVERIFY2(made.error.startsWith(error), qPrintable(made.error));
         return;
@@ -339,8 +392,9 @@ void TestSend::everyProtocolMakesSignalsThatDecodeToItsFields()
             std::vector<std::pair<QString, qint64>> fields;
             for (const FieldChoice &field : protocol.fields)
                 if (!field.hasDefault)
-                    fields.emplace_back(field.letter, field.minimum
-                                                          + qint64(random.bounded(quint64(field.maximum - field.minimum) + 1)));
+                    fields.emplace_back(
+                        field.letter,
+                        field.minimum + qint64(random.bounded(quint64(field.maximum - field.minimum) + 1)));
             const MakeResult made = makeSignal(protocol, fields);
             QVERIFY2(made.signal, qPrintable(protocol.name + QStringLiteral(": ") + made.error));
             IrDecode::PulseTrain train;
@@ -355,8 +409,10 @@ void TestSend::everyProtocolMakesSignalsThatDecodeToItsFields()
             QVERIFY2(again.size() >= 2 && again.size() <= made.signal->us.size(), qPrintable(protocol.name));
             for (size_t i = 0; i + 1 < again.size(); ++i)
                 QVERIFY2(std::abs(again[i] - made.signal->us[i]) <= std::max(2.0, again[i] * 0.03),
-                         qPrintable(QStringLiteral("%1 %2: %3").arg(protocol.name).arg(i).arg(
-                             IrDecode::describeFrames(frames).join(QLatin1Char(' ')))));
+                         qPrintable(QStringLiteral("%1 %2: %3")
+                                        .arg(protocol.name)
+                                        .arg(i)
+                                        .arg(IrDecode::describeFrames(frames).join(QLatin1Char(' ')))));
             ++checked;
         }
     }

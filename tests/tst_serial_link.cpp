@@ -131,7 +131,39 @@ private slots:
     void failedReopenLeavesItClosed();
     void deviceLostOnceWithoutBusyLoop();
     void bytesReceivedBeforeLossAreDelivered();
+    void linesGoToTheReceiverAndItsRepliesAreSeen();
 };
+
+// A receiver with an LED is told to send on the same port; what it answers is seen by an
+// observer as the records are read, and the records still arrive whole.
+void TestSerialLink::linesGoToTheReceiverAndItsRepliesAreSeen()
+{
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    SerialLink link;
+    QVERIFY(!link.canWrite());
+    QVERIFY(!link.Write("t 38000 500\n"));
+    Receiver receiver(link);
+    QCOMPARE(link.setPortName(pty.path()), std::nullopt);
+    QCOMPARE(link.setConnected(true), std::nullopt);
+    QVERIFY(link.canWrite());
+    QByteArray observed;
+    link.setReadObserver([&](QByteArrayView bytes) { observed += bytes; });
+
+    QVERIFY(link.Write("t 38000 500\n"));
+    QByteArray heard;
+    QTRY_VERIFY(([&] {
+        char buffer[64];
+        const ssize_t n = ::read(pty.master(), buffer, sizeof buffer);
+        if (n > 0)
+            heard.append(buffer, n);
+        return heard.endsWith('\n');
+    }()));
+    QCOMPARE(heard, "t 38000 500\n");
+    QVERIFY(pty.write("s 1 eOK\r\n"));
+    QTRY_COMPARE(receiver.bytes, QByteArray("s 1 eOK\r\n"));
+    QCOMPARE(observed, receiver.bytes);
+}
 
 void TestSerialLink::openCloseAndExclusive()
 {
