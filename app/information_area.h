@@ -19,8 +19,11 @@ enum class InformationSection {
     Pointer,
     Measure,
     Calibrate,
-    Journal
+    Journal,
+    Sending
 };
+// A new section goes before this line's, and this counts the last.
+constexpr std::size_t InformationSectionCount = std::size_t(InformationSection::Sending) + 1;
 
 // The panel's read-only text for what the program finds out about the shown record. Its
 // lines come in sections: a section's lines replace that section's earlier ones and stand
@@ -51,5 +54,5 @@ private:
 
     void rewrite(std::size_t index, const QStringList &lines);
 
-    std::array<Section, std::size_t(InformationSection::Journal) + 1> m_sections;
+    std::array<Section, InformationSectionCount> m_sections;
 };

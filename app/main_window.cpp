@@ -13,6 +13,7 @@
 #include "app/record_list_model.h"
 #include "app/record_list_view.h"
 #include "app/record_selection.h"
+#include "app/send_commands.h"
 #include "app/session_commands.h"
 #include "app/status_line.h"
 #include "app/time_base.h"
@@ -153,6 +154,10 @@ void TForm1::buildControls()
     connect(m_decoding, &DecodingControls::referenceRowChanged, m_sessions,
             &SessionCommands::keepReferenceRow);
     m_sessions->fillFileMenu(fileMenu);
+    m_sending = new SendCommands(*this, *m_dialogs, *m_records, *m_selection, m_decoding->timeBase(),
+                                 *m_decoding->information(), {*ComPort1, *m_receiverLinks});
+    m_sending->fillMenu(
+        m_decoding->menu()->menuBefore(QStringLiteral("&Send"), m_decoding->menu()->viewMenu()));
 }
 
 void TForm1::bindHandlers()
@@ -187,6 +192,8 @@ void TForm1::bindHandlers()
     bind(m_sessions, &SessionCommands::recordsAppended,
          [this](const QByteArray &newest) { showNewRecord(newest); });
     bind(m_sessions, &SessionCommands::emptied, [this] { blankWaveform(); });
+    bind(m_sending, &SendCommands::recordsAppended,
+         [this](const QByteArray &newest) { showNewRecord(newest); });
     connect(m_listCommands, &ListCommands::failed, this, &TForm1::defaultErrorReport);
     connect(m_decoding, &DecodingControls::failed, this, &TForm1::defaultErrorReport);
     connect(m_ports, &PortCommands::failed, this, &TForm1::defaultErrorReport);

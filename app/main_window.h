@@ -25,6 +25,7 @@ class ReceiverLinks;
 class RecordListModel;
 class RecordListView;
 class RecordSelection;
+class SendCommands;
 class SessionCommands;
 class SerialLink;
 class WaveformView;
@@ -121,6 +122,7 @@ private:
     ListCommands *m_listCommands = nullptr;
     DecodingControls *m_decoding = nullptr;
     SessionCommands *m_sessions = nullptr;
+    SendCommands *m_sending = nullptr;
 
     bool m_shownBefore = false;
 };

@@ -40,6 +40,11 @@ bool ScreenDialogs::confirmExport(ExportDialog &dialog)
     return dialog.exec() == QDialog::Accepted;
 }
 
+bool ScreenDialogs::confirmDialog(QDialog &dialog)
+{
+    return dialog.exec() == QDialog::Accepted;
+}
+
 std::optional<QString> ScreenDialogs::editText(const QString &caption, const QString &label,
                                                const QString &text)
 {

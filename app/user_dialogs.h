@@ -7,6 +7,7 @@
 #include <optional>
 
 class ExportDialog;
+class QDialog;
 class QFileDialog;
 class QWidget;
 
@@ -31,6 +32,8 @@ public:
     // Lets the user edit text; nothing when cancelled.
     virtual std::optional<QString> editText(const QString &caption, const QString &label,
                                             const QString &text) = 0;
+    // Shows a prepared dialog of a feature's own; true when the user accepted it.
+    virtual bool confirmDialog(QDialog &dialog) = 0;
 };
 
 // The real thing, on the screen.
@@ -49,6 +52,7 @@ public:
     int chooseItem(const QString &caption, const QString &label, const QStringList &items) override;
     std::optional<QString> editText(const QString &caption, const QString &label,
                                     const QString &text) override;
+    bool confirmDialog(QDialog &dialog) override;
 
 private:
     QWidget *m_parent;

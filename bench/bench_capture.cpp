@@ -64,6 +64,7 @@ public:
     QString chooseSaveFile(QFileDialog &) override { return {}; }
     QStringList chooseOpenFiles(QFileDialog &) override { return {}; }
     bool confirmExport(ExportDialog &) override { return false; }
+    bool confirmDialog(QDialog &) override { return false; }
     int chooseItem(const QString &, const QString &, const QStringList &) override { return -1; }
     std::optional<QString> editText(const QString &, const QString &, const QString &) override
     {

@@ -56,6 +56,14 @@ public:
         return exportAnswer && exportAnswer(dialog);
     }
 
+    // Answers a dialog of a feature's own with dialogAnswer, which may fill it in first;
+    // without one the dialog is cancelled.
+    bool confirmDialog(QDialog &dialog) override
+    {
+        ++dialogsShown;
+        return dialogAnswer && dialogAnswer(dialog);
+    }
+
     // Answers a choice with itemAnswer (-1 cancels), keeping what was offered.
     int chooseItem(const QString &, const QString &, const QStringList &items) override
     {
@@ -84,6 +92,8 @@ public:
     std::function<void(QFileDialog &)> useOpenDialog;
     int exportDialogsShown = 0;
     std::function<bool(ExportDialog &)> exportAnswer;
+    int dialogsShown = 0;
+    std::function<bool(QDialog &)> dialogAnswer;
     QStringList offeredItems;
     int itemAnswer = -1;
     QString offeredText;

@@ -23,15 +23,24 @@ void TestKeyNames::buttonNamesGiveTheirKeys_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("keyName");
-    QTest::newRow("common") << "Vol+" << "KEY_VOLUMEUP";
-    QTest::newRow("other case and spaces") << " power " << "KEY_POWER";
-    QTest::newRow("another spelling") << "Volume Down" << "KEY_VOLUMEDOWN";
-    QTest::newRow("punctuation") << "play pause" << "KEY_PLAYPAUSE";
-    QTest::newRow("digit") << "7" << "KEY_NUMERIC_7";
-    QTest::newRow("already a key") << "key_tv" << "KEY_TV";
-    QTest::newRow("unknown") << "Netflix" << "";
-    QTest::newRow("not a key name") << "KEY_ tv" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("common") << "Vol+"
+                            << "KEY_VOLUMEUP";
+    QTest::newRow("other case and spaces") << " power "
+                                           << "KEY_POWER";
+    QTest::newRow("another spelling") << "Volume Down"
+                                      << "KEY_VOLUMEDOWN";
+    QTest::newRow("punctuation") << "play pause"
+                                 << "KEY_PLAYPAUSE";
+    QTest::newRow("digit") << "7"
+                           << "KEY_NUMERIC_7";
+    QTest::newRow("already a key") << "key_tv"
+                                   << "KEY_TV";
+    QTest::newRow("unknown") << "Netflix"
+                             << "";
+    QTest::newRow("not a key name") << "KEY_ tv"
+                                    << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestKeyNames::buttonNamesGiveTheirKeys()
