@@ -19,7 +19,8 @@ bool featuresSaySend(DeviceCalls &calls, const QString &path)
 
 } // namespace
 
-QList<KernelTransmitter> kernelTransmitters(DeviceCalls &calls, const QString &devRoot, const QString &rcClassRoot)
+QList<KernelTransmitter> kernelTransmitters(DeviceCalls &calls, const QString &devRoot,
+                                            const QString &rcClassRoot)
 {
     QList<KernelTransmitter> transmitters;
     for (const LircDevices::Device &device : LircDevices::listAll(devRoot, rcClassRoot)) {

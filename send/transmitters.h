@@ -18,7 +18,8 @@ struct KernelTransmitter {
 // Every lircN under devRoot that can send: those rc-core shows as transmitters only, and
 // receivers whose features (asked through calls) say they send too. A transmit-only
 // device is offered even when it cannot be opened now, so sending it says why.
-QList<KernelTransmitter> kernelTransmitters(DeviceCalls &calls, const QString &devRoot = QStringLiteral("/dev"),
-                                           const QString &rcClassRoot = QStringLiteral("/sys/class/rc"));
+QList<KernelTransmitter> kernelTransmitters(DeviceCalls &calls,
+                                            const QString &devRoot = QStringLiteral("/dev"),
+                                            const QString &rcClassRoot = QStringLiteral("/sys/class/rc"));
 
 } // namespace Sending

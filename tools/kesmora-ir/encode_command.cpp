@@ -28,9 +28,8 @@ int fail(const QString &message)
 
 int runEncode(const QStringList &arguments)
 {
-    const ParsedCommandLine parsed =
-        parseCommandLine("encode", {Option::Repeat, Option::To, Option::Unit, Option::Carrier, Option::Name},
-                         arguments);
+    const ParsedCommandLine parsed = parseCommandLine(
+        "encode", {Option::Repeat, Option::To, Option::Unit, Option::Carrier, Option::Name}, arguments);
     if (!parsed.commandLine)
         return parsed.exitStatus;
     const CommandLine &options = *parsed.commandLine;
@@ -39,7 +38,8 @@ int runEncode(const QStringList &arguments)
 
     const Sending::ProtocolChoice *protocol = Sending::findSignalProtocol(options.inputs.constFirst());
     if (!protocol)
-        return fail(QStringLiteral("unknown protocol '%1'; known: %2").arg(options.inputs.constFirst(), protocolNames()));
+        return fail(QStringLiteral("unknown protocol '%1'; known: %2")
+                        .arg(options.inputs.constFirst(), protocolNames()));
     const Sending::ParsedFields fields = Sending::parseFieldAssignments(*protocol, options.inputs.mid(1));
     if (!fields.error.isEmpty())
         return fail(fields.error);

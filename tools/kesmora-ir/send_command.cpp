@@ -66,8 +66,9 @@ private:
 QByteArray readInput(const QString &input, QString &error)
 {
     QFile file;
-    const bool opened = input == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                    : (file.setFileName(input), file.open(QIODevice::ReadOnly));
+    const bool opened = input == QLatin1String("-")
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(input), file.open(QIODevice::ReadOnly));
     if (!opened)
         error = file.errorString();
     return opened ? file.readAll() : QByteArray();
@@ -105,7 +106,8 @@ int runSend(const QStringList &arguments)
     for (const QString &input : inputs) {
         QString error;
         const QByteArray content = readInput(input, error);
-        const IrFormats::ImportResult read = error.isEmpty() ? IrFormats::importContent(content) : IrFormats::ImportResult{};
+        const IrFormats::ImportResult read =
+            error.isEmpty() ? IrFormats::importContent(content) : IrFormats::ImportResult{};
         if (!error.isEmpty() || read.error) {
             std::fprintf(stderr, "kesmora-ir: %s: %s\n", qPrintable(input),
                          qPrintable(error.isEmpty() ? QStringLiteral("line %1: expected %2")
@@ -116,7 +118,8 @@ int runSend(const QStringList &arguments)
             continue;
         }
         for (const IrFormats::SkippedSignal &skipped : read.skipped) {
-            std::fprintf(stderr, "kesmora-ir: %s:%d: %s\n", qPrintable(input), skipped.line, qPrintable(skipped.reason));
+            std::fprintf(stderr, "kesmora-ir: %s:%d: %s\n", qPrintable(input), skipped.line,
+                         qPrintable(skipped.reason));
             allSent = false;
         }
         for (const IrFormats::ImportedSignal &signal : read.signalList) {
@@ -129,10 +132,11 @@ int runSend(const QStringList &arguments)
             }
             const IrFormats::ExportSignal exported =
                 IrFormats::exportSignalFromTrain(*train, signal.name, settings, signal.carrierHz);
-            const auto transmission = Sending::transmissionOf(exported.us, exported.carrierHz, signal.dutyCycle,
-                                                              std::max(options.repeat, 1));
+            const auto transmission = Sending::transmissionOf(exported.us, exported.carrierHz,
+                                                              signal.dutyCycle, std::max(options.repeat, 1));
             if (const QString *problem = std::get_if<QString>(&transmission)) {
-                std::fprintf(stderr, "kesmora-ir: %s:%d: %s\n", qPrintable(input), signal.line, qPrintable(*problem));
+                std::fprintf(stderr, "kesmora-ir: %s:%d: %s\n", qPrintable(input), signal.line,
+                             qPrintable(*problem));
                 allSent = false;
                 continue;
             }
