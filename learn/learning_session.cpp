@@ -11,13 +11,15 @@ namespace {
 
 bool onlyRepeatFrames(const std::vector<IrDecode::Frame> &frames)
 {
-    return !frames.empty()
-           && std::all_of(frames.begin(), frames.end(), [](const IrDecode::Frame &frame) { return frame.repeat; });
+    return !frames.empty() && std::all_of(frames.begin(), frames.end(), [](const IrDecode::Frame &frame) {
+        return frame.repeat;
+    });
 }
 
 bool anyRepeatFrame(const std::vector<IrDecode::Frame> &frames)
 {
-    return std::any_of(frames.begin(), frames.end(), [](const IrDecode::Frame &frame) { return frame.repeat; });
+    return std::any_of(frames.begin(), frames.end(),
+                       [](const IrDecode::Frame &frame) { return frame.repeat; });
 }
 
 void forget(ButtonProgress &progress, ButtonState state)
@@ -261,7 +263,8 @@ Summary Session::summary() const
     }
     for (const auto &[pressed, other] : m_duplicates)
         summary.duplicates << QStringLiteral("%1 as %2")
-                                  .arg(m_buttons[size_t(pressed)].button.name, m_buttons[size_t(other)].button.name);
+                                  .arg(m_buttons[size_t(pressed)].button.name,
+                                       m_buttons[size_t(other)].button.name);
     for (const QString &protocol : protocols)
         summary.protocols << protocol;
     return summary;

@@ -149,8 +149,8 @@ void TestLearning::scripts_data()
     QTest::newRow("another button's code is not accepted")
         << volumeAndMute << 1 << QStringList{"vol+", "vol+", "skip"}
         << QStringList{"accepted", "same as other", "ok"} << "Learning finished."
-        << QStringList{"Learned 1 of 2 buttons of TV: Vol+", "Skipped: Mute", "Same code as another button: Mute as Vol+",
-                       "Protocols: NEC"};
+        << QStringList{"Learned 1 of 2 buttons of TV: Vol+", "Skipped: Mute",
+                       "Same code as another button: Mute as Vol+", "Protocols: NEC"};
     QTest::newRow("RC5 toggle flipped is the same code")
         << QStringList{"OK"} << 3 << QStringList{"rc5", "rc5toggled", "rc5"}
         << QStringList{"agreed", "agreed", "accepted"} << "Learning finished."
@@ -158,11 +158,13 @@ void TestLearning::scripts_data()
     QTest::newRow("repeat frames count for the held button, also after it was learned")
         << volumeAndMute << 2 << QStringList{"vol+", "repeat", "repeat", "vol+", "repeat", "mute"}
         << QStringList{"agreed", "repeat", "repeat", "accepted", "repeat", "agreed"} << "Press Mute (2 of 2)"
-        << QStringList{"Learned 1 of 2 buttons of TV: Vol+", "Repeat frames when held: Vol+", "Protocols: NEC"};
+        << QStringList{"Learned 1 of 2 buttons of TV: Vol+", "Repeat frames when held: Vol+",
+                       "Protocols: NEC"};
     QTest::newRow("a held press with its repeats in one record")
         << QStringList{"Vol+"} << 2 << QStringList{"vol+held", "vol+"} << QStringList{"agreed", "accepted"}
         << "Learning finished."
-        << QStringList{"Learned 1 of 1 buttons of TV: Vol+", "Repeat frames when held: Vol+", "Protocols: NEC"};
+        << QStringList{"Learned 1 of 1 buttons of TV: Vol+", "Repeat frames when held: Vol+",
+                       "Protocols: NEC"};
     QTest::newRow("repeat frames after a disagreeing press count for nobody")
         << QStringList{"Vol+"} << 2 << QStringList{"vol+", "mute", "repeat", "vol+"}
         << QStringList{"agreed", "disagreed", "repeat", "accepted"} << "Learning finished."
