@@ -11,6 +11,7 @@
 #include <memory>
 
 class DecodingControls;
+class LearnPanel;
 class ListCommands;
 struct ArrivedRecords;
 class CapturePump;
@@ -121,6 +122,7 @@ private:
     ListCommands *m_listCommands = nullptr;
     DecodingControls *m_decoding = nullptr;
     SessionCommands *m_sessions = nullptr;
+    LearnPanel *m_learning = nullptr;
 
     bool m_shownBefore = false;
 };
