@@ -28,7 +28,8 @@ using Learning::Outcome;
 
 namespace {
 
-QPushButton *makeButton(QWidget *parent, const char *objectName, const QString &text, const QString &accessible)
+QPushButton *makeButton(QWidget *parent, const char *objectName, const QString &text,
+                        const QString &accessible)
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(objectName));
@@ -148,8 +149,10 @@ void LearnPanel::buildControls()
     auto *commands = new QGridLayout;
     m_skip = makeButton(this, "LearnSkip", QStringLiteral("S&kip"), QStringLiteral("Skip this button"));
     m_redo = makeButton(this, "LearnRedo", QStringLiteral("Redo"), QStringLiteral("Redo this button"));
-    m_back = makeButton(this, "LearnBack", QStringLiteral("&Back"), QStringLiteral("Back to the previous button"));
-    m_undo = makeButton(this, "LearnUndo", QStringLiteral("&Undo last press"), QStringLiteral("Undo last press"));
+    m_back =
+        makeButton(this, "LearnBack", QStringLiteral("&Back"), QStringLiteral("Back to the previous button"));
+    m_undo =
+        makeButton(this, "LearnUndo", QStringLiteral("&Undo last press"), QStringLiteral("Undo last press"));
     m_finish = makeButton(this, "LearnFinish", QStringLiteral("F&inish"), QStringLiteral("Finish learning"));
     commands->addWidget(m_skip, 0, 0);
     commands->addWidget(m_redo, 0, 1);
@@ -160,11 +163,16 @@ void LearnPanel::buildControls()
 
     m_summary = makeReport(this, "LearnSummary", QStringLiteral("Summary"));
     layout->addWidget(m_summary);
-    m_export = makeButton(this, "LearnExport", QStringLiteral("E&xport remote…"), QStringLiteral("Export remote"));
+    m_export =
+        makeButton(this, "LearnExport", QStringLiteral("E&xport remote…"), QStringLiteral("Export remote"));
     layout->addWidget(m_export);
+    m_close =
+        makeButton(this, "LearnClose", QStringLiteral("Close panel"), QStringLiteral("Close learning panel"));
+    layout->addWidget(m_close);
 
-    QWidget *const order[] = {m_remoteName, m_buttonList, m_newButton, m_add,  m_addCommon, m_remove, m_presses,
-                              m_start,      m_skip,       m_redo,      m_back, m_undo,      m_finish, m_export};
+    QWidget *const order[] = {m_remoteName, m_buttonList, m_newButton, m_add,    m_addCommon,
+                              m_remove,     m_presses,    m_start,     m_skip,   m_redo,
+                              m_back,       m_undo,       m_finish,    m_export, m_close};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -182,6 +190,7 @@ void LearnPanel::bindControls()
     connect(m_undo, &QPushButton::clicked, this, &LearnPanel::undoLastPress);
     connect(m_finish, &QPushButton::clicked, this, &LearnPanel::finish);
     connect(m_export, &QPushButton::clicked, this, &LearnPanel::exportRemote);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::hide);
     connect(m_remoteName, &QLineEdit::textChanged, this,
             [this](const QString &name) { m_session.setRemoteName(name.trimmed()); });
     connect(m_presses, &QSpinBox::valueChanged, this, [this](int presses) {
@@ -193,7 +202,8 @@ void LearnPanel::bindControls()
 void LearnPanel::fillMenu(MainMenu &menu)
 {
     QMenu *remote = menu.menuBefore(QStringLiteral("&Remote"), menu.viewMenu());
-    QAction *learn = MainMenu::addCommand(remote, QStringLiteral("&Learn remote…"), {QKeySequence(Qt::CTRL | Qt::Key_L)});
+    QAction *learn =
+        MainMenu::addCommand(remote, QStringLiteral("&Learn remote…"), {QKeySequence(Qt::CTRL | Qt::Key_L)});
     learn->setObjectName(QStringLiteral("learnRemoteAction"));
     connect(learn, &QAction::triggered, this, &LearnPanel::open);
 }
@@ -225,8 +235,9 @@ void LearnPanel::addCommonButtons()
     if (m_session.isLearning())
         return;
     for (const IrFormats::CommonButton &common : IrFormats::commonButtons()) {
-        const bool listed = std::any_of(m_buttons.begin(), m_buttons.end(),
-                                        [&](const Learning::Button &button) { return button.name == common.name; });
+        const bool listed =
+            std::any_of(m_buttons.begin(), m_buttons.end(),
+                        [&](const Learning::Button &button) { return button.name == common.name; });
         if (!listed)
             m_buttons.push_back({common.name, common.keyName});
     }
@@ -271,7 +282,7 @@ void LearnPanel::start()
 
 void LearnPanel::takePresses(int firstRow)
 {
-    if (!m_session.isLearning() && !m_session.isFinished())
+    if (!isVisible() || (!m_session.isLearning() && !m_session.isFinished()))
         return;
     for (int row = std::max(firstRow, 0); row < m_records.rowCount(); ++row) {
         const Learning::PressReport report = m_session.feed(m_records.recordAt(row), m_timeBase.unitUs());
@@ -389,7 +400,8 @@ void LearnPanel::refresh()
     const bool finished = m_session.isFinished();
     showPrompt(m_session.prompt());
     showButtons();
-    for (QWidget *editing : std::initializer_list<QWidget *>{m_add, m_addCommon, m_remove, m_newButton, m_presses})
+    for (QWidget *editing :
+         std::initializer_list<QWidget *>{m_add, m_addCommon, m_remove, m_newButton, m_presses})
         editing->setEnabled(!learning);
     m_start->setEnabled(!learning);
     m_start->setText(finished ? QStringLiteral("&Start again") : QStringLiteral("&Start"));
@@ -427,8 +439,9 @@ void LearnPanel::showButtons()
     const int current = m_buttonList->currentRow();
     m_buttonList->clear();
     for (int button = 0; button < int(m_buttons.size()); ++button) {
-        m_buttonList->addItem(started ? buttonLine(m_session.progress(button), button == m_session.currentButton())
-                                      : buttonLine({m_buttons[size_t(button)], {}, {}, false, {}, {}}, false));
+        m_buttonList->addItem(
+            started ? buttonLine(m_session.progress(button), button == m_session.currentButton())
+                    : buttonLine({m_buttons[size_t(button)], {}, {}, false, {}, {}}, false));
     }
     if (m_session.isLearning())
         m_buttonList->setCurrentRow(m_session.currentButton());

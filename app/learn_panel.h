@@ -33,7 +33,8 @@ public:
     // Shows the panel and gives it the keyboard.
     void open();
 
-    // The list's lines from firstRow to its end were just captured: each is a press.
+    // The list's lines from firstRow to its end were just captured: each is a press
+    // while the panel is shown; a closed panel names nothing behind the user's back.
     void takePresses(int firstRow);
 
     const Learning::Session &session() const { return m_session; }
@@ -92,4 +93,5 @@ private:
     QPushButton *m_finish = nullptr;
     QLabel *m_summary = nullptr;
     QPushButton *m_export = nullptr;
+    QPushButton *m_close = nullptr;
 };

@@ -23,8 +23,8 @@ const QByteArray VolUp = necRecord(2);
 const QByteArray VolDown = necRecord(3);
 const QByteArray Mute = necRecord(9);
 // What a receiver that ends records at short pauses gives while Vol+ is held.
-const QByteArray HeldRepeat =
-    PulseRecord::recordFromDurations(IrDecode::encodeRepeat("NEC", {{"D", 4}, {"F", 2}}), IrDecode::DefaultUnitUs);
+const QByteArray HeldRepeat = PulseRecord::recordFromDurations(
+    IrDecode::encodeRepeat("NEC", {{"D", 4}, {"F", 2}}), IrDecode::DefaultUnitUs);
 
 } // namespace
 
@@ -36,6 +36,7 @@ private slots:
     void cleanup() { closeWindowAndReceiver(); }
 
     void learnsARemoteFromTheKeyboard();
+    void aClosedPanelTakesNoPresses();
 
 private:
     // Keys go where a person's would: to the widget with the keyboard focus.
@@ -75,6 +76,7 @@ void TestLearnPanel::learnsARemoteFromTheKeyboard()
     // A button's Alt key presses it as a click does, after showing it pressed.
     press(Qt::Key_S, Qt::AltModifier);
     QTRY_COMPARE(prompt(), QStringLiteral("Press Vol+ (1 of 2)"));
+    // A screen reader reads the prompt by its name.
     QCOMPARE(control<QLabel>("LearnPrompt")->accessibleName(), prompt());
 
     const int first = lineCount();
@@ -101,8 +103,8 @@ void TestLearnPanel::learnsARemoteFromTheKeyboard()
     QVERIFY(capture(Mute));
     QCOMPARE(prompt(), QStringLiteral("Learning finished."));
 
-    const QStringList names{name(first), name(first + 1), name(first + 2), name(first + 3),
-                            name(first + 4), name(first + 5)};
+    const QStringList names{name(first),     name(first + 1), name(first + 2),
+                            name(first + 3), name(first + 4), name(first + 5)};
     QCOMPARE(names, (QStringList{{}, "Vol+", {}, {}, "Mute", {}}));
     const QByteArrayList sent{VolDown, VolUp, HeldRepeat, VolUp, Mute, Mute};
     QCOMPARE(m_window->records().allRecords().mid(first), sent);
@@ -122,7 +124,8 @@ void TestLearnPanel::learnsARemoteFromTheKeyboard()
     };
     press(Qt::Key_Return);
     QCOMPARE(m_dialogs->exportDialogsShown, 1);
-    QVERIFY2(exported.contains(QStringLiteral("name: Vol+\n")) && exported.contains(QStringLiteral("name: Mute\n")),
+    QVERIFY2(exported.contains(QStringLiteral("name: Vol+\n"))
+                 && exported.contains(QStringLiteral("name: Mute\n")),
              qPrintable(exported));
     QCOMPARE(exported.count(QStringLiteral("name: ")), 2);
 
@@ -131,6 +134,31 @@ void TestLearnPanel::learnsARemoteFromTheKeyboard()
     QTRY_COMPARE(prompt(), QStringLiteral("Press Mute (1 of 2)"));
     QCOMPARE(name(first + 4), QString());
     QCOMPARE(name(first + 1), QStringLiteral("Vol+"));
+}
+
+void TestLearnPanel::aClosedPanelTakesNoPresses()
+{
+    press(Qt::Key_L, Qt::ControlModifier);
+    press(Qt::Key_N, Qt::AltModifier);
+    type("Power");
+    press(Qt::Key_Return);
+    press(Qt::Key_P, Qt::AltModifier);
+    type("\b1");
+    press(Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(prompt(), QStringLiteral("Press Power (1 of 1)"));
+    QWidget *close = control<QWidget>("LearnClose");
+    close->setFocus();
+    press(Qt::Key_Space);
+    QVERIFY(!control<QWidget>("LearnPanel")->isVisible());
+
+    const int first = lineCount();
+    QVERIFY(capture(VolUp));
+    QCOMPARE(name(first), QString());
+    press(Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(prompt(), QStringLiteral("Press Power (1 of 1)"));
+    QVERIFY(capture(Mute));
+    QCOMPARE(name(first + 1), QStringLiteral("Power"));
+    QCOMPARE(prompt(), QStringLiteral("Learning finished."));
 }
 
 QTEST_MAIN(TestLearnPanel)
