@@ -288,6 +288,19 @@ void ListCommands::exportAll()
     focusList();
 }
 
+void ListCommands::exportRows(const QList<int> &rows)
+{
+    QList<QByteArray> records;
+    QList<int> carriers;
+    QStringList names;
+    for (const int row : rows) {
+        records << m_records.recordAt(row);
+        carriers << m_records.carrierHzAt(row);
+        names << m_records.nameAt(row);
+    }
+    exportRecords(records, carriers, names);
+}
+
 void ListCommands::nameSelected()
 {
     if (const int row = selectedLineFor(QStringLiteral("name")); row >= 0) {

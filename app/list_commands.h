@@ -41,6 +41,8 @@ public:
     void openFiles(const QStringList &paths);
     void exportSelected();
     void exportAll();
+    // Exports these lines, in this order, as Export does.
+    void exportRows(const QList<int> &rows);
     // Names the selected line, or takes its name away when given an empty one.
     void nameSelected();
 

@@ -4,6 +4,7 @@
 #include "app/form_design.h"
 #include "app/guarded.h"
 #include "app/information_area.h"
+#include "app/learn_panel.h"
 #include "app/list_commands.h"
 #include "app/main_menu.h"
 #include "app/outer_minimum_size.h"
@@ -28,6 +29,7 @@
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -85,7 +87,7 @@ void TForm1::buildControls()
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->setSpacing(0);
     PanelMain = named(new QFrame(this), "PanelMain");
-    auto *mainLayout = new QVBoxLayout(PanelMain);
+    auto *mainLayout = new QHBoxLayout(PanelMain);
     mainLayout->setContentsMargins(0, 0, 0, 0);
 
     Splitter1 = named(new QSplitter(Qt::Vertical, PanelMain), "Splitter1");
@@ -158,6 +160,9 @@ void TForm1::buildControls()
                                  *m_decoding->information(), {*ComPort1, *m_receiverLinks});
     m_sending->fillMenu(
         m_decoding->menu()->menuBefore(QStringLiteral("&Send"), m_decoding->menu()->viewMenu()));
+    m_learning = new LearnPanel(*m_records, m_decoding->timeBase(), *m_listCommands, *m_dialogs, PanelMain);
+    mainLayout->addWidget(m_learning);
+    m_learning->fillMenu(*m_decoding->menu());
 }
 
 void TForm1::bindHandlers()
@@ -327,11 +332,13 @@ void TForm1::ComComboBox1Change(const QString &name)
 // overflow are kept beside its line.
 void TForm1::listArrivedRecords(const ArrivedRecords &arrived)
 {
+    const int firstNew = m_records->rowCount();
     if (arrived.capture)
         m_records->appendCapture(arrived.records.constFirst(), arrived.capture->carrierHz,
                                  arrived.capture->overflow);
     else
         m_records->append(arrived.records);
+    m_learning->takePresses(firstNew);
     if (arrived.showNewest)
         showNewRecord(arrived.records.constLast());
 }

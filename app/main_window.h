@@ -11,6 +11,7 @@
 #include <memory>
 
 class DecodingControls;
+class LearnPanel;
 class ListCommands;
 struct ArrivedRecords;
 class CapturePump;
@@ -123,6 +124,7 @@ private:
     DecodingControls *m_decoding = nullptr;
     SessionCommands *m_sessions = nullptr;
     SendCommands *m_sending = nullptr;
+    LearnPanel *m_learning = nullptr;
 
     bool m_shownBefore = false;
 };

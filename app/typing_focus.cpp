@@ -1,5 +1,6 @@
 #include "app/typing_focus.h"
 
+#include "app/learn_panel.h"
 #include "app/waveform_view.h"
 
 #include <QAbstractSpinBox>
@@ -43,7 +44,7 @@ bool takesTyping(const QWidget *widget)
 bool stepsWithKeys(const QWidget *widget)
 {
     for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
-        if (qobject_cast<const WaveformView *>(widget))
+        if (qobject_cast<const WaveformView *>(widget) || qobject_cast<const LearnPanel *>(widget))
             return true;
     }
     return false;

@@ -13,7 +13,8 @@ namespace TypingFocus {
 bool takesTyping(const QWidget *widget);
 
 // Whether widget is, or is inside, a control a person works in with keys other than
-// typing: the waveform, whose cursor steps from pulse to pulse.
+// typing: the waveform, whose cursor steps from pulse to pulse, and the learning panel,
+// whose commands are pressed between the presses it takes.
 bool stepsWithKeys(const QWidget *widget);
 
 // Whether a new record may move window's focus to its list.
