@@ -135,7 +135,7 @@ void LearnPanel::buildControls()
     auto *pressesForm = new QFormLayout;
     pressesForm->addRow(QStringLiteral("&Presses per button:"), m_presses);
     layout->addLayout(pressesForm);
-    m_start = makeButton(this, "LearnStart", QStringLiteral("&Start"), QStringLiteral("Start learning"));
+    m_start = makeButton(this, "LearnStart", QStringLiteral("S&tart"), QStringLiteral("Start learning"));
     layout->addWidget(m_start);
 
     m_prompt = makeReport(this, "LearnPrompt", {});
@@ -404,7 +404,7 @@ void LearnPanel::refresh()
          std::initializer_list<QWidget *>{m_add, m_addCommon, m_remove, m_newButton, m_presses})
         editing->setEnabled(!learning);
     m_start->setEnabled(!learning);
-    m_start->setText(finished ? QStringLiteral("&Start again") : QStringLiteral("&Start"));
+    m_start->setText(finished ? QStringLiteral("S&tart again") : QStringLiteral("S&tart"));
     for (QPushButton *command : {m_skip, m_redo, m_undo, m_finish})
         command->setEnabled(learning);
     m_back->setEnabled((learning || finished) && m_session.currentButton() > 0);

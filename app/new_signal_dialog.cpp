@@ -16,8 +16,9 @@ std::optional<qint64> valueOf(const QString &text)
 {
     bool ok = false;
     const QString trimmed = text.trimmed();
-    const qint64 value = trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? trimmed.mid(2).toLongLong(&ok, 16)
-                                                                                       : trimmed.toLongLong(&ok, 10);
+    const qint64 value = trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                             ? trimmed.mid(2).toLongLong(&ok, 16)
+                             : trimmed.toLongLong(&ok, 10);
     return ok ? std::optional(value) : std::nullopt;
 }
 
@@ -118,7 +119,8 @@ void NewSignalDialog::check()
         const QString text = fieldEdit(field.letter)->text().trimmed();
         const auto value = valueOf(text);
         if (text.isEmpty() && !field.hasDefault)
-            problem = QStringLiteral("%1 is needed: %2..%3").arg(field.word).arg(field.minimum).arg(field.maximum);
+            problem =
+                QStringLiteral("%1 is needed: %2..%3").arg(field.word).arg(field.minimum).arg(field.maximum);
         else if (!text.isEmpty() && !value)
             problem = QStringLiteral("%1 is a number, decimal or 0x hex").arg(field.word);
         else if (value && (*value < field.minimum || *value > field.maximum))

@@ -30,8 +30,9 @@ constexpr int MostRepeats = 100;
 
 } // namespace
 
-SendCommands::SendCommands(QWidget &window, UserDialogs &dialogs, RecordListModel &records, RecordSelection &selection,
-                           TimeBase &timeBase, InformationArea &information, Devices devices)
+SendCommands::SendCommands(QWidget &window, UserDialogs &dialogs, RecordListModel &records,
+                           RecordSelection &selection, TimeBase &timeBase, InformationArea &information,
+                           Devices devices)
     : QObject(&window)
     , m_window(window)
     , m_dialogs(dialogs)
@@ -41,14 +42,16 @@ SendCommands::SendCommands(QWidget &window, UserDialogs &dialogs, RecordListMode
     , m_information(information)
     , m_devices(std::move(devices))
 {
-    m_send = MainMenu::makeAction(this, QStringLiteral("&Send selected line"), {QKeySequence(Qt::CTRL | Qt::Key_T)},
-                                  "sendSelectedAction");
+    m_send = MainMenu::makeAction(this, QStringLiteral("&Send selected line"),
+                                  {QKeySequence(Qt::CTRL | Qt::Key_T)}, "sendSelectedAction");
     m_whileHeld = MainMenu::makeAction(this, QStringLiteral("Send while &held"), {}, "sendWhileHeldAction");
     m_whileHeld->setCheckable(true);
-    m_whileHeld->setToolTip(QStringLiteral("Holding Ctrl+T sends the line's repeat frames, as a remote's held key "
-                                           "does"));
+    m_whileHeld->setToolTip(
+        QStringLiteral("Holding Ctrl+T sends the line's repeat frames, as a remote's held key "
+                       "does"));
     m_repeat = MainMenu::makeAction(this, QStringLiteral("&Repeat count: 1…"), {}, "sendRepeatCountAction");
-    m_newSignal = MainMenu::makeAction(this, QStringLiteral("&New signal from a protocol…"), {}, "newSignalAction");
+    m_newSignal =
+        MainMenu::makeAction(this, QStringLiteral("&New signal from a protocol…"), {}, "newSignalAction");
     m_transmitterGroup = new QActionGroup(this);
     m_replyTimeout = new QTimer(this);
     m_replyTimeout->setSingleShot(true);
@@ -104,8 +107,9 @@ void SendCommands::listTransmitters()
         connect(action, &QAction::triggered, this, [this, target] { m_target = target; });
     }
     if (targets.isEmpty())
-        m_transmitterMenu->addAction(QStringLiteral("No transmitter: connect a receiver with an IR LED, or plug "
-                                                    "in a kernel IR transmitter"))
+        m_transmitterMenu
+            ->addAction(QStringLiteral("No transmitter: connect a receiver with an IR LED, or plug "
+                                       "in a kernel IR transmitter"))
             ->setEnabled(false);
 }
 
@@ -135,17 +139,18 @@ void SendCommands::sendSelected()
     }
     const std::optional<Target> target = chosenTarget();
     if (!target) {
-        m_information.setLine(InformationSection::Sending,
-                              QStringLiteral("Nothing to send through: connect a receiver with an IR LED, or plug "
-                                             "in a kernel IR transmitter."));
+        m_information.setLine(
+            InformationSection::Sending,
+            QStringLiteral("Nothing to send through: connect a receiver with an IR LED, or plug "
+                           "in a kernel IR transmitter."));
         return;
     }
     const QByteArray record = m_records.recordAt(row);
     const double unitUs = m_timeBase.unitUs();
     IrFormats::ConversionSettings settings;
     settings.unitUs = unitUs;
-    const IrFormats::ExportSignal signal =
-        IrFormats::exportSignalFromRecord(record, m_records.nameAt(row), settings, m_records.carrierHzAt(row));
+    const IrFormats::ExportSignal signal = IrFormats::exportSignalFromRecord(
+        record, m_records.nameAt(row), settings, m_records.carrierHzAt(row));
     QString what = CodeTag::tagOfRecord(record, unitUs).text;
     if (!m_records.nameAt(row).isEmpty())
         what = QStringLiteral("“%1” (%2)").arg(m_records.nameAt(row), what);
@@ -156,7 +161,8 @@ void SendCommands::sendSelected()
     if (held) {
         const IrDecode::Decoding decoding = IrDecode::decodeRecord(record, unitUs);
         if (const IrDecode::Frame *frame = CodeTag::codeFrame(decoding.frames)) {
-            const std::vector<double> repeat = IrDecode::encodeRepeat(IrDecode::protocolName(*frame), frame->fields);
+            const std::vector<double> repeat =
+                IrDecode::encodeRepeat(IrDecode::protocolName(*frame), frame->fields);
             if (!repeat.empty()) {
                 us = repeat;
                 what += QStringLiteral(", repeat frame");
@@ -166,7 +172,8 @@ void SendCommands::sendSelected()
     }
     const auto transmission = Sending::transmissionOf(us, signal.carrierHz, signal.dutyCycle, repeats);
     if (const QString *problem = std::get_if<QString>(&transmission)) {
-        m_information.setLine(InformationSection::Sending, QStringLiteral("Cannot send this line: %1.").arg(*problem));
+        m_information.setLine(InformationSection::Sending,
+                              QStringLiteral("Cannot send this line: %1.").arg(*problem));
         return;
     }
     m_busy = true;
@@ -182,13 +189,15 @@ void SendCommands::sendSelected()
         sendToKernel(*target, std::get<Sending::Transmission>(transmission), what);
 }
 
-void SendCommands::sendToKernel(const Target &target, const Sending::Transmission &transmission, const QString &)
+void SendCommands::sendToKernel(const Target &target, const Sending::Transmission &transmission,
+                                const QString &)
 {
     auto result = std::make_shared<std::optional<QString>>();
     std::shared_ptr<Sending::DeviceCalls> calls = m_devices.calls();
     const QString path = target.kernelPath;
-    m_thread = QThread::create(
-        [calls, path, transmission, result] { *result = Sending::sendThroughLirc(*calls, path, transmission); });
+    m_thread = QThread::create([calls, path, transmission, result] {
+        *result = Sending::sendThroughLirc(*calls, path, transmission);
+    });
     connect(m_thread, &QThread::finished, this, [this, result] {
         m_thread->deleteLater();
         m_thread = nullptr;
@@ -204,9 +213,10 @@ void SendCommands::sendToReceiver(const Sending::Transmission &transmission, con
     if (!serial.Connected())
         return finish(QStringLiteral("The receiver is not connected."));
     if (!serial.canWrite())
-        return finish(QStringLiteral("Cannot send through %1: the port is open for reading only. Ask for write "
-                                     "permission on it and connect again.")
-                          .arg(m_receiverName));
+        return finish(
+            QStringLiteral("Cannot send through %1: the port is open for reading only. Ask for write "
+                           "permission on it and connect again.")
+                .arg(m_receiverName));
     const auto lines = Sending::sendLines(transmission);
     if (const QString *problem = std::get_if<QString>(&lines))
         return finish(QStringLiteral("Cannot send through %1: %2.").arg(m_receiverName, *problem));
@@ -272,8 +282,9 @@ void SendCommands::askRepeatCount()
     bool ok = false;
     const int count = text->trimmed().toInt(&ok);
     if (!ok || count < 1 || count > MostRepeats) {
-        m_dialogs.message(QMessageBox::Warning, QStringLiteral("Repeat count"),
-                          QStringLiteral("The repeat count is a whole number from 1 to %1.").arg(MostRepeats));
+        m_dialogs.message(
+            QMessageBox::Warning, QStringLiteral("Repeat count"),
+            QStringLiteral("The repeat count is a whole number from 1 to %1.").arg(MostRepeats));
         return;
     }
     m_repeats = count;
@@ -285,7 +296,8 @@ void SendCommands::newSignal()
     NewSignalDialog dialog(&m_window);
     if (!m_dialogs.confirmDialog(dialog))
         return;
-    const Sending::MakeResult made = Sending::makeSignal(dialog.protocol(), dialog.fields(), dialog.repeats());
+    const Sending::MakeResult made =
+        Sending::makeSignal(dialog.protocol(), dialog.fields(), dialog.repeats());
     if (!made.signal) {
         m_dialogs.message(QMessageBox::Warning, QStringLiteral("New signal"), made.error);
         return;

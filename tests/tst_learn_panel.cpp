@@ -74,7 +74,7 @@ void TestLearnPanel::learnsARemoteFromTheKeyboard()
     QCOMPARE(QApplication::focusWidget(), control<QWidget>("LearnPresses"));
     press(Qt::Key_Down);
     // A button's Alt key presses it as a click does, after showing it pressed.
-    press(Qt::Key_S, Qt::AltModifier);
+    press(Qt::Key_T, Qt::AltModifier);
     QTRY_COMPARE(prompt(), QStringLiteral("Press Vol+ (1 of 2)"));
     // A screen reader reads the prompt by its name.
     QCOMPARE(control<QLabel>("LearnPrompt")->accessibleName(), prompt());
@@ -144,7 +144,7 @@ void TestLearnPanel::aClosedPanelTakesNoPresses()
     press(Qt::Key_Return);
     press(Qt::Key_P, Qt::AltModifier);
     type("\b1");
-    press(Qt::Key_S, Qt::AltModifier);
+    press(Qt::Key_T, Qt::AltModifier);
     QTRY_COMPARE(prompt(), QStringLiteral("Press Power (1 of 1)"));
     QWidget *close = control<QWidget>("LearnClose");
     close->setFocus();

@@ -32,7 +32,8 @@ private:
     {
         m_dialogs->dialogAnswer = [](QDialog &dialog) {
             auto &fields = static_cast<NewSignalDialog &>(dialog);
-            fields.protocolChooser()->setCurrentIndex(fields.protocolChooser()->findText(QStringLiteral("NEC1 (NEC)")));
+            fields.protocolChooser()->setCurrentIndex(
+                fields.protocolChooser()->findText(QStringLiteral("NEC1 (NEC)")));
             QTest::keyClicks(fields.fieldEdit(QStringLiteral("D")), QStringLiteral("4"));
             QTest::keyClicks(fields.fieldEdit(QStringLiteral("F")), QStringLiteral("8"));
             return true;
@@ -57,10 +58,7 @@ private:
         return line;
     }
     // The sentinel record connects the receiver and ends with the window having read all.
-    void connectReceiver()
-    {
-        QVERIFY(capture(" 1 "));
-    }
+    void connectReceiver() { QVERIFY(capture(" 1 ")); }
 };
 
 void TestSendWindow::init()
@@ -73,7 +71,8 @@ void TestSendWindow::aNewSignalIsCheckedAsTypedAndAddedAsANamedLine()
     QString problemWhileTyping;
     m_dialogs->dialogAnswer = [&](QDialog &dialog) {
         auto &fields = static_cast<NewSignalDialog &>(dialog);
-        fields.protocolChooser()->setCurrentIndex(fields.protocolChooser()->findText(QStringLiteral("NEC1 (NEC)")));
+        fields.protocolChooser()->setCurrentIndex(
+            fields.protocolChooser()->findText(QStringLiteral("NEC1 (NEC)")));
         QTest::keyClicks(fields.fieldEdit(QStringLiteral("D")), QStringLiteral("4"));
         QTest::keyClicks(fields.fieldEdit(QStringLiteral("F")), QStringLiteral("300"));
         problemWhileTyping = fields.problemLabel()->text();
@@ -86,7 +85,8 @@ void TestSendWindow::aNewSignalIsCheckedAsTypedAndAddedAsANamedLine()
     QCOMPARE(lineCount(), 3);
     QCOMPARE(selectedRow(), 2);
     QCOMPARE(list()->model()->index(2, 0).data(Qt::UserRole + 1).toByteArray(), QByteArray("NEC D=4 F=8"));
-    const IrDecode::Decoding decoding = IrDecode::decodeRecord(m_window->recordAt(2), IrDecode::DefaultUnitUs);
+    const IrDecode::Decoding decoding =
+        IrDecode::decodeRecord(m_window->recordAt(2), IrDecode::DefaultUnitUs);
     QVERIFY(!decoding.frames.empty());
     QCOMPARE(decoding.frames.front().protocol, IrDecode::Protocol::Nec);
     QCOMPARE(decoding.frames.front().command, quint64(8));
@@ -116,9 +116,10 @@ void TestSendWindow::theSelectedLineGoesOutThroughTheReceiversLed()
     QCOMPARE(selectedRow(), row);
     QCOMPARE(view()->grab().toImage(), drawn);
     QVERIFY(m_receiver->write("s 32800 e\r\nOK\r\n"));
-    QTRY_COMPARE(sendingLines(), QStringList{QStringLiteral("Sent “NEC D=4 F=8” (NEC 04:08) ×2 at 38 kHz through "
-                                                            "the receiver on %1.")
-                                                 .arg(m_receiver->path())});
+    QTRY_COMPARE(sendingLines(),
+                 QStringList{QStringLiteral("Sent “NEC D=4 F=8” (NEC 04:08) ×2 at 38 kHz through "
+                                            "the receiver on %1.")
+                                 .arg(m_receiver->path())});
     // The record the receiver sent meanwhile is listed as any capture is.
     QCOMPARE(lineCount(), row + 2);
     QCOMPARE(m_window->recordAt(row + 1), QByteArray(" 32800 "));
@@ -131,12 +132,14 @@ void TestSendWindow::aRefusalOrSilenceIsSaid()
     control<QAction>("sendSelectedAction")->trigger();
     QVERIFY(heardLine().startsWith("t "));
     QVERIFY(m_receiver->write("NO 3\r\n"));
-    QTRY_VERIFY(sendingLines().constFirst().endsWith(QStringLiteral("refused the signal: the carrier is out of its range.")));
+    QTRY_VERIFY(sendingLines().constFirst().endsWith(
+        QStringLiteral("refused the signal: the carrier is out of its range.")));
 
     // A receiver without sending never answers.
     control<QAction>("sendSelectedAction")->trigger();
     QVERIFY(heardLine().startsWith("t "));
-    QTRY_VERIFY_WITH_TIMEOUT(sendingLines().constFirst().contains(QStringLiteral("this receiver cannot send")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        sendingLines().constFirst().contains(QStringLiteral("this receiver cannot send")), 5000);
     QVERIFY(m_dialogs->boxes.isEmpty());
 }
 
