@@ -14,23 +14,20 @@
 #include "app/record_list_model.h"
 #include "app/record_list_view.h"
 #include "app/record_selection.h"
-#include "app/send_commands.h"
-#include "app/session_commands.h"
 #include "app/status_line.h"
 #include "app/time_base.h"
 #include "app/time_unit_editor.h"
 #include "app/typing_focus.h"
 #include "app/waveform_view.h"
+#include "app/window_commands.h"
 #include "capture/capture_pump.h"
 #include "capture/receiver_links.h"
 #include "capture/serial_link.h"
-#include "journal/journal_store.h"
 #include "signal/pulse_record.h"
 
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -142,27 +139,9 @@ void TForm1::buildControls()
                                *ListBoxIRImpulsLegth);
     new StatusLine(*m_decoding->information(), *m_receiverLinks, *m_ports, *m_records, this);
 
-    m_listCommands = new ListCommands(*this, *m_dialogs, *m_records, *ListBoxIRImpulsLegth, *m_selection,
-                                      m_decoding->timeBase());
-    SaveDialog1 = m_listCommands->saveDialog();
-    QMenu *fileMenu = m_decoding->menu()->menuBefore(QStringLiteral("&File"), m_decoding->menu()->viewMenu());
-    m_listCommands->fillFileMenu(fileMenu);
-    m_listCommands->fillEditMenu(
-        m_decoding->menu()->menuBefore(QStringLiteral("&Edit"), m_decoding->menu()->viewMenu()));
-    m_sessions = new SessionCommands(*this, *m_dialogs, *m_records, *m_decoding->information(),
-                                     {[this] { return m_decoding->referenceRow(); },
-                                      [this](int row) { m_decoding->setReferenceRow(row); }},
-                                     Journal::defaultFolder());
-    connect(m_decoding, &DecodingControls::referenceRowChanged, m_sessions,
-            &SessionCommands::keepReferenceRow);
-    m_sessions->fillFileMenu(fileMenu);
-    m_sending = new SendCommands(*this, *m_dialogs, *m_records, *m_selection, m_decoding->timeBase(),
-                                 *m_decoding->information(), {*ComPort1, *m_receiverLinks});
-    m_sending->fillMenu(
-        m_decoding->menu()->menuBefore(QStringLiteral("&Send"), m_decoding->menu()->viewMenu()));
-    m_learning = new LearnPanel(*m_records, m_decoding->timeBase(), *m_listCommands, *m_dialogs, PanelMain);
-    mainLayout->addWidget(m_learning);
-    m_learning->fillMenu(*m_decoding->menu());
+    m_commands = new WindowCommands({*this, *m_dialogs, *m_records, *ListBoxIRImpulsLegth, *m_selection,
+                                     *m_decoding, *ComPort1, *m_receiverLinks, *mainLayout});
+    SaveDialog1 = m_commands->list().saveDialog();
 }
 
 void TForm1::bindHandlers()
@@ -190,16 +169,11 @@ void TForm1::bindHandlers()
             m_decoding->showMeasurements(row);
     });
     bind(m_selection, &RecordSelection::chosen, [this] { ListBoxIRImpulsLegthClick(); });
-    bind(m_listCommands, &ListCommands::recordsAppended,
+    bind(m_commands, &WindowCommands::recordsAppended,
          [this](const QByteArray &newest) { showNewRecord(newest); });
-    bind(m_listCommands, &ListCommands::rowSelectedAfterDelete, [this](int row) { showRow(row); });
-    bind(m_listCommands, &ListCommands::emptied, [this] { blankWaveform(); });
-    bind(m_sessions, &SessionCommands::recordsAppended,
-         [this](const QByteArray &newest) { showNewRecord(newest); });
-    bind(m_sessions, &SessionCommands::emptied, [this] { blankWaveform(); });
-    bind(m_sending, &SendCommands::recordsAppended,
-         [this](const QByteArray &newest) { showNewRecord(newest); });
-    connect(m_listCommands, &ListCommands::failed, this, &TForm1::defaultErrorReport);
+    bind(m_commands, &WindowCommands::rowSelectedAfterDelete, [this](int row) { showRow(row); });
+    bind(m_commands, &WindowCommands::emptied, [this] { blankWaveform(); });
+    connect(m_commands, &WindowCommands::failed, this, &TForm1::defaultErrorReport);
     connect(m_decoding, &DecodingControls::failed, this, &TForm1::defaultErrorReport);
     connect(m_ports, &PortCommands::failed, this, &TForm1::defaultErrorReport);
     bind(ListBoxIRImpulsLegth, &RecordListView::deletePressed, [this] { ListBoxIRImpulsLegthKeyDown(); });
@@ -299,15 +273,15 @@ void TForm1::ListBoxIRImpulsLegthKeyDown()
 }
 void TForm1::ButtonDeleteLineClick()
 {
-    m_listCommands->deleteSelected();
+    m_commands->list().deleteSelected();
 }
 void TForm1::ButtonClearListBoxClick()
 {
-    m_listCommands->clear();
+    m_commands->list().clear();
 }
 void TForm1::ButtonSaveSelectedLineClick()
 {
-    m_listCommands->saveSelected();
+    m_commands->list().saveSelected();
 }
 void TForm1::ButtonCloseProgramClick()
 {
@@ -338,7 +312,7 @@ void TForm1::listArrivedRecords(const ArrivedRecords &arrived)
                                  arrived.capture->overflow);
     else
         m_records->append(arrived.records);
-    m_learning->takePresses(firstNew);
+    m_commands->learning().takePresses(firstNew);
     if (arrived.showNewest)
         showNewRecord(arrived.records.constLast());
 }

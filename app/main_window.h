@@ -11,8 +11,6 @@
 #include <memory>
 
 class DecodingControls;
-class LearnPanel;
-class ListCommands;
 struct ArrivedRecords;
 class CapturePump;
 class PortChooser;
@@ -26,10 +24,9 @@ class ReceiverLinks;
 class RecordListModel;
 class RecordListView;
 class RecordSelection;
-class SendCommands;
-class SessionCommands;
 class SerialLink;
 class WaveformView;
+class WindowCommands;
 
 // The program's one window. It builds the controls and wires them to the layers
 // below: bytes from ComPort1 go through the capture pump, its records become list lines,
@@ -120,11 +117,9 @@ private:
     QFileDialog *SaveDialog1 = nullptr;
     RecordListModel *m_records = nullptr;
     RecordSelection *m_selection = nullptr;
-    ListCommands *m_listCommands = nullptr;
     DecodingControls *m_decoding = nullptr;
-    SessionCommands *m_sessions = nullptr;
-    SendCommands *m_sending = nullptr;
-    LearnPanel *m_learning = nullptr;
+    // The commands beyond the buttons: files, editing, sessions, sending, learning.
+    WindowCommands *m_commands = nullptr;
 
     bool m_shownBefore = false;
 };
