@@ -233,7 +233,8 @@ void TestFileCommands::exportAllWritesEveryLine_data()
 {
     QTest::addColumn<IrFormats::Format>("format");
     for (IrFormats::Format format : IrFormats::allFormats()) {
-        if (format != IrFormats::Format::IrCtl) // one signal a file
+        // ir-ctl holds one signal a file; a keymap is not read back.
+        if (format != IrFormats::Format::IrCtl && IrFormats::isReadable(format))
             QTest::newRow(qPrintable(IrFormats::formatName(format))) << format;
     }
 }
