@@ -77,7 +77,8 @@ QString uniqueName(const ExportSignal &signal, const QByteArray &array, QSet<QSt
     for (int n = 2; names.contains(name); ++n)
         name = QStringLiteral("%1_%2").arg(signal.name).arg(n);
     if (name != signal.name)
-        warnings += named(signal, QStringLiteral("an earlier button has that name: sent by the name \"%1\"").arg(name));
+        warnings += named(
+            signal, QStringLiteral("an earlier button has that name: sent by the name \"%1\"").arg(name));
     names.insert(name);
     return name;
 }
@@ -90,10 +91,11 @@ int kilohertzOf(const ExportSignal &signal, QStringList &warnings)
     }
     const int kHz = int(std::clamp<long>(std::lround(signal.carrierHz / 1000.0), 1, MaxKilohertz));
     if (std::abs(kHz * 1000 - signal.carrierHz) > 500)
-        warnings += named(signal, QStringLiteral("carrier %1 Hz: sendRaw_P sends whole kHz from 1 to %2, so %3 kHz")
-                                      .arg(signal.carrierHz)
-                                      .arg(MaxKilohertz)
-                                      .arg(kHz));
+        warnings +=
+            named(signal, QStringLiteral("carrier %1 Hz: sendRaw_P sends whole kHz from 1 to %2, so %3 kHz")
+                              .arg(signal.carrierHz)
+                              .arg(MaxKilohertz)
+                              .arg(kHz));
     return kHz;
 }
 
@@ -113,7 +115,8 @@ std::vector<Button> buttonsOf(const std::vector<ExportSignal> &signalList, QStri
         button.name = uniqueName(signal, button.array, names, warnings);
         // sendRaw ends on a mark: the trailing gap is the sketch's to keep.
         button.values = pulsesToLastMark(signal.us);
-        const auto over = std::count_if(button.values.begin(), button.values.end(), [](qint64 v) { return v > 65535; });
+        const auto over =
+            std::count_if(button.values.begin(), button.values.end(), [](qint64 v) { return v > 65535; });
         if (over)
             warnings += named(signal, QStringLiteral("%1 durations over 65535 µs: a uint16_t holds at most "
                                                      "65535 (written as 65535)")
@@ -142,12 +145,13 @@ ExportResult writeArduinoSketch(const std::vector<ExportSignal> &signalList, con
                                .arg(FlashForDurations);
 
     QByteArray &text = result.text;
-    text += "// The remote " + remoteName.toUtf8().replace('\n', ' ').replace('\r', ' ') + ", for Arduino-IRremote 4.\n"
-            "// Open the serial monitor at 9600 baud and type a button's name: the sketch sends\n"
-            "// that button on IR_SEND_PIN. The durations stay in flash (PROGMEM).\n\n"
-            "#define IR_SEND_PIN 3 // an Uno's or a Nano's; IRremote lists the pins of other boards\n"
-            "#include <IRremote.hpp>\n"
-            "#include <string.h>\n\n";
+    text += "// The remote " + remoteName.toUtf8().replace('\n', ' ').replace('\r', ' ')
+            + ", for Arduino-IRremote 4.\n"
+              "// Open the serial monitor at 9600 baud and type a button's name: the sketch sends\n"
+              "// that button on IR_SEND_PIN. The durations stay in flash (PROGMEM).\n\n"
+              "#define IR_SEND_PIN 3 // an Uno's or a Nano's; IRremote lists the pins of other boards\n"
+              "#include <IRremote.hpp>\n"
+              "#include <string.h>\n\n";
     for (const Button &button : buttons) {
         const QByteArray count = QByteArray::number(qint64(button.values.size()));
         text += "// button " + cString(button.name) + '\n';
@@ -160,7 +164,8 @@ ExportResult writeArduinoSketch(const std::vector<ExportSignal> &signalList, con
         const QByteArray count = QByteArray::number(qint64(button.values.size()));
         const QByteArray kHz = QByteArray::number(button.kHz);
         text += "    if (strcmp(name, " + cString(button.name) + ") == 0) {\n";
-        text += "        IrSender.sendRaw_P(" + button.array + ", " + count + ", " + kHz + "); // " + kHz + " kHz\n";
+        text += "        IrSender.sendRaw_P(" + button.array + ", " + count + ", " + kHz + "); // " + kHz
+                + " kHz\n";
         text += "        return true;\n    }\n";
     }
     text += "    return false;\n}\n\n";

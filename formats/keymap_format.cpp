@@ -49,8 +49,8 @@ Decoded kernelCodeOf(const std::vector<double> &us)
     for (const IrDecode::Frame &frame : IrDecode::decodeTrain(IrDecode::trainFromDurations(us))) {
         if (std::optional<IrDecode::KernelCode> code = IrDecode::kernelCode(frame))
             return {code, {}};
-        if (unreported.isEmpty() && !frame.repeat && frame.valid && frame.protocol != IrDecode::Protocol::Unknown
-            && !IrDecode::isGeneric(frame.protocol))
+        if (unreported.isEmpty() && !frame.repeat && frame.valid
+            && frame.protocol != IrDecode::Protocol::Unknown && !IrDecode::isGeneric(frame.protocol))
             unreported = IrDecode::protocolName(frame);
     }
     if (!unreported.isEmpty())
@@ -111,18 +111,18 @@ ExportResult writeKeymap(const std::vector<ExportSignal> &signalList, const QStr
             continue;
         }
         if (!isKeycode(key)) {
-            result.warnings +=
-                named(signal, QStringLiteral("%1 is not a Linux input key (KEY_ or BTN_ and capitals): left out")
-                                  .arg(key));
+            result.warnings += named(
+                signal,
+                QStringLiteral("%1 is not a Linux input key (KEY_ or BTN_ and capitals): left out").arg(key));
             continue;
         }
         const QString text = codeText(code);
         if (written.contains(text)) {
             const QString first = written.value(text);
-            result.warnings += named(signal, QStringLiteral("%1 is the code of %2 already: left out")
-                                                 .arg(text, first.isEmpty() ? QStringLiteral("an earlier signal")
-                                                                            : QLatin1Char('"') + first
-                                                                                  + QLatin1Char('"')));
+            result.warnings +=
+                named(signal, QStringLiteral("%1 is the code of %2 already: left out")
+                                  .arg(text, first.isEmpty() ? QStringLiteral("an earlier signal")
+                                                             : QLatin1Char('"') + first + QLatin1Char('"')));
             continue;
         }
         written.insert(text, signal.name);

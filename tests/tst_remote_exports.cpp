@@ -23,7 +23,8 @@ using Fields = std::vector<std::pair<QString, quint64>>;
 ExportSignal coded(const QString &name, IrDecode::Protocol protocol, const Fields &fields,
                    const QString &keyName = {})
 {
-    ExportSignal signal = signalOf(name, IrDecode::encode(protocol, fields), IrDecode::nominalCarrierHz(protocol));
+    ExportSignal signal =
+        signalOf(name, IrDecode::encode(protocol, fields), IrDecode::nominalCarrierHz(protocol));
     signal.keyName = keyName;
     return signal;
 }
@@ -55,7 +56,8 @@ Run run(const QString &program, const QStringList &arguments, const QByteArray &
 // "sendRaw_P KHZ COUNT D1 D2 ...", as the fake IrSender prints a call.
 QByteArray sendLine(int kHz, const std::vector<qint64> &durations)
 {
-    QByteArray line = "sendRaw_P " + QByteArray::number(kHz) + ' ' + QByteArray::number(qint64(durations.size()));
+    QByteArray line =
+        "sendRaw_P " + QByteArray::number(kHz) + ' ' + QByteArray::number(qint64(durations.size()));
     for (qint64 us : durations)
         line += ' ' + QByteArray::number(us);
     return line;
@@ -110,13 +112,14 @@ void TestRemoteExports::initTestCase()
 // keys, an explicit key goes first, and the remote's name is a TOML string.
 void TestRemoteExports::keymapGroupsCodesByProtocol()
 {
-    const ExportResult keymap =
-        exportSignals(Format::Keymap,
-                      {coded(QStringLiteral("Power"), IrDecode::Protocol::Nec, {{"D", 0x04}, {"F", 0x08}}),
-                       coded(QStringLiteral("Guide"), IrDecode::Protocol::Rc5, {{"D", 5}, {"F", 12}}),
-                       coded(QStringLiteral("KEY_MUTE"), IrDecode::Protocol::NecExt, {{"D", 0x04}, {"S", 0x05}, {"F", 0x10}}),
-                       coded(QStringLiteral("Vol+"), IrDecode::Protocol::Nec, {{"D", 0x04}, {"F", 0x09}}, "KEY_F13")},
-                      QStringLiteral("TV \"A\""));
+    const ExportResult keymap = exportSignals(
+        Format::Keymap,
+        {coded(QStringLiteral("Power"), IrDecode::Protocol::Nec, {{"D", 0x04}, {"F", 0x08}}),
+         coded(QStringLiteral("Guide"), IrDecode::Protocol::Rc5, {{"D", 5}, {"F", 12}}),
+         coded(QStringLiteral("KEY_MUTE"), IrDecode::Protocol::NecExt,
+               {{"D", 0x04}, {"S", 0x05}, {"F", 0x10}}),
+         coded(QStringLiteral("Vol+"), IrDecode::Protocol::Nec, {{"D", 0x04}, {"F", 0x09}}, "KEY_F13")},
+        QStringLiteral("TV \"A\""));
     QVERIFY2(keymap.warnings.isEmpty(), qPrintable(keymap.warnings.join(QLatin1Char('\n'))));
     QCOMPARE(keymap.text, QByteArray("[[protocols]]\n"
                                      "name = \"TV \\\"A\\\"\"\n"
@@ -148,10 +151,11 @@ void TestRemoteExports::keymapNamesWhatItLeavesOut_data()
     QTest::addColumn<QByteArrayList>("lines");
 
     const ExportSignal power = coded(QStringLiteral("Power"), IrDecode::Protocol::Nec, {{"D", 1}, {"F", 2}});
-    QTest::newRow("undecoded") << std::vector<ExportSignal>{signalOf(QStringLiteral("Odd"), {700, 300, 900, 40000}), power}
-                               << QStringList{QStringLiteral("Odd: does not decode as a protocol, and a keymap holds "
-                                                             "decoded codes only: left out")}
-                               << QByteArrayList{"0x0102 = \"KEY_POWER\""};
+    QTest::newRow("undecoded")
+        << std::vector<ExportSignal>{signalOf(QStringLiteral("Odd"), {700, 300, 900, 40000}), power}
+        << QStringList{QStringLiteral("Odd: does not decode as a protocol, and a keymap holds "
+                                      "decoded codes only: left out")}
+        << QByteArrayList{"0x0102 = \"KEY_POWER\""};
     QTest::newRow("not the kernel's protocol")
         << std::vector<ExportSignal>{coded(QStringLiteral("Power"), IrDecode::Protocol::Samsung32,
                                            {{"D", 7}, {"S", 7}, {"F", 2}})}
@@ -159,35 +163,39 @@ void TestRemoteExports::keymapNamesWhatItLeavesOut_data()
                        QStringLiteral("no signal has a kernel code and a key: the file holds none")}
         << QByteArrayList{};
     QTest::newRow("no key")
-        << std::vector<ExportSignal>{coded(QStringLiteral("Netflix"), IrDecode::Protocol::Nec, {{"D", 1}, {"F", 3}}),
+        << std::vector<ExportSignal>{coded(QStringLiteral("Netflix"), IrDecode::Protocol::Nec,
+                                           {{"D", 1}, {"F", 3}}),
                                      power}
-        << QStringList{QStringLiteral("Netflix: no key: name it after a Linux input key (KEY_POWER, KEY_VOLUMEUP, "
-                                      "...) or choose its key: nec:0x0103 left out")}
+        << QStringList{QStringLiteral(
+               "Netflix: no key: name it after a Linux input key (KEY_POWER, KEY_VOLUMEUP, "
+               "...) or choose its key: nec:0x0103 left out")}
         << QByteArrayList{"0x0102 = \"KEY_POWER\""};
-    QTest::newRow("chosen key")
-        << std::vector<ExportSignal>{coded(QStringLiteral("Netflix"), IrDecode::Protocol::Nec, {{"D", 1}, {"F", 3}},
-                                           QStringLiteral("KEY_MEDIA"))}
-        << QStringList{} << QByteArrayList{"0x0103 = \"KEY_MEDIA\""};
-    QTest::newRow("a name that is a button")
-        << std::vector<ExportSignal>{coded(QStringLiteral("BTN_LEFT"), IrDecode::Protocol::Nec, {{"D", 1}, {"F", 3}})}
-        << QStringList{} << QByteArrayList{"0x0103 = \"BTN_LEFT\""};
+    QTest::newRow("chosen key") << std::vector<ExportSignal>{coded(
+        QStringLiteral("Netflix"), IrDecode::Protocol::Nec, {{"D", 1}, {"F", 3}},
+        QStringLiteral("KEY_MEDIA"))}
+                                << QStringList{} << QByteArrayList{"0x0103 = \"KEY_MEDIA\""};
+    QTest::newRow("a name that is a button") << std::vector<ExportSignal>{coded(
+        QStringLiteral("BTN_LEFT"), IrDecode::Protocol::Nec, {{"D", 1}, {"F", 3}})}
+                                             << QStringList{} << QByteArrayList{"0x0103 = \"BTN_LEFT\""};
     QTest::newRow("chosen key not a key")
-        << std::vector<ExportSignal>{coded(QStringLiteral("Netflix"), IrDecode::Protocol::Nec, {{"D", 1}, {"F", 3}},
-                                           QStringLiteral("media key")),
+        << std::vector<ExportSignal>{coded(QStringLiteral("Netflix"), IrDecode::Protocol::Nec,
+                                           {{"D", 1}, {"F", 3}}, QStringLiteral("media key")),
                                      power}
-        << QStringList{QStringLiteral("Netflix: media key is not a Linux input key (KEY_ or BTN_ and capitals): "
-                                      "left out")}
+        << QStringList{QStringLiteral(
+               "Netflix: media key is not a Linux input key (KEY_ or BTN_ and capitals): "
+               "left out")}
         << QByteArrayList{"0x0102 = \"KEY_POWER\""};
     ExportSignal again = power;
     again.name = QStringLiteral("Standby");
-    QTest::newRow("same scancode")
-        << std::vector<ExportSignal>{power, again}
-        << QStringList{QStringLiteral("Standby: nec:0x0102 is the code of \"Power\" already: left out")}
-        << QByteArrayList{"0x0102 = \"KEY_POWER\""};
+    QTest::newRow("same scancode") << std::vector<ExportSignal>{power, again}
+                                   << QStringList{QStringLiteral(
+                                          "Standby: nec:0x0102 is the code of \"Power\" already: left out")}
+                                   << QByteArrayList{"0x0102 = \"KEY_POWER\""};
     // The same key on two codes is a remote with two buttons for one thing: both kept.
     ExportSignal other = coded(QStringLiteral("On/Off"), IrDecode::Protocol::Nec, {{"D", 1}, {"F", 4}});
-    QTest::newRow("same key, two codes") << std::vector<ExportSignal>{power, other} << QStringList{}
-                                         << QByteArrayList{"0x0102 = \"KEY_POWER\"", "0x0104 = \"KEY_POWER\""};
+    QTest::newRow("same key, two codes")
+        << std::vector<ExportSignal>{power, other} << QStringList{}
+        << QByteArrayList{"0x0102 = \"KEY_POWER\"", "0x0104 = \"KEY_POWER\""};
 }
 
 void TestRemoteExports::keymapNamesWhatItLeavesOut()
@@ -208,7 +216,8 @@ void TestRemoteExports::keymapNamesWhatItLeavesOut()
 void TestRemoteExports::keymapIsNotRead()
 {
     const QByteArray keymap =
-        exportSignals(Format::Keymap, {coded(QStringLiteral("Power"), IrDecode::Protocol::Nec, {{"D", 1}, {"F", 2}})})
+        exportSignals(Format::Keymap,
+                      {coded(QStringLiteral("Power"), IrDecode::Protocol::Nec, {{"D", 1}, {"F", 2}})})
             .text;
     QVERIFY(!isReadable(Format::Keymap));
     QVERIFY(!detectFormat(keymap));
@@ -233,19 +242,21 @@ void TestRemoteExports::sketchSendsEachButtonByName()
     const ExportResult sketch = exportSignals(Format::ArduinoSketch, buttons, QStringLiteral("den"));
     QVERIFY2(sketch.warnings.isEmpty(), qPrintable(sketch.warnings.join(QLatin1Char('\n'))));
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("remote.ino")), sketch.text));
-    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("host.cpp")),
-                      "#include \"remote.ino\"\n"
-                      "int main(int argc, char **argv)\n{\n"
-                      "    setup();\n"
-                      "    for (int i = 1; i < argc; ++i)\n"
-                      "        std::printf(\"sendButton %s\\n\", sendButton(argv[i]) ? \"true\" : \"false\");\n"
-                      "    while (Serial.available())\n"
-                      "        loop();\n"
-                      "}\n"));
+    QVERIFY(
+        writeFile(m_dir.filePath(QStringLiteral("host.cpp")),
+                  "#include \"remote.ino\"\n"
+                  "int main(int argc, char **argv)\n{\n"
+                  "    setup();\n"
+                  "    for (int i = 1; i < argc; ++i)\n"
+                  "        std::printf(\"sendButton %s\\n\", sendButton(argv[i]) ? \"true\" : \"false\");\n"
+                  "    while (Serial.available())\n"
+                  "        loop();\n"
+                  "}\n"));
     const QString program = m_dir.filePath(QStringLiteral("host"));
-    const Run build = run(compiler, {QStringLiteral("-std=c++17"), QStringLiteral("-Wall"), QStringLiteral("-Wextra"),
-                                     QStringLiteral("-Werror"), QStringLiteral("-I") + QStringLiteral(FAKE_IRREMOTE),
-                                     m_dir.filePath(QStringLiteral("host.cpp")), QStringLiteral("-o"), program});
+    const Run build =
+        run(compiler, {QStringLiteral("-std=c++17"), QStringLiteral("-Wall"), QStringLiteral("-Wextra"),
+                       QStringLiteral("-Werror"), QStringLiteral("-I") + QStringLiteral(FAKE_IRREMOTE),
+                       m_dir.filePath(QStringLiteral("host.cpp")), QStringLiteral("-o"), program});
     QVERIFY2(build.exitCode == 0, build.err.constData());
 
     for (const ExportSignal &button : buttons) {
@@ -294,23 +305,29 @@ void TestRemoteExports::sketchWarnsWhatTheBoardCannotHold_data()
                           << QStringList{};
     QTest::newRow("long space")
         << std::vector<ExportSignal>{signalOf(QStringLiteral("A"), {500, 70000, 500, 30000})}
-        << QStringList{QStringLiteral("A: 1 durations over 65535 µs: a uint16_t holds at most 65535 (written as 65535)")};
+        << QStringList{QStringLiteral(
+               "A: 1 durations over 65535 µs: a uint16_t holds at most 65535 (written as 65535)")};
     QTest::newRow("carrier beyond a byte of kHz")
         << std::vector<ExportSignal>{signalOf(QStringLiteral("A"), {500, 500, 500, 30000}, 455000)}
-        << QStringList{QStringLiteral("A: carrier 455000 Hz: sendRaw_P sends whole kHz from 1 to 255, so 255 kHz")};
-    QTest::newRow("no carrier") << std::vector<ExportSignal>{signalOf(QStringLiteral("A"), {500, 500, 500, 30000}, 0)}
+        << QStringList{
+               QStringLiteral("A: carrier 455000 Hz: sendRaw_P sends whole kHz from 1 to 255, so 255 kHz")};
+    QTest::newRow("no carrier") << std::vector<ExportSignal>{signalOf(QStringLiteral("A"),
+                                                                      {500, 500, 500, 30000}, 0)}
                                 << QStringList{QStringLiteral("A: no carrier: sent at 38 kHz")};
-    QTest::newRow("same name twice")
-        << std::vector<ExportSignal>{signalOf(QStringLiteral("A"), {500, 30000}), signalOf(QStringLiteral("A"), {600, 30000})}
-        << QStringList{QStringLiteral("A: an earlier button has that name: sent by the name \"A_2\"")};
+    QTest::newRow("same name twice") << std::vector<ExportSignal>{signalOf(QStringLiteral("A"), {500, 30000}),
+                                                                  signalOf(QStringLiteral("A"), {600, 30000})}
+                                     << QStringList{QStringLiteral(
+                                            "A: an earlier button has that name: sent by the name \"A_2\"")};
     QTest::newRow("no name") << std::vector<ExportSignal>{signalOf(QString(), {500, 30000})}
-                             << QStringList{QStringLiteral("a signal without a name is sent by the name \"button_1\"")};
+                             << QStringList{QStringLiteral(
+                                    "a signal without a name is sent by the name \"button_1\"")};
     // 12289 durations of 2 bytes pass the 24 KB an Uno leaves for them.
     std::vector<double> durations(12290, 500);
     QTest::newRow("more than an Uno's flash")
         << std::vector<ExportSignal>{signalOf(QStringLiteral("A"), durations)}
-        << QStringList{QStringLiteral("the durations take 24578 bytes of flash: an Arduino Uno has about 24576 to "
-                                      "spare for them (a Mega or an ESP32 has far more)")};
+        << QStringList{
+               QStringLiteral("the durations take 24578 bytes of flash: an Arduino Uno has about 24576 to "
+                              "spare for them (a Mega or an ESP32 has far more)")};
 }
 
 void TestRemoteExports::sketchWarnsWhatTheBoardCannotHold()
