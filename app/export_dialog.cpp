@@ -1,5 +1,6 @@
 #include "app/export_dialog.h"
 
+#include "app/key_choice_table.h"
 #include "formats/record_files.h"
 
 #include <QComboBox>
@@ -60,6 +61,9 @@ ExportDialog::ExportDialog(QList<QByteArray> records, double unitUs, QList<int> 
     m_gap->setSuffix(QStringLiteral(" ms"));
     form->addRow(QStringLiteral("Trailing &gap:"), m_gap);
 
+    m_keys = new KeyChoiceTable(this);
+    form->addRow(QStringLiteral("&Keys:"), m_keys);
+
     m_warnings = new QPlainTextEdit(this);
     m_warnings->setObjectName(QStringLiteral("ExportWarnings"));
     m_warnings->setAccessibleName(QStringLiteral("Warnings"));
@@ -80,6 +84,7 @@ ExportDialog::ExportDialog(QList<QByteArray> records, double unitUs, QList<int> 
     connect(m_baseName, &QLineEdit::textChanged, this, &ExportDialog::refresh);
     connect(m_carrier, &QSpinBox::valueChanged, this, &ExportDialog::refresh);
     connect(m_gap, &QDoubleSpinBox::valueChanged, this, &ExportDialog::refresh);
+    connect(m_keys, &KeyChoiceTable::keysChanged, this, &ExportDialog::refresh);
     refresh();
 }
 
@@ -107,9 +112,25 @@ ConversionSettings ExportDialog::settings() const
     return settings;
 }
 
+QStringList ExportDialog::exportedNames() const
+{
+    QStringList names;
+    for (qsizetype i = 0; i < m_records.size(); ++i)
+        names += exportedName(baseName(), m_names, i);
+    return names;
+}
+
 void ExportDialog::refresh()
 {
-    m_result = exportRecords(format(), m_records, baseName(), settings(), m_measuredCarriersHz, m_names);
+    // Only a keymap maps signals to keys.
+    const bool keymap = format() == Format::Keymap;
+    m_keys->setVisible(keymap);
+    if (QWidget *label = static_cast<QFormLayout *>(layout())->labelForField(m_keys))
+        label->setVisible(keymap);
+    if (keymap)
+        m_keys->setNames(exportedNames());
+    m_result = exportRecords(format(), m_records, baseName(), settings(), m_measuredCarriersHz, m_names,
+                             keymap ? m_keys->keys() : QStringList());
     m_warnings->setPlainText(m_result.warnings.isEmpty()
                                  ? QStringLiteral("None: the target accepts this file.")
                                  : m_result.warnings.join(QLatin1Char('\n')));

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QList>
 
+class KeyChoiceTable;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
@@ -36,9 +37,12 @@ public:
     QLineEdit *baseNameEdit() const { return m_baseName; }
     QSpinBox *carrierEdit() const { return m_carrier; }
     QDoubleSpinBox *gapEdit() const { return m_gap; }
+    // Shown for a kernel keymap only.
+    KeyChoiceTable *keyTable() const { return m_keys; }
 
 private:
     void refresh();
+    QStringList exportedNames() const;
     void fitWarnings();
 
     QList<QByteArray> m_records;
@@ -51,4 +55,5 @@ private:
     QSpinBox *m_carrier = nullptr;
     QDoubleSpinBox *m_gap = nullptr;
     QPlainTextEdit *m_warnings = nullptr;
+    KeyChoiceTable *m_keys = nullptr;
 };

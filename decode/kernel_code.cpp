@@ -37,6 +37,15 @@ std::optional<TableForm> tableForm(const Frame &frame)
             return TableForm{QStringLiteral("NEC1-f16"), fields};
         }
         return TableForm{QStringLiteral("NEC2"), fields};
+    case Protocol::Nec42: {
+        // The kernel's sanyo decoder reads NEC42 (LC7461): the table's Aiwa entry, whose
+        // 13-bit address is sent as D's 8 bits and S's 5.
+        const qint64 address = fields.value(QStringLiteral("D"));
+        return TableForm{QStringLiteral("Aiwa"),
+                         {{QStringLiteral("D"), address & 0xff},
+                          {QStringLiteral("S"), address >> 8},
+                          {QStringLiteral("F"), fields.value(QStringLiteral("F"))}}};
+    }
     case Protocol::Sirc:
         return TableForm{QStringLiteral("Sony12"), fields};
     case Protocol::Sirc15:
@@ -117,7 +126,10 @@ std::optional<KernelCode> kernelCode(const Frame &frame)
     const Irp::ScancodeResult scancode = Irp::kernelScancode(*parsed.entry, *parsed.protocol, form->fields);
     if (!scancode.scancode)
         return std::nullopt;
-    return KernelCode{parsed.entry->kernel->irCtlName, quint64(*scancode.scancode), parsed.digits};
+    const Irp::KernelProtocol &kernel = *parsed.entry->kernel;
+    // Keymaps name a variant as ir-ctl names the protocol, as the kernel's own keymaps do.
+    return KernelCode{kernel.irCtlName, quint64(*scancode.scancode), parsed.digits, kernel.keymapProtocol,
+                      kernel.keymapVariant.isEmpty() ? QString() : kernel.irCtlName};
 }
 
 } // namespace IrDecode

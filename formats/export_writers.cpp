@@ -42,6 +42,10 @@ ExportResult writeIn(Format format, const std::vector<ExportSignal> &signalList,
         return writeIrScrutinizer(signalList);
     case Format::LircRaw:
         return writeLircRaw(signalList, remoteName);
+    case Format::Keymap:
+        return writeKeymap(signalList, remoteName);
+    case Format::ArduinoSketch:
+        return writeArduinoSketch(signalList, remoteName);
     }
     return {};
 }

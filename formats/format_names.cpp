@@ -24,6 +24,8 @@ constexpr FormatInfo Infos[] = {
     {Format::GlobalCache, "globalcache", "Global Caché sendir", "txt"},
     {Format::IrScrutinizer, "irscrutinizer", "IrScrutinizer text", "txt"},
     {Format::LircRaw, "lirc-raw", "LIRC lircd.conf raw codes", "lircd.conf"},
+    {Format::Keymap, "keymap", "Linux kernel keymap (ir-keytable)", "toml"},
+    {Format::ArduinoSketch, "arduino", "Arduino-IRremote sketch", "ino"},
 };
 
 const FormatInfo &infoOf(Format format)
@@ -67,6 +69,11 @@ std::vector<Format> allFormats()
     for (const FormatInfo &info : Infos)
         formats.push_back(info.format);
     return formats;
+}
+
+bool isReadable(Format format)
+{
+    return format != Format::Keymap;
 }
 
 // A Pronto frequency word counts the carrier period in units of 0.241246 µs.

@@ -75,5 +75,8 @@ ImportResult readGlobalCache(QByteArrayView content);
 ExportResult writeGlobalCache(const std::vector<ExportSignal> &signalList);
 ImportResult readIrScrutinizer(QByteArrayView content);
 ExportResult writeIrScrutinizer(const std::vector<ExportSignal> &signalList);
+// Only written: a kernel keymap and an Arduino sketch (read as IrRemote arrays).
+ExportResult writeKeymap(const std::vector<ExportSignal> &signalList, const QString &remoteName);
+ExportResult writeArduinoSketch(const std::vector<ExportSignal> &signalList, const QString &remoteName);
 
 } // namespace IrFormats

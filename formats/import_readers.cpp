@@ -84,11 +84,15 @@ ImportResult importAs(Format format, QByteArrayView content)
     case Format::Flipper:
         return readFlipper(content);
     case Format::IrRemote:
+    case Format::ArduinoSketch:
         return readIrRemote(content);
     case Format::GlobalCache:
         return readGlobalCache(content);
     case Format::IrScrutinizer:
         return readIrScrutinizer(content);
+    case Format::Keymap:
+        // A keymap holds scancodes, not timings: there is nothing to make records of.
+        return failure(format, 1, QStringLiteral("a file with timings: a kernel keymap is only written"));
     }
     return failure(format, 1, QString());
 }

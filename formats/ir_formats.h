@@ -16,10 +16,25 @@
 namespace IrFormats {
 
 // Lirc writes a normal lircd.conf when it can, LircRaw always raw codes; both read any.
-enum class Format { Raw, Pronto, Lirc, Mode2, IrCtl, Flipper, IrRemote, GlobalCache, IrScrutinizer, LircRaw };
+// Keymap and ArduinoSketch are written only: a keymap holds codes without their timings,
+// and a sketch reads back through the IrRemote reader.
+enum class Format {
+    Raw,
+    Pronto,
+    Lirc,
+    Mode2,
+    IrCtl,
+    Flipper,
+    IrRemote,
+    GlobalCache,
+    IrScrutinizer,
+    LircRaw,
+    Keymap,
+    ArduinoSketch
+};
 
 // The name the command line uses ("raw", "pronto", "lirc", "mode2", "irctl", "flipper",
-// "irremote", "globalcache", "irscrutinizer", "lirc-raw").
+// "irremote", "globalcache", "irscrutinizer", "lirc-raw", "keymap", "arduino").
 QString formatName(Format format);
 std::optional<Format> formatFromName(const QString &name);
 // A name for people ("Pronto hex", "Flipper Zero .ir", ...).
@@ -27,6 +42,8 @@ QString formatTitle(Format format);
 // The file name suffix the format's files usually carry, without the dot.
 QString formatSuffix(Format format);
 std::vector<Format> allFormats();
+// Whether files of the format are read back: false for those only written.
+bool isReadable(Format format);
 
 // A protocol and its fields, for formats that store a code instead of its timings.
 struct ParsedCode {
@@ -53,6 +70,9 @@ struct ExportSignal {
     std::vector<double> prontoRepeat;
     // The decoded code, when the signal decodes as one protocol; Flipper files store it.
     std::optional<ParsedCode> parsed;
+    // The Linux input key a kernel keymap maps the code to ("KEY_POWER"); empty to take
+    // the key the name stands for.
+    QString keyName;
 };
 
 struct ExportResult {
@@ -62,7 +82,7 @@ struct ExportResult {
 };
 
 // The signals in one file of the format; the raw format writes the records' own text,
-// so it is not made here. A LIRC file names its remote remoteName.
+// so it is not made here. A LIRC file, a keymap and a sketch name their remote remoteName.
 ExportResult exportSignals(Format format, const std::vector<ExportSignal> &signalList,
                            const QString &remoteName = QStringLiteral("kesmora"));
 

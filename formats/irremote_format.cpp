@@ -8,6 +8,53 @@
 
 namespace IrFormats {
 
+namespace {
+
+// The bytes of a C string literal's text, its escapes undone.
+QByteArray unescaped(const QByteArray &literal)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < literal.size(); ++i) {
+        if (literal[i] != '\\' || i + 1 == literal.size()) {
+            bytes += literal[i];
+            continue;
+        }
+        const char next = literal[++i];
+        if (next >= '0' && next <= '7') {
+            int value = 0;
+            for (int digits = 0; digits < 3 && i < literal.size() && literal[i] >= '0' && literal[i] <= '7';
+                 ++digits)
+                value = value * 8 + (literal[i++] - '0');
+            --i;
+            bytes += char(value);
+        } else {
+            static const QByteArray from = "ntr", to = "\n\t\r";
+            const qsizetype simple = from.indexOf(next);
+            bytes += simple >= 0 ? to[simple] : next;
+        }
+    }
+    return bytes;
+}
+
+// The button's name a sketch of ours gives on the line before its array
+// ("// button "Vol+""); empty for other files, whose arrays keep their own names.
+QString nameAbove(const QString &text, qsizetype arrayStart)
+{
+    static const QRegularExpression comment(
+        QStringLiteral(R"re(^\s*//\s*button\s+"((?:[^"\\]|\\.)*)"\s*$)re"));
+    const qsizetype lineStart = text.lastIndexOf(QLatin1Char('\n'), arrayStart) + 1;
+    if (lineStart == 0)
+        return {};
+    const qsizetype aboveStart = lineStart >= 2 ? text.lastIndexOf(QLatin1Char('\n'), lineStart - 2) + 1 : 0;
+    const QRegularExpressionMatch match = comment.match(text.mid(aboveStart, lineStart - 1 - aboveStart));
+    if (!match.hasMatch())
+        return {};
+    // The file was read as Latin-1, one character a byte: its bytes are UTF-8.
+    return QString::fromUtf8(unescaped(match.captured(1).toLatin1()));
+}
+
+} // namespace
+
 ImportResult readIrRemote(QByteArrayView content)
 {
     ImportResult result;
@@ -18,13 +65,19 @@ ImportResult readIrRemote(QByteArrayView content)
                        R"((?:const\s+)?([A-Za-z_]\w*)\s*\[\s*(\w*)\s*\]\s*(?:PROGMEM\s*)?=\s*\{([^}]*)\})"));
     static const QRegularExpression sendRaw(
         QStringLiteral(R"(sendRaw(?:_P)?\s*\(\s*([A-Za-z_]\w*)\s*,.*,\s*(\d+)\s*\)\s*;)"));
+    // Each signal's array, which sendRaw calls name.
+    QStringList arrays;
     for (auto match = array.globalMatch(text); match.hasNext();) {
         const QRegularExpressionMatch m = match.next();
         const int line = lineAt(content, m.capturedStart());
         const QString name = m.captured(2);
-        const bool ticks = m.captured(1) == QLatin1String("uint8_t") || name.contains(QLatin1String("Ticks"));
+        const QString given = nameAbove(text, m.capturedStart());
+        // Our sketches hold microseconds whatever a button is called.
+        const bool ticks = m.captured(1) == QLatin1String("uint8_t")
+                           || (given.isEmpty() && name.contains(QLatin1String("Ticks")));
         ImportedSignal signal;
-        signal.name = name;
+        signal.name = given.isEmpty() ? name : given;
+        arrays += name;
         signal.line = line;
         const QStringList values = m.captured(4).split(QLatin1Char(','));
         for (qsizetype i = 0; i < values.size(); ++i) {
@@ -47,9 +100,9 @@ ImportResult readIrRemote(QByteArrayView content)
     }
     for (auto match = sendRaw.globalMatch(text); match.hasNext();) {
         const QRegularExpressionMatch m = match.next();
-        for (ImportedSignal &signal : result.signalList) {
-            if (signal.name == m.captured(1))
-                signal.carrierHz = m.captured(2).toInt() * 1000;
+        for (size_t i = 0; i < result.signalList.size(); ++i) {
+            if (arrays[qsizetype(i)] == m.captured(1))
+                result.signalList[i].carrierHz = m.captured(2).toInt() * 1000;
         }
     }
     if (result.signalList.empty())

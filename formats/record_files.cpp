@@ -73,9 +73,19 @@ OpenedRecords openRecordFiles(const QStringList &paths, double unitUs)
     return opened;
 }
 
+QString exportedName(const QString &baseName, const QStringList &names, qsizetype index)
+{
+    const QString name = names.value(index);
+    if (!name.isEmpty())
+        return name;
+    return QStringLiteral("%1_%2")
+        .arg(baseName.isEmpty() ? QStringLiteral("Signal") : baseName)
+        .arg(index + 1);
+}
+
 ExportResult exportRecords(Format format, const QList<QByteArray> &records, const QString &baseName,
                            const ConversionSettings &settings, const QList<int> &measuredCarriersHz,
-                           const QStringList &names)
+                           const QStringList &names, const QStringList &keyNames)
 {
     if (format == Format::Raw) {
         ExportResult result;
@@ -86,10 +96,9 @@ ExportResult exportRecords(Format format, const QList<QByteArray> &records, cons
     const QString base = baseName.isEmpty() ? QStringLiteral("Signal") : baseName;
     std::vector<ExportSignal> signalList;
     for (qsizetype i = 0; i < records.size(); ++i) {
-        const QString name = names.value(i);
-        signalList.push_back(exportSignalFromRecord(
-            records[i], name.isEmpty() ? QStringLiteral("%1_%2").arg(base).arg(i + 1) : name, settings,
-            measuredCarriersHz.value(i, 0)));
+        signalList.push_back(exportSignalFromRecord(records[i], exportedName(base, names, i), settings,
+                                                    measuredCarriersHz.value(i, 0)));
+        signalList.back().keyName = keyNames.value(i);
     }
     return exportSignals(format, signalList, base);
 }

@@ -62,9 +62,13 @@ OpenedRecords openRecordFiles(const QStringList &paths, double unitUs);
 // The records in one file of the format, each signal under its name in names or, where it
 // has none, as baseName_N for its place N (1, 2, ...). A raw export holds the records' own
 // text, one a line. measuredCarriersHz, where given, holds the carrier the receiver
-// measured for each record (0 for none).
+// measured for each record (0 for none). keyNames, where given, holds the input key a
+// keymap maps each record's code to, empty to take the key its name stands for.
 ExportResult exportRecords(Format format, const QList<QByteArray> &records, const QString &baseName,
                            const ConversionSettings &settings, const QList<int> &measuredCarriersHz = {},
-                           const QStringList &names = {});
+                           const QStringList &names = {}, const QStringList &keyNames = {});
+
+// The name exportRecords gives the record at index: its own, else baseName_N.
+QString exportedName(const QString &baseName, const QStringList &names, qsizetype index);
 
 } // namespace IrFormats

@@ -1,6 +1,8 @@
+#include "app/key_choice_table.h"
 #include "app/list_commands.h"
 #include "decode/ir_decode.h"
 #include "formats/ir_formats.h"
+#include "formats/signal_conversion.h"
 #include "signal/pulse_record.h"
 #include "window_test.h"
 
@@ -61,6 +63,7 @@ private slots:
     void exportAllWritesEveryLine();
     void exportNeedsALine();
     void exportDialogKeysAreEachOnes();
+    void exportDialogChoosesKeysForAKeymap();
     void exportDialogIsAsTallAsItsWarnings();
     void openAndExportStartInTheFolderLastUsed();
     void completionListClosesWhenAFolderIsEntered();
@@ -233,7 +236,8 @@ void TestFileCommands::exportAllWritesEveryLine_data()
 {
     QTest::addColumn<IrFormats::Format>("format");
     for (IrFormats::Format format : IrFormats::allFormats()) {
-        if (format != IrFormats::Format::IrCtl) // one signal a file
+        // ir-ctl holds one signal a file; a keymap is not read back.
+        if (format != IrFormats::Format::IrCtl && IrFormats::isReadable(format))
             QTest::newRow(qPrintable(IrFormats::formatName(format))) << format;
     }
 }
@@ -330,6 +334,39 @@ void TestFileCommands::exportDialogIsAsTallAsItsWarnings()
     QVERIFY2(lines >= std::min<int>(int(warned.warnings().size()), 7),
              qPrintable(QStringLiteral("%1 lines for %2 warnings").arg(lines).arg(warned.warnings().size())));
     QVERIFY(lines <= 8);
+}
+
+// The keys a keymap maps the signals to start as their names give them, and a key typed
+// for a name that gives none puts its signal in the keymap.
+void TestFileCommands::exportDialogChoosesKeysForAKeymap()
+{
+    QList<QByteArray> records;
+    for (quint64 command : {8, 9}) {
+        IrFormats::ImportedSignal nec;
+        nec.us = IrDecode::encode(IrDecode::Protocol::Nec, {{"D", 4}, {"F", command}});
+        records << IrFormats::recordOfImported(nec, 23.2).value();
+    }
+    ExportDialog dialog(records, 23.2, {0, 0}, m_window.get(),
+                        {QStringLiteral("Netflix"), QStringLiteral("Vol+")});
+    dialog.show();
+    KeyChoiceTable *keys = dialog.keyTable();
+    QVERIFY(keys->isHidden());
+    dialog.setFormat(IrFormats::Format::Keymap);
+    QVERIFY(keys->isVisible());
+    QCOMPARE(keys->keys(), (QStringList{QString(), QStringLiteral("KEY_VOLUMEUP")}));
+    QCOMPARE(dialog.warnings(),
+             QStringList{QStringLiteral("Netflix: no key: name it after a Linux input key (KEY_POWER, "
+                                        "KEY_VOLUMEUP, ...) or choose its key: nec:0x0408 left out")});
+
+    keys->item(0, 1)->setText(QStringLiteral("KEY_MEDIA"));
+    QVERIFY2(dialog.warnings().isEmpty(), qPrintable(dialog.warnings().join(u'\n')));
+    QVERIFY(dialog.result().text.contains("0x0408 = \"KEY_MEDIA\"\n0x0409 = \"KEY_VOLUMEUP\"\n"));
+    // The key typed stays when the names change.
+    dialog.baseNameEdit()->setText(QStringLiteral("TV"));
+    QCOMPARE(keys->keys().value(0), QStringLiteral("KEY_MEDIA"));
+
+    dialog.setFormat(IrFormats::Format::Pronto);
+    QVERIFY(keys->isHidden());
 }
 
 void TestFileCommands::exportDialogKeysAreEachOnes()

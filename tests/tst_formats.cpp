@@ -149,7 +149,7 @@ void TestFormats::roundTripKeepsEveryDuration_data()
 {
     QTest::addColumn<Format>("format");
     for (Format format : allFormats()) {
-        if (format != Format::Raw)
+        if (format != Format::Raw && isReadable(format))
             QTest::newRow(qPrintable(formatName(format))) << format;
     }
 }
@@ -167,9 +167,11 @@ void TestFormats::roundTripKeepsEveryDuration()
             written.push_back(signalOf(QStringLiteral("Key_%1").arg(i + 1),
                                        randomTrain(random, 1 + random.bounded(60)), carrier));
         const ExportResult exported = exportSignals(format, written);
-        // Both LIRC writers write lircd.conf, which reads as LIRC.
+        // Both LIRC writers write lircd.conf, which reads as LIRC; a sketch's arrays read as IrRemote's.
         QCOMPARE(detectFormat(exported.text),
-                 std::optional<Format>(format == Format::LircRaw ? Format::Lirc : format));
+                 std::optional<Format>(format == Format::LircRaw         ? Format::Lirc
+                                       : format == Format::ArduinoSketch ? Format::IrRemote
+                                                                         : format));
         const ImportResult read = importContent(exported.text);
         QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
         QCOMPARE(read.signalList.size(), written.size());
@@ -344,6 +346,8 @@ void TestFormats::signalsWithoutDurationsAreLeftOutAndNamed()
     // Other warnings are about what the format cannot hold of the signal written.
     QCOMPARE(mixed.warnings.value(0), QStringLiteral("Empty: no durations: left out of the file"));
     QCOMPARE(mixed.warnings.filter(QStringLiteral("Empty")).size(), 1);
+    if (!isReadable(format))
+        return;
     const ImportResult read = importAs(format, mixed.text);
     QVERIFY2(!read.error, qPrintable(read.error ? read.error->expected : QString()));
     QCOMPARE(read.signalList.size(), size_t(1));
@@ -670,7 +674,7 @@ void TestFormats::protocolFramesSurviveEveryFormat_data()
     QTest::addColumn<QString>("protocol");
     QTest::addColumn<Fields>("fields");
     for (Format format : allFormats()) {
-        if (format == Format::Raw)
+        if (format == Format::Raw || !isReadable(format))
             continue;
         for (const auto &[protocol, fields] : protocolCodes())
             QTest::addRow("%s %s", qPrintable(formatName(format)), qPrintable(protocol))

@@ -7,6 +7,7 @@
 #include "export_signals.h"
 #include "formats/ir_formats.h"
 #include "formats/kernel_scancodes.h"
+#include "irp/protocol_table.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 using namespace IrFormats;
 
@@ -44,6 +46,36 @@ std::vector<ExportSignal> someKeys()
     return {signalOf(QStringLiteral("Lautstärke +"), {9000, 4500, 560, 560, 560, 1690, 560, 40000}, 36000),
             signalOf(QStringLiteral("Power"), {9000, 4500, 560, 1690, 560, 560, 560, 300000}, 36000),
             signalOf(QStringLiteral("Menu"), {889, 889, 1778, 889, 889, 100000}, 36000)};
+}
+
+// The kernel's code for the first frame of a signal that has one.
+std::optional<IrDecode::KernelCode> kernelCodeIn(const std::vector<double> &us)
+{
+    for (const IrDecode::Frame &frame : IrDecode::decodeTrain(IrDecode::trainFromDurations(us))) {
+        if (const std::optional<IrDecode::KernelCode> code = IrDecode::kernelCode(frame))
+            return code;
+    }
+    return std::nullopt;
+}
+
+QString codeText(const std::optional<IrDecode::KernelCode> &code)
+{
+    return code ? code->protocol + QLatin1Char(':') + code->scancodeText() : QStringLiteral("no kernel code");
+}
+
+// A frame of the table's entry with random values in the fields the kernel's scancode
+// carries (and in those that have no default).
+std::vector<double> randomFrameOf(const Irp::ProtocolEntry &entry, std::mt19937 &random)
+{
+    const Irp::Protocol protocol = *Irp::parse(entry.irp).protocol;
+    const QStringList carried = Irp::kernelScancodeFields(entry);
+    Irp::Fields fields;
+    for (const Irp::ParameterSpec &spec : protocol.parameters) {
+        if (carried.contains(spec.name) || !spec.defaultValue)
+            fields[spec.name] = std::uniform_int_distribution<qint64>(spec.minimum, spec.maximum)(random);
+    }
+    const Irp::EncodeResult encoded = Irp::encode(protocol, fields, 1);
+    return encoded.ok() ? encoded.encoding->signal : std::vector<double>();
 }
 
 QList<QList<double>> trainsOf(const ImportResult &result)
@@ -74,6 +106,8 @@ private slots:
     void irCtlSendsOurDurations();
     void kernelFramesDecodeToTheirScancodes_data();
     void kernelFramesDecodeToTheirScancodes();
+    void keymapKeysSendTheirCodes_data();
+    void keymapKeysSendTheirCodes();
     void irCtlCapturesReadBack_data();
     void irCtlCapturesReadBack();
     void irpipeKeepsMode2SignalsApart();
@@ -285,6 +319,66 @@ void TestIrCtlPrograms::kernelFramesDecodeToTheirScancodes()
                                 .arg(i)
                                 .arg(ours.us[i])
                                 .arg(sent.us[i])));
+}
+
+void TestIrCtlPrograms::keymapKeysSendTheirCodes_data()
+{
+    QTest::addColumn<QString>("entry");
+    for (const Irp::ProtocolEntry &entry : Irp::protocolTable()) {
+        if (entry.kernel)
+            QTest::newRow(qPrintable(entry.name)) << entry.name;
+    }
+}
+
+// A keymap of three buttons of the protocol: ir-keytable's own check accepts it, and for
+// each key ir-ctl sends from it the frame that decodes to the button's own code.
+void TestIrCtlPrograms::keymapKeysSendTheirCodes()
+{
+    QFETCH(QString, entry);
+    const QString irCtl = program(QStringLiteral("ir-ctl"));
+    if (irCtl.isEmpty())
+        QSKIP("ir-ctl is not installed (v4l-utils)");
+    // Our decoders read these as another protocol (RC5-7F) or as none, so no keymap holds them.
+    if (QStringList{"StreamZap", "XMP", "XMP-1", "XMP-2", "Nokia12", "Nokia", "Nokia32"}.contains(entry))
+        QSKIP(qPrintable(entry + QStringLiteral(" frames do not decode as their kernel protocol")));
+    std::mt19937 random(qHash(entry) + 3);
+    const QStringList names = {QStringLiteral("Power"), QStringLiteral("Vol+"), QStringLiteral("KEY_MUTE")};
+    const QStringList keys = {QStringLiteral("KEY_POWER"), QStringLiteral("KEY_VOLUMEUP"),
+                              QStringLiteral("KEY_MUTE")};
+    std::vector<ExportSignal> buttons;
+    QStringList codes;
+    while (buttons.size() < size_t(names.size())) {
+        const std::vector<double> frame = randomFrameOf(*Irp::protocolEntry(entry), random);
+        QVERIFY(!frame.empty());
+        const QString code = codeText(kernelCodeIn(frame));
+        QVERIFY2(kernelCodeIn(frame), qPrintable(entry + QStringLiteral(": our frame has no kernel code")));
+        if (codes.contains(code))
+            continue;
+        codes += code;
+        buttons.push_back(signalOf(names[qsizetype(buttons.size())], frame, 36000));
+    }
+    const ExportResult keymap = exportSignals(Format::Keymap, buttons, QStringLiteral("living room \"TV\""));
+    QVERIFY2(keymap.warnings.isEmpty(), qPrintable(keymap.warnings.join(QLatin1Char('\n'))));
+    const QString file = write(QStringLiteral("remote.toml"), keymap.text);
+
+    const QString keytable = program(QStringLiteral("ir-keytable"));
+    if (!keytable.isEmpty()) {
+        const Run check = run(keytable, {QStringLiteral("--test-keymap=") + file},
+                              QProcessEnvironment::systemEnvironment());
+        QVERIFY2(check.exitCode == 0 && check.err.isEmpty(), check.err.constData());
+    }
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString log = m_dir.filePath(QStringLiteral("%1-%2.log").arg(qHash(entry)).arg(i));
+        const Run result = run(irCtl,
+                               {QStringLiteral("-d"), m_dir.filePath(QStringLiteral("lirc0")),
+                                QStringLiteral("-k"), file, QStringLiteral("-K"), keys[i]},
+                               fakeDevice(log));
+        if (result.err.contains("no encoder available"))
+            QSKIP(qPrintable(
+                QStringLiteral("ir-ctl cannot send %1").arg(codes[i].section(QLatin1Char(':'), 0, 0))));
+        QVERIFY2(result.exitCode == 0, qPrintable(keymap.text + result.err));
+        QCOMPARE(codeText(kernelCodeIn(sentBy(log).us)), codes[i]);
+    }
 }
 
 void TestIrCtlPrograms::irCtlCapturesReadBack_data()

@@ -278,7 +278,7 @@ void TestKesmoraIr::optionsMeanTheSameInEveryCommand_data()
     QTest::newRow("convert to an unknown format")
         << QStringList{"convert", "--to", "wav"} << 2
         << QByteArray("kesmora-ir: --to needs one of raw, pronto, lirc, mode2, irctl, flipper, irremote, "
-                      "globalcache, irscrutinizer, lirc-raw, not 'wav'");
+                      "globalcache, irscrutinizer, lirc-raw, keymap, arduino, not 'wav'");
     QTest::newRow("convert without a format")
         << QStringList{"convert", "sample.txt"} << 2 << QByteArray("kesmora-ir: --to FORMAT is needed");
     QTest::newRow("json is for decode and diff")

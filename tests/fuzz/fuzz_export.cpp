@@ -90,8 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Input input{data, size};
     const std::vector<Format> formats = [] {
         std::vector<Format> all = IrFormats::allFormats();
-        // The raw format writes the records' own text, not signals.
-        all.erase(std::remove(all.begin(), all.end(), Format::Raw), all.end());
+        // The raw format writes the records' own text, not signals, and a keymap is
+        // only written.
+        all.erase(std::remove_if(
+                      all.begin(), all.end(),
+                      [](Format format) { return format == Format::Raw || !IrFormats::isReadable(format); }),
+                  all.end());
         return all;
     }();
     const Format format = formats[input.byte() % formats.size()];

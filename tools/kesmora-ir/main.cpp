@@ -21,8 +21,9 @@ constexpr Subcommand Subcommands[] = {
     {"convert",
      "convert --to FORMAT [--unit US] [--carrier HZ] [--gap MS] [--name BASE] [--strict] [FILE|-]...",
      "read IR files of any format (told by content) and write them as FORMAT: raw, pronto, lirc,\n"
-     "      lirc-raw, mode2, irctl, flipper, irremote, globalcache or irscrutinizer; signals a file\n"
-     "      holds but cannot give are named as warnings; --strict: exit 3 on any warning",
+     "      lirc-raw, mode2, irctl, flipper, irremote, globalcache, irscrutinizer, keymap (a kernel\n"
+     "      keymap for ir-keytable) or arduino (a sketch); signals a file holds but cannot give are\n"
+     "      named as warnings; --strict: exit 3 on any warning",
      runConvert},
     {"encode",
      "encode PROTOCOL FIELD=VALUE... [--repeat N] [--to FORMAT] [--unit US] [--carrier HZ] [--name NAME]",
