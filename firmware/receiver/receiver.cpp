@@ -51,7 +51,8 @@
 // refused line is answered), so the board does not capture its own LED: a signal being
 // captured when the "t" arrives is cut there and sent as it is, ending with 32767, and
 // edges during the pause are ignored. After it, a line that is high waits for the next
-// mark; a line that is low is skipped until quiet, as after power-up.
+// mark (the rest of a signal still going on may then come as a record of its own); a
+// line that is low is skipped until quiet, as after power-up.
 
 #include <avr/interrupt.h>
 #include <avr/io.h>
