@@ -33,8 +33,8 @@
 // a mark, n odd and at most kMaxSendDurations. Timer2 makes the carrier in fast PWM with
 // OCR2A as TOP and OCR2B giving a third of each period; a mark connects OC2B to the pin
 // and a space disconnects it (the pin then shows PORTD3, low). Timer1 keeps counting for
-// reception and times the marks and spaces with its second compare unit (OCR1B), so no
-// timer is reconfigured while sending. The line is parsed as it arrives; its durations go
+// reception and times the marks and spaces with its second compare unit (OCR1B), so
+// reception's timer is never reconfigured. The line is parsed as it arrives; its durations go
 // straight into the free part of the capture ring, which reception does not use meanwhile.
 //
 // The answer is one line: "OK\n" once the last mark has ended, or "NO <reason>\n":
@@ -87,6 +87,7 @@ static_assert(kTicksPerUs * kTickTenthsUs == 10, "a microsecond is a whole numbe
 // A step of the sender's compare unit: under half a lap, so OCR1B never passes TCNT1 by
 // more than a lap however late the interrupt runs.
 constexpr uint16_t kLongestSendStep = 0x7fff;
+// 4 us: more than the compare interrupt takes to set its next point.
 constexpr int16_t kShortestSendStep = 8;
 
 // Timer2 counts at F_CPU / 8 for the carrier: a 30 kHz period is 67 counts, a 60 kHz one
@@ -164,7 +165,7 @@ volatile uint16_t g_ring[kRingValues];
 volatile uint16_t g_ringHead;
 volatile uint16_t g_ringTail;
 
-// Touched only by the timer interrupts, which never nest.
+// Touched by interrupts, which never nest, and by the main loop with interrupts off.
 CaptureState g_state;
 bool g_lineLow;
 uint16_t g_lastEdge;

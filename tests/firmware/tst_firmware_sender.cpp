@@ -107,8 +107,8 @@ std::optional<std::vector<QByteArray>> itemsIn(const QByteArray &bytes)
     std::vector<QByteArray> items;
     const QString text = QString::fromLatin1(bytes);
     for (qsizetype at = 0; at < text.size();) {
-        const QRegularExpressionMatch match =
-            item.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        const QRegularExpressionMatch match = item.match(text, at, QRegularExpression::NormalMatch,
+                                                         QRegularExpression::AnchorAtOffsetMatchOption);
         if (!match.hasMatch())
             return std::nullopt;
         items.push_back(match.captured().toLatin1().trimmed());
@@ -178,13 +178,17 @@ private slots:
 void TestFirmwareSender::carrierAndTimingFollowTheLine_data()
 {
     QTest::addColumn<int>("carrierHz");
+    QTest::addColumn<double>("tolerance");
     for (int carrierHz : {30000, 33000, 36000, 38000, 40000, 56000})
-        QTest::addRow("%d Hz", carrierHz) << carrierHz;
+        QTest::addRow("%d Hz", carrierHz) << carrierHz << 0.01;
+    // Timer2's period is a whole number of 0.5 µs counts: 33 for 60 kHz gives 60.6 kHz.
+    QTest::newRow("60000 Hz, the count rounded") << 60000 << 0.015;
 }
 
 void TestFirmwareSender::carrierAndTimingFollowTheLine()
 {
     QFETCH(int, carrierHz);
+    QFETCH(double, tolerance);
     // Header, bits, a space longer than Timer1's compare reaches in one step, and the
     // longest value a line may hold as a mark and as a space.
     const Train train{9000, 4500, 560, 1690, 560, 40000, 1000, 65535, 65535, 300, 300};
@@ -206,7 +210,8 @@ void TestFirmwareSender::carrierAndTimingFollowTheLine()
         for (double us : burst.periodsUs)
             sumUs += us;
         const double hz = 1e6 * burst.periodsUs.size() / sumUs;
-        QVERIFY2(std::abs(hz / carrierHz - 1) < 0.01, qPrintable(QStringLiteral("mark %1: %2 Hz").arg(i).arg(hz)));
+        QVERIFY2(std::abs(hz / carrierHz - 1) < tolerance,
+                 qPrintable(QStringLiteral("mark %1: %2 Hz").arg(i).arg(hz)));
         for (size_t p = 0; p < burst.periodsUs.size(); ++p) {
             const double duty = burst.highsUs[p] / burst.periodsUs[p];
             QVERIFY2(duty >= 0.25 && duty <= 0.40,
@@ -218,7 +223,8 @@ void TestFirmwareSender::carrierAndTimingFollowTheLine()
         if (i + 1 < bursts.size()) {
             const double spaceUs = bursts[i + 1].startUs - burst.endUs;
             QVERIFY2(std::abs(spaceUs - train[2 * i + 1]) <= 2 * periodUs,
-                     qPrintable(QStringLiteral("space %1: %2 µs for %3").arg(i).arg(spaceUs).arg(train[2 * i + 1])));
+                     qPrintable(
+                         QStringLiteral("space %1: %2 µs for %3").arg(i).arg(spaceUs).arg(train[2 * i + 1])));
         }
     }
     // The answer comes once the last mark has ended.
@@ -264,7 +270,8 @@ void TestFirmwareSender::refusedLinesAreAnsweredAndLeaveTheLedDark_data()
     QTest::newRow("t alone") << QByteArray("t\n") << 1;
     QTest::newRow("no durations") << QByteArray("t 38000\n") << 1;
     QTest::newRow("even count") << QByteArray("t 38000 560 560\n") << 1;
-    QTest::newRow("the most durations, but even") << sendLine(38000, repeated(300, 300, MaxSendDurations)) << 1;
+    QTest::newRow("the most durations, but even")
+        << sendLine(38000, repeated(300, 300, MaxSendDurations)) << 1;
     QTest::newRow("one too many") << sendLine(38000, repeated(300, 300, MaxSendDurations + 1)) << 2;
     QTest::newRow("carrier too low") << QByteArray("t 29999 560\n") << 3;
     QTest::newRow("carrier too high") << QByteArray("t 60001 560\n") << 3;
@@ -339,8 +346,10 @@ void TestFirmwareSender::theBoardDoesNotCaptureItsOwnLed()
     QCOMPARE(bursts.size(), size_t(4));
     // The echo did overlap the LED.
     const double echoEndUs = receiver.cycle() / CyclesPerUs - (LedHoldOffUs - 3000);
-    QVERIFY2(std::abs(echoEndUs - bursts.back().endUs) < 1000,
-             qPrintable(QStringLiteral("echo ends at %1 µs, the LED at %2").arg(echoEndUs).arg(bursts.back().endUs)));
+    QVERIFY2(
+        std::abs(echoEndUs - bursts.back().endUs) < 1000,
+        qPrintable(
+            QStringLiteral("echo ends at %1 µs, the LED at %2").arg(echoEndUs).arg(bursts.back().endUs)));
 
     const Train after{9000, 2250, 560};
     receiver.queueSilence(5000);
@@ -376,7 +385,8 @@ void TestFirmwareSender::answersWaitForTheRecordBeingReported()
         QVERIFY2(receiver.run(1500000), qPrintable(receiver.error()));
 
         const QByteArray bytes = receiver.uartBytes();
-        QVERIFY2(bytes.size() > sentSoFar && !bytes.left(sentSoFar).contains('e'), "the record was still going out");
+        QVERIFY2(bytes.size() > sentSoFar && !bytes.left(sentSoFar).contains('e'),
+                 "the record was still going out");
         const auto items = itemsIn(bytes);
         QVERIFY2(items, bytes.left(300).constData());
         QCOMPARE(items->size(), size_t(2));
@@ -441,7 +451,8 @@ void TestFirmwareSender::closedLoopDecodesToTheCodeSent()
     QCOMPARE(sender.uartBytes(), QByteArray("OK\n"));
 
     QString error;
-    const std::vector<QByteArray> records = recordsFromEnvelope(demodulated(burstsIn(sender.ledChanges())), error);
+    const std::vector<QByteArray> records =
+        recordsFromEnvelope(demodulated(burstsIn(sender.ledChanges())), error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(records.size(), size_t(1));
     const IrDecode::Decoding decoding = IrDecode::decodeRecord(records.front(), UnitUs);
@@ -478,7 +489,8 @@ void TestFirmwareSender::closedLoopCarriesAnAirConditionerFrame()
     QCOMPARE(sender.uartBytes(), QByteArray("OK\n"));
 
     QString error;
-    const std::vector<QByteArray> records = recordsFromEnvelope(demodulated(burstsIn(sender.ledChanges())), error);
+    const std::vector<QByteArray> records =
+        recordsFromEnvelope(demodulated(burstsIn(sender.ledChanges())), error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(records.size(), size_t(1));
     const IrDecode::Decoding decoding = IrDecode::decodeRecord(records.front(), UnitUs);
