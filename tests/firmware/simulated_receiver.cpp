@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,10 @@
 namespace {
 
 constexpr std::uint32_t AvrDataSpace = 0x800000;
+// A byte at the firmware's 57143 baud takes 175 µs on the wire, but this simavr moves
+// one every 385 µs (it counts 11 bits at normal speed, not double): bytes written faster
+// overflow its input queue.
+constexpr double SerialByteUs = 400;
 
 std::uint64_t cyclesFromUs(double us)
 {
@@ -50,6 +55,9 @@ SimulatedReceiver::SimulatedReceiver(const QString &elfPath)
     avr_ioctl(m_avr, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
     avr_irq_register_notify(avr_io_getirq(m_avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT), uartByte,
                             this);
+
+    m_uartInput = avr_io_getirq(m_avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
+    avr_irq_register_notify(avr_io_getirq(m_avr, AVR_IOCTL_IOPORT_GETIRQ('D'), 3), ledChanged, this);
 
     // The module's output idles high; Timer1's capture input listens to this pin.
     m_pin = avr_io_getirq(m_avr, AVR_IOCTL_IOPORT_GETIRQ('B'), 0);
@@ -150,12 +158,52 @@ std::uint64_t SimulatedReceiver::applyEdge(avr_t *, std::uint64_t, void *param)
 
 void SimulatedReceiver::uartByte(avr_irq_t *, std::uint32_t value, void *param)
 {
-    static_cast<SimulatedReceiver *>(param)->m_uart.append(char(value & 0xff));
+    auto *self = static_cast<SimulatedReceiver *>(param);
+    self->m_uart.append(char(value & 0xff));
+    self->m_uartCycles.push_back(self->m_avr->cycle);
+}
+
+void SimulatedReceiver::queueSerial(const QByteArray &bytes, double delayUs)
+{
+    const bool wasIdle = m_serial.empty();
+    m_serialEnd = std::max<std::uint64_t>(m_serialEnd, m_avr->cycle) + cyclesFromUs(delayUs);
+    for (char byte : bytes) {
+        m_serialEnd += cyclesFromUs(SerialByteUs);
+        m_serial.push_back({m_serialEnd, std::uint8_t(byte)});
+    }
+    if (wasIdle && !m_serial.empty())
+        avr_cycle_timer_register(m_avr, m_serial.front().cycle - m_avr->cycle, applySerialByte, this);
+}
+
+// simavr delivers a byte written to the UART's input one frame time later.
+std::uint64_t SimulatedReceiver::applySerialByte(avr_t *, std::uint64_t, void *param)
+{
+    auto *self = static_cast<SimulatedReceiver *>(param);
+    if (self->m_serial.empty())
+        return 0;
+    avr_raise_irq(self->m_uartInput, self->m_serial.front().value);
+    self->m_serial.pop_front();
+    return self->m_serial.empty() ? 0 : self->m_serial.front().cycle;
+}
+
+void SimulatedReceiver::ledChanged(avr_irq_t *, std::uint32_t value, void *param)
+{
+    auto *self = static_cast<SimulatedReceiver *>(param);
+    const bool high = value & 1;
+    const bool wasHigh = !self->m_ledChanges.empty() && self->m_ledChanges.back().high;
+    if (high != wasHigh)
+        self->m_ledChanges.push_back({self->m_avr->cycle, high});
+}
+
+std::uint64_t SimulatedReceiver::cycle() const
+{
+    return m_avr->cycle;
 }
 
 bool SimulatedReceiver::run(double afterUs)
 {
-    const std::uint64_t end = std::max<std::uint64_t>(m_queueEnd, m_avr->cycle) + cyclesFromUs(afterUs);
+    const std::uint64_t end =
+        std::max({m_queueEnd, m_serialEnd, std::uint64_t(m_avr->cycle)}) + cyclesFromUs(afterUs);
     while (m_avr->cycle < end) {
         const int state = avr_run(m_avr);
         if (state == cpu_Done || state == cpu_Crashed) {
