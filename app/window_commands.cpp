@@ -22,18 +22,20 @@ WindowCommands::WindowCommands(const Window &w)
     m_list->fillFileMenu(fileMenu);
     m_list->fillEditMenu(menu.menuBefore(QStringLiteral("&Edit"), menu.viewMenu()));
 
-    m_sessions = new SessionCommands(
-        w.window, w.dialogs, w.records, *decoding.information(),
-        {[&decoding] { return decoding.referenceRow(); }, [&decoding](int row) { decoding.setReferenceRow(row); }},
-        Journal::defaultFolder());
-    connect(&decoding, &DecodingControls::referenceRowChanged, m_sessions, &SessionCommands::keepReferenceRow);
+    m_sessions = new SessionCommands(w.window, w.dialogs, w.records, *decoding.information(),
+                                     {[&decoding] { return decoding.referenceRow(); },
+                                      [&decoding](int row) { decoding.setReferenceRow(row); }},
+                                     Journal::defaultFolder());
+    connect(&decoding, &DecodingControls::referenceRowChanged, m_sessions,
+            &SessionCommands::keepReferenceRow);
     m_sessions->fillFileMenu(fileMenu);
 
     m_sending = new SendCommands(w.window, w.dialogs, w.records, w.selection, decoding.timeBase(),
                                  *decoding.information(), {w.serial, w.links});
     m_sending->fillMenu(menu.menuBefore(QStringLiteral("&Send"), menu.viewMenu()));
 
-    m_learning = new LearnPanel(w.records, decoding.timeBase(), *m_list, w.dialogs, w.besideList.parentWidget());
+    m_learning =
+        new LearnPanel(w.records, decoding.timeBase(), *m_list, w.dialogs, w.besideList.parentWidget());
     w.besideList.addWidget(m_learning);
     m_learning->fillMenu(menu);
 

@@ -44,6 +44,8 @@ QString refusalText(int reason)
         return QStringLiteral("the carrier is out of its range");
     case 4:
         return QStringLiteral("a duration is out of its range");
+    case 5:
+        return QStringLiteral("it was still busy with the line before");
     default:
         return QStringLiteral("reason %1").arg(reason);
     }

@@ -13,7 +13,8 @@
 //
 //   t CARRIER_HZ D1 D2 ... Dn
 //
-// durations in µs alternating from a mark, n odd, at most 600 values of 1..65535 each;
+// durations in µs alternating from a mark, n odd (so at most 599 of the 600 values a line
+// may hold), each 1..65535;
 // the receiver answers "OK" once the last mark has ended, or "NO" and a reason number.
 // Replies are lines outside any record ("s ... e"), so they can be read from the same
 // stream the records come in.

@@ -102,6 +102,7 @@ private slots:
     void signalsAreMadeFromFields_data();
     void signalsAreMadeFromFields();
     void everyProtocolMakesSignalsThatDecodeToItsFields();
+    void aRealTransmitterSends();
 };
 
 void TestSend::signalsBecomeTransmissions_data()
@@ -417,6 +418,21 @@ void TestSend::everyProtocolMakesSignalsThatDecodeToItsFields()
         }
     }
     QVERIFY(checked > 0);
+}
+
+// Only where KESMORA_TEST_LIRC_TX_DEVICE names a transmitter: an NEC press goes out.
+void TestSend::aRealTransmitterSends()
+{
+    const QString device = qEnvironmentVariable("KESMORA_TEST_LIRC_TX_DEVICE");
+    if (device.isEmpty())
+        QSKIP("KESMORA_TEST_LIRC_TX_DEVICE names no kernel IR transmitter");
+    const MakeResult made = makeSignal(*findSignalProtocol(QStringLiteral("NEC")), {{"D", 4}, {"F", 8}});
+    QVERIFY(made.signal);
+    const auto transmission = transmissionOf(made.signal->us, made.signal->carrierHz);
+    const std::unique_ptr<DeviceCalls> calls = systemDeviceCalls();
+    const std::optional<QString> failure =
+        sendThroughLirc(*calls, device, std::get<Transmission>(transmission));
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
 }
 
 QTEST_GUILESS_MAIN(TestSend)
