@@ -62,8 +62,8 @@ int main()
         line += ' ' + QByteArray::number(qint64(us));
     board.queueSerial(line + '\n');
     if (!board.run(400000) || board.uartBytes() != "OK\n") {
-        std::fprintf(stderr, "bench_send_jitter: the board answered \"%s\" %s\n", board.uartBytes().constData(),
-                     qPrintable(board.error()));
+        std::fprintf(stderr, "bench_send_jitter: the board answered \"%s\" %s\n",
+                     board.uartBytes().constData(), qPrintable(board.error()));
         return 1;
     }
     const std::vector<std::pair<double, double>> marks = marksOf(board.ledChanges());
@@ -79,11 +79,12 @@ int main()
     for (size_t i = 0; i < marks.size(); ++i) {
         const double start = marks[i].first - marks.front().first;
         const double end = marks[i].second - marks.front().first;
-        largest = std::max({largest, std::abs(start - requested), std::abs(end - (requested + frame[2 * i]))});
+        largest =
+            std::max({largest, std::abs(start - requested), std::abs(end - (requested + frame[2 * i]))});
         requested += frame[2 * i] + (2 * i + 1 < frame.size() ? frame[2 * i + 1] : 0);
     }
-    BenchReport::detail("%zu marks of a %zu-duration frame at %d Hz; two carrier periods are %.1f µs", marks.size(),
-                        frame.size(), CarrierHz, 2e6 / CarrierHz);
+    BenchReport::detail("%zu marks of a %zu-duration frame at %d Hz; two carrier periods are %.1f µs",
+                        marks.size(), frame.size(), CarrierHz, 2e6 / CarrierHz);
     BenchReport::figure("send_jitter_us", largest, "us");
     return 0;
 }

@@ -333,4 +333,25 @@ QString permissionAdvice(const QString &path, bool needWrite, const QStringList 
         .arg(usualGroups.join(QStringLiteral(" or ")), usualGroups.value(0));
 }
 
+QString lircOpenFailure(const QString &path, int cause, bool needWrite, const QString &device)
+{
+    // Debian's udev rules give raw IR devices to one of these; the device itself tells which.
+    static const QStringList usualGroups{QStringLiteral("video"), QStringLiteral("plugdev")};
+    switch (cause) {
+    case ENOENT:
+        return QStringLiteral("there is no such device. Is the %1 plugged in and its driver loaded?")
+            .arg(device);
+    case EACCES:
+    case EPERM:
+        return permissionAdvice(path, needWrite, usualGroups);
+    case ENODEV:
+    case ENXIO:
+        return QStringLiteral("the device is gone (unplugged or removed).");
+    case EBUSY:
+        return QStringLiteral("the device is in use by another program.");
+    default:
+        return systemReason(cause);
+    }
+}
+
 } // namespace DeviceAccess

@@ -66,4 +66,8 @@ QString permissionAdvice(const AccessFacts &facts);
 // usually own such devices (the first in the example command).
 QString permissionAdvice(const QString &path, bool needWrite, const QStringList &usualGroups);
 
+// Why a kernel IR device at path would not open, with what to do: plug it in, the group to
+// join, or close the program that holds it. `device` names it for the advice ("receiver").
+QString lircOpenFailure(const QString &path, int cause, bool needWrite, const QString &device);
+
 } // namespace DeviceAccess

@@ -16,31 +16,13 @@ namespace {
 using DeviceAccess::devicePath;
 using DeviceAccess::systemReason;
 
-// Debian's udev rules give raw IR devices to one of these; the device itself tells which.
-const QStringList UsualGroups{QStringLiteral("video"), QStringLiteral("plugdev")};
-
 // open() asks for reading only, so a group that may read the device is enough.
 constexpr bool NeedsWrite = false;
 
 QString openFailure(const QString &path, int cause)
 {
-    const QString head = QStringLiteral("Cannot open %1: ").arg(path);
-    switch (cause) {
-    case ENOENT:
-        return head
-               + QStringLiteral("there is no such device. Is the receiver plugged in and its "
-                                "driver loaded?");
-    case EACCES:
-    case EPERM:
-        return head + DeviceAccess::permissionAdvice(path, NeedsWrite, UsualGroups);
-    case ENODEV:
-    case ENXIO:
-        return head + QStringLiteral("the device is gone (unplugged or removed).");
-    case EBUSY:
-        return head + QStringLiteral("the device is in use by another program.");
-    default:
-        return head + systemReason(cause);
-    }
+    return QStringLiteral("Cannot open %1: ").arg(path)
+           + DeviceAccess::lircOpenFailure(path, cause, NeedsWrite, QStringLiteral("receiver"));
 }
 
 QString lossMessage(const QString &path, int errorNumber)

@@ -17,9 +17,6 @@ namespace Sending {
 
 namespace {
 
-// Debian's udev rules give raw IR devices to one of these; the device itself tells which.
-const QStringList UsualGroups{QStringLiteral("video"), QStringLiteral("plugdev")};
-
 class SystemDeviceCalls : public DeviceCalls {
 public:
     int open(const QString &path) override
@@ -42,23 +39,8 @@ public:
 
 QString openFailure(const QString &path, int cause)
 {
-    const QString head = QStringLiteral("Cannot open %1 for sending: ").arg(path);
-    switch (cause) {
-    case ENOENT:
-        return head
-               + QStringLiteral("there is no such device. Is the transmitter plugged in and its "
-                                "driver loaded?");
-    case EACCES:
-    case EPERM:
-        return head + DeviceAccess::permissionAdvice(path, true, UsualGroups);
-    case ENODEV:
-    case ENXIO:
-        return head + QStringLiteral("the device is gone (unplugged or removed).");
-    case EBUSY:
-        return head + QStringLiteral("the device is in use by another program.");
-    default:
-        return head + DeviceAccess::systemReason(cause);
-    }
+    return QStringLiteral("Cannot open %1 for sending: ").arg(path)
+           + DeviceAccess::lircOpenFailure(path, cause, true, QStringLiteral("transmitter"));
 }
 
 QString writeFailure(const QString &path, int cause)

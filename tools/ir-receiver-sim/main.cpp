@@ -103,25 +103,6 @@ void waitUntilRead(const SimulatorTerminal &terminal)
     }
 }
 
-// Waits for a line or the end of standard input; false when a stop signal came first.
-bool waitForStart()
-{
-    for (;;) {
-        const auto wait = StopSignals::waitFor(STDIN_FILENO, POLLIN, std::chrono::hours(24));
-        if (wait == StopSignals::Wait::Stopped || wait == StopSignals::Wait::Failed)
-            return false;
-        if (wait != StopSignals::Wait::Ready)
-            continue;
-        char byte;
-        const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        // The end of input, or an input that cannot be read, starts the sending too.
-        if (n <= 0 || byte == '\n')
-            return true;
-    }
-}
-
 // One line from standard input without its line end; nothing at the end of input or on a
 // stop signal.
 std::optional<QByteArray> readInputLine()
@@ -204,6 +185,14 @@ int playRemote(Sender &sender, const SimulatorTerminal &terminal, const Options 
     }
     waitUntilRead(terminal);
     return 0;
+}
+
+// Waits for a line or the end of standard input (which starts the sending too); false
+// when a stop signal came first.
+bool waitForStart()
+{
+    readInputLine();
+    return !StopSignals::requested();
 }
 
 } // namespace
