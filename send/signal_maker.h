@@ -28,7 +28,7 @@ struct ProtocolChoice {
     QString flipperName;
     std::vector<FieldChoice> fields;
     int carrierHz = 0;
-    // The frame has no intro: a key press sends the repeating part, at least once.
+    // The frame has no intro: a key press sends its repeat frames, at least once.
     bool repeatsOnly = false;
 
     // "NEC1 (NEC)", as a list shows it.
@@ -51,7 +51,7 @@ struct MadeSignal {
 };
 
 // The signal of a key press with these fields (letters as FieldChoice has them), its
-// repeating part sent `repeats` more times (a protocol without intro sends it as often as
+// repeat frames sent `repeats` more times (a protocol without intro sends them as often as
 // a short press does: once, SIRC three times). An error names the field that is unknown, missing or out of
 // range.
 struct MakeResult {

@@ -46,7 +46,7 @@ const OptionDefinition Definitions[] = {
      std::nullopt},
     {Option::Strict, "strict", "", "", "write nothing and exit 3 on any warning", std::nullopt},
     {Option::Repeat, "repeat", "", "N",
-     "encode: the held key's repeating part N times more; send: each signal N times",
+     "encode: the held key's repeat frames N times more; send: each signal N times",
      NumberRange{"a count", 0, 1000}},
     {Option::Device, "device", "", "PATH",
      "a kernel IR transmitter (/dev/lircN) or the receiver's serial port", std::nullopt},
