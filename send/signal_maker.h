@@ -51,9 +51,9 @@ struct MadeSignal {
 };
 
 // The signal of a key press with these fields (letters as FieldChoice has them), its
-// repeat frames sent `repeats` more times (a protocol without intro sends them as often as
-// a short press does: once, SIRC three times). An error names the field that is unknown, missing or out of
-// range.
+// repeat frames sent `repeats` more times (a protocol without intro sends them as often
+// as a short press does: once, SIRC three times). An error names the field that is
+// unknown, missing or out of range.
 struct MakeResult {
     std::optional<MadeSignal> signal;
     QString error;
