@@ -37,6 +37,7 @@ private slots:
 
     void learnsARemoteFromTheKeyboard();
     void aClosedPanelTakesNoPresses();
+    void anRc5PressWithItsToggleFlippedAgrees();
 
 private:
     // Keys go where a person's would: to the widget with the keyboard focus.
@@ -159,6 +160,29 @@ void TestLearnPanel::aClosedPanelTakesNoPresses()
     QVERIFY(capture(Mute));
     QCOMPARE(name(first + 1), QStringLiteral("Power"));
     QCOMPARE(prompt(), QStringLiteral("Learning finished."));
+}
+
+// An RC5 remote flips its toggle bit at every press: the presses still agree.
+void TestLearnPanel::anRc5PressWithItsToggleFlippedAgrees()
+{
+    const auto rc5 = [](quint64 toggle) {
+        return PulseRecord::recordFromDurations(IrDecode::encode("RC5", {{"D", 0}, {"F", 12}, {"T", toggle}}),
+                                                IrDecode::DefaultUnitUs);
+    };
+    press(Qt::Key_L, Qt::ControlModifier);
+    press(Qt::Key_N, Qt::AltModifier);
+    type("Power");
+    press(Qt::Key_Return);
+    press(Qt::Key_T, Qt::AltModifier);
+    QTRY_COMPARE(prompt(), QStringLiteral("Press Power (1 of 3)"));
+    const int first = lineCount();
+    QVERIFY(capture(rc5(0)));
+    QVERIFY(capture(rc5(1)));
+    QCOMPARE(prompt(), QStringLiteral("Press Power (3 of 3)"));
+    QVERIFY(capture(rc5(0)));
+    QCOMPARE(prompt(), QStringLiteral("Learning finished."));
+    QCOMPARE(name(first), QStringLiteral("Power"));
+    QVERIFY(control<QLabel>("LearnSummary")->text().contains(QStringLiteral("Protocols: RC5")));
 }
 
 QTEST_MAIN(TestLearnPanel)
