@@ -22,9 +22,10 @@
 
 namespace {
 
-// A key held down repeats its shortcut faster than this; a send of the same line that
-// follows the last one as closely is the key still held.
-constexpr qint64 HeldWithinMs = 300;
+// A held key starts repeating its shortcut 500 to 660 ms after the press on the usual
+// desktops, and then every 30 to 40 ms; a send of the same line that follows the last
+// one this closely is the key still held.
+constexpr qint64 HeldWithinMs = 750;
 
 constexpr int MostRepeats = 100;
 

@@ -21,6 +21,7 @@ private slots:
     void aNewSignalIsCheckedAsTypedAndAddedAsANamedLine();
     void theSelectedLineGoesOutThroughTheReceiversLed();
     void aRefusalOrSilenceIsSaid();
+    void aHeldKeySendsRepeatFrames();
 
 private:
     QStringList sendingLines() const
@@ -109,7 +110,8 @@ void TestSendWindow::theSelectedLineGoesOutThroughTheReceiversLed()
 
     QTest::keyClick(list(), Qt::Key_T, Qt::ControlModifier);
     const QByteArray line = heardLine();
-    QVERIFY2(line.startsWith("t 38000 9"), line.constData());
+    // The line's own durations at 23.2 µs a unit: 389 units of header mark are 9025 µs.
+    QVERIFY2(line.startsWith("t 38000 9025 4501 557 557 557 557 557 1694 "), line.constData());
     // Twice, a frame period apart: 2 × 67 values and the gap between.
     QCOMPARE(line.count(' '), 1 + 67 * 2 + 1);
     QVERIFY(sendingLines().constFirst().startsWith(QStringLiteral("Sending ")));
@@ -141,6 +143,23 @@ void TestSendWindow::aRefusalOrSilenceIsSaid()
     QTRY_VERIFY_WITH_TIMEOUT(
         sendingLines().constFirst().contains(QStringLiteral("this receiver cannot send")), 5000);
     QVERIFY(m_dialogs->boxes.isEmpty());
+}
+
+// With Send while held on, Ctrl+T repeating as a held key does sends NEC's repeat code
+// after the first frame.
+void TestSendWindow::aHeldKeySendsRepeatFrames()
+{
+    connectReceiver();
+    addNecLine();
+    control<QAction>("sendWhileHeldAction")->setChecked(true);
+    control<QAction>("sendSelectedAction")->trigger();
+    QVERIFY(heardLine().startsWith("t 38000 9025 4501 "));
+    QVERIFY(m_receiver->write("OK\n"));
+    QTRY_VERIFY(sendingLines().constFirst().startsWith(QStringLiteral("Sent ")));
+    control<QAction>("sendSelectedAction")->trigger();
+    QCOMPARE(heardLine(), QByteArray("t 38000 8960 2240 560\n"));
+    QVERIFY(m_receiver->write("OK\n"));
+    QTRY_VERIFY(sendingLines().constFirst().contains(QStringLiteral("repeat frame")));
 }
 
 QTEST_MAIN(TestSendWindow)
