@@ -31,11 +31,12 @@
 //
 // carrier 30000..60000 Hz, durations in us (1..65535), marks and spaces alternating from
 // a mark, n odd and at most kMaxSendDurations. Timer2 makes the carrier in fast PWM with
-// OCR2A as TOP and OCR2B giving a third of each period; a mark connects OC2B to the pin
-// and a space disconnects it (the pin then shows PORTD3, low). Timer1 keeps counting for
-// reception and times the marks and spaces with its second compare unit (OCR1B), so
-// reception's timer is never reconfigured. The line is parsed as it arrives; its durations go
-// straight into the free part of the capture ring, which reception does not use meanwhile.
+// OCR2A as TOP (a count longer now and then, for the fraction of a count) and OCR2B
+// giving a third of each period; a mark connects OC2B to the pin and a space disconnects
+// it (the pin then shows PORTD3, low). Timer1 keeps counting for reception and times the
+// marks and spaces with its second compare unit (OCR1B), so reception's timer is never
+// reconfigured. The line is parsed as it arrives; its durations go straight into the free
+// part of the capture ring, which reception does not use meanwhile.
 //
 // The answer is one line: "OK\n" once the last mark has ended, or "NO <reason>\n":
 //   1  the line is not "t", a space and decimal numbers, or n is even or 0
@@ -90,9 +91,10 @@ constexpr uint16_t kLongestSendStep = 0x7fff;
 // 4 us: more than the compare interrupt takes to set its next point.
 constexpr int16_t kShortestSendStep = 8;
 
-// Timer2 counts at F_CPU / 8 for the carrier: a 30 kHz period is 67 counts, a 60 kHz one
-// 33, so the period rounded to a count is within 1.5 % everywhere and within 1 % up to
-// 50 kHz and at the usual 36, 38, 40 and 56 kHz.
+// Timer2 counts at F_CPU / 8 for the carrier: a 30 kHz period is 66.7 counts, a 60 kHz one
+// 33.3. A period can only be whole counts, so Timer2's overflow interrupt makes some
+// periods a count longer, spreading the fraction the way a line is drawn on a grid: the
+// carrier comes out right on average, each period within one count (3 % at 60 kHz).
 constexpr uint32_t kCarrierCountHz = F_CPU / 8;
 static_assert(kCarrierCountHz / kLowestCarrierHz <= 256, "the slowest carrier fits Timer2");
 // The durations of a line wait in the ring, beside what is left of a record being sent.
@@ -201,6 +203,11 @@ uint16_t g_sendCount;
 uint16_t g_sendRingIndex;
 uint32_t g_sendStepTicksLeft;
 
+// The carrier's period in Timer2 counts and 256ths of a count, and the 256ths owed so far.
+uint8_t g_carrierCounts;
+uint8_t g_carrierFraction;
+uint8_t g_carrierOwed;
+
 uint16_t nextIndex(uint16_t index)
 {
     return index + 1 == kRingValues ? 0 : index + 1;
@@ -281,16 +288,24 @@ void carrierOff()
 
 void startCarrierTimer(uint16_t carrierHz)
 {
-    const uint16_t counts = (kCarrierCountHz + carrierHz / 2) / carrierHz;
-    OCR2A = static_cast<uint8_t>(counts - 1);
+    const uint32_t x256 = (kCarrierCountHz * 256 + carrierHz / 2) / carrierHz;
+    g_carrierCounts = static_cast<uint8_t>(x256 >> 8);
+    g_carrierFraction = static_cast<uint8_t>(x256);
+    g_carrierOwed = 0;
+    OCR2A = static_cast<uint8_t>(g_carrierCounts - 1);
     // High for the first third of each period (OC2B is set at BOTTOM, cleared at OCR2B).
-    OCR2B = static_cast<uint8_t>((counts + 1) / 3 - 1);
+    OCR2B = static_cast<uint8_t>((g_carrierCounts + 1) / 3 - 1);
     TCCR2A = _BV(WGM21) | _BV(WGM20);
     TCCR2B = _BV(WGM22) | _BV(CS21);
+    if (g_carrierFraction != 0) {
+        TIFR2 = _BV(TOV2);
+        TIMSK2 = _BV(TOIE2);
+    }
 }
 
 void stopCarrierTimer()
 {
+    TIMSK2 = 0;
     TCCR2B = 0;
     TCCR2A = 0;
 }
@@ -529,6 +544,15 @@ ISR(TIMER1_COMPB_vect)
         TIMSK1 &= static_cast<uint8_t>(~_BV(OCIE1B));
         resumeReceptionIfFree();
     }
+}
+
+// At each period's TOP: the next period (OCR2A takes it at BOTTOM) is a count longer
+// whenever the owed fractions make a whole count.
+ISR(TIMER2_OVF_vect)
+{
+    const uint16_t owed = static_cast<uint16_t>(g_carrierOwed) + g_carrierFraction;
+    g_carrierOwed = static_cast<uint8_t>(owed);
+    OCR2A = static_cast<uint8_t>(g_carrierCounts - 1 + (owed >> 8));
 }
 
 ISR(USART_RX_vect)

@@ -178,17 +178,14 @@ private slots:
 void TestFirmwareSender::carrierAndTimingFollowTheLine_data()
 {
     QTest::addColumn<int>("carrierHz");
-    QTest::addColumn<double>("tolerance");
-    for (int carrierHz : {30000, 33000, 36000, 38000, 40000, 56000})
-        QTest::addRow("%d Hz", carrierHz) << carrierHz << 0.01;
-    // Timer2's period is a whole number of 0.5 µs counts: 33 for 60 kHz gives 60.6 kHz.
-    QTest::newRow("60000 Hz, the count rounded") << 60000 << 0.015;
+    // Where a period rounded to whole 0.5 µs counts would be furthest off, and the usual ones.
+    for (int carrierHz : {30000, 33000, 36000, 38000, 40000, 50600, 56000, 59900, 60000})
+        QTest::addRow("%d Hz", carrierHz) << carrierHz;
 }
 
 void TestFirmwareSender::carrierAndTimingFollowTheLine()
 {
     QFETCH(int, carrierHz);
-    QFETCH(double, tolerance);
     // Header, bits, a space longer than Timer1's compare reaches in one step, and the
     // longest value a line may hold as a mark and as a space.
     const Train train{9000, 4500, 560, 1690, 560, 40000, 1000, 65535, 65535, 300, 300};
@@ -210,7 +207,7 @@ void TestFirmwareSender::carrierAndTimingFollowTheLine()
         for (double us : burst.periodsUs)
             sumUs += us;
         const double hz = 1e6 * burst.periodsUs.size() / sumUs;
-        QVERIFY2(std::abs(hz / carrierHz - 1) < tolerance,
+        QVERIFY2(std::abs(hz / carrierHz - 1) < 0.01,
                  qPrintable(QStringLiteral("mark %1: %2 Hz").arg(i).arg(hz)));
         for (size_t p = 0; p < burst.periodsUs.size(); ++p) {
             const double duty = burst.highsUs[p] / burst.periodsUs[p];
