@@ -97,7 +97,7 @@ const ParsedEntry &parsedEntry(const QString &name)
         if (parsed.protocol) {
             // Every field at its largest shows how wide the layout's scancodes run.
             Irp::Fields largest;
-            for (const Irp::ParameterSpec &parameter : parsed.protocol->parameters)
+            for (const Irp::Parameter &parameter : parsed.protocol->parameters)
                 largest.insert(parameter.name, parameter.maximum);
             const Irp::ScancodeResult widest = Irp::kernelScancode(*parsed.entry, *parsed.protocol, largest);
             parsed.digits = digitsFor(quint64(widest.scancode.value_or(0)));

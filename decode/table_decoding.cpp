@@ -303,7 +303,7 @@ Decoded frameOf(const Candidate &candidate)
     Frame &frame = decoded.frame;
     frame.protocol = Protocol::Other;
     frame.otherName = table.entry->name;
-    for (const Irp::ParameterSpec &parameter : table.protocol.parameters) {
+    for (const Irp::Parameter &parameter : table.protocol.parameters) {
         if (!candidate.result.fields.contains(parameter.name))
             continue;
         const quint64 value = quint64(candidate.result.fields.value(parameter.name));

@@ -26,7 +26,7 @@ bool fitsHeader(double measured, double nominal, bool mark)
 // Which level each symbol of a bit coding starts at: all marks, all spaces, or mixed.
 enum class Start { Mark, Space, Mixed };
 
-Start startOf(const Irp::BitSpec &coding)
+Start startOf(const Irp::BitCoding &coding)
 {
     bool marks = true;
     bool spaces = true;
@@ -50,7 +50,7 @@ public:
 
     void read(const std::vector<Irp::Internal::Step> &steps)
     {
-        const Irp::BitSpec *coding = &*m_protocol.stream.bitSpec;
+        const Irp::BitCoding *coding = &*m_protocol.stream.bitCoding;
         for (const Irp::Internal::Step &step : steps) {
             const bool going = step.item ? item(*step.item, coding) : stream(*step.pass, coding);
             if (!going)
@@ -72,9 +72,9 @@ private:
     }
 
     // False once nothing more can be learnt.
-    bool stream(const Irp::Stream &stream, const Irp::BitSpec *coding)
+    bool stream(const Irp::Stream &stream, const Irp::BitCoding *coding)
     {
-        const Irp::BitSpec *inner = stream.bitSpec ? &*stream.bitSpec : coding;
+        const Irp::BitCoding *inner = stream.bitCoding ? &*stream.bitCoding : coding;
         for (const Irp::Item &each : stream.items) {
             if (!item(each, inner))
                 return false;
@@ -82,7 +82,7 @@ private:
         return true;
     }
 
-    bool item(const Irp::Item &item, const Irp::BitSpec *coding)
+    bool item(const Irp::Item &item, const Irp::BitCoding *coding)
     {
         switch (item.kind) {
         case Irp::Item::Kind::Assignment:
@@ -116,7 +116,7 @@ private:
     }
 
     // A bit field closes what is open when every symbol starts at the other level.
-    bool bits(const Irp::BitSpec &coding)
+    bool bits(const Irp::BitCoding &coding)
     {
         const Start start = startOf(coding);
         if (m_mark > 0 && m_space <= 0 && start == Start::Space)
@@ -178,7 +178,7 @@ public:
     void read(const std::vector<Irp::Internal::Step> &steps)
     {
         try {
-            const Irp::BitSpec *coding = &*m_protocol.stream.bitSpec;
+            const Irp::BitCoding *coding = &*m_protocol.stream.bitCoding;
             for (const Irp::Internal::Step &step : steps) {
                 if (!(step.item ? item(*step.item, coding) : stream(*step.pass, coding)))
                     break;
@@ -216,9 +216,9 @@ private:
     long m_walked = 0;
 
     // False at the frame gap, or where the shape cannot be followed.
-    bool stream(const Irp::Stream &stream, const Irp::BitSpec *coding)
+    bool stream(const Irp::Stream &stream, const Irp::BitCoding *coding)
     {
-        const Irp::BitSpec *inner = stream.bitSpec ? &*stream.bitSpec : coding;
+        const Irp::BitCoding *inner = stream.bitCoding ? &*stream.bitCoding : coding;
         for (const Irp::Item &each : stream.items) {
             if (!item(each, inner))
                 return false;
@@ -226,7 +226,7 @@ private:
         return true;
     }
 
-    bool item(const Irp::Item &item, const Irp::BitSpec *coding)
+    bool item(const Irp::Item &item, const Irp::BitCoding *coding)
     {
         if (++m_walked > Irp::Internal::MaxItemsWalked)
             return giveUp();
@@ -258,7 +258,7 @@ private:
         return true;
     }
 
-    bool bits(const Irp::Expression &field, const Irp::BitSpec &coding)
+    bool bits(const Irp::Expression &field, const Irp::BitCoding &coding)
     {
         const Irp::Expression &width = *field.operands[1];
         if (width.kind != Irp::Expression::Kind::Number)

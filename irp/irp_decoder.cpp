@@ -84,7 +84,7 @@ public:
         : m_protocol(&protocol)
         , m_measured(&measured)
         , m_env(protocol)
-        , m_bitsEndInGaps(endsInGaps(*protocol.stream.bitSpec))
+        , m_bitsEndInGaps(endsInGaps(*protocol.stream.bitCoding))
     {
     }
 
@@ -169,14 +169,14 @@ public:
                         .arg(whyNotFurther.isEmpty() ? QString() : QStringLiteral(": ") + whyNotFurther)};
             const Fields read = fields();
             for (const QString &name : m_fieldNames) {
-                if (const ParameterSpec *spec = m_protocol->parameter(name)) {
+                if (const Parameter *parameter = m_protocol->parameter(name)) {
                     const qint64 value = read.value(name);
-                    if (value < spec->minimum || value > spec->maximum)
+                    if (value < parameter->minimum || value > parameter->maximum)
                         throw Mismatch{QStringLiteral("%1 = %2 is outside %3..%4")
                                            .arg(name)
                                            .arg(value)
-                                           .arg(spec->minimum)
-                                           .arg(spec->maximum)};
+                                           .arg(parameter->minimum)
+                                           .arg(parameter->maximum)};
                 }
             }
             return true;
@@ -207,9 +207,9 @@ private:
         m_ambiguous.clear();
         try {
             m_headerStart = m_cursor.index + (m_cursor.laid > 0 ? 1 : 0);
-            m_bitSpecs = {&*m_protocol->stream.bitSpec};
+            m_bitCodings = {&*m_protocol->stream.bitCoding};
             m_frameStarts = {m_cursor.elapsed};
-            m_upcoming = {{nullptr, &steps, 0, m_bitSpecs.back()}};
+            m_upcoming = {{nullptr, &steps, 0, m_bitCodings.back()}};
             for (const Step &step : steps) {
                 ++m_upcoming.back().next;
                 if (step.item)
@@ -250,7 +250,7 @@ private:
     Cursor m_cursor;
     size_t m_headerStart = 0;
     bool m_bitsEndInGaps = false;
-    std::vector<const BitSpec *> m_bitSpecs;
+    std::vector<const BitCoding *> m_bitCodings;
     std::vector<double> m_frameStarts;
     std::vector<bool> m_pendingBits;
     long m_itemsWalked = 0;
@@ -259,8 +259,8 @@ private:
         const std::vector<Item> *items;
         const std::vector<Step> *steps;
         size_t next;
-        // The bit spec those items use.
-        const BitSpec *spec;
+        // The bit coding those items use.
+        const BitCoding *coding;
     };
     std::vector<Upcoming> m_upcoming;
     bool m_symbolFollows = false;
@@ -278,11 +278,12 @@ private:
     {
         return m_bitsEndInGaps && (index + 1 >= m_measured->size() || (*m_measured)[index + 1] >= FrameGapUs);
     }
-    static bool endsInGaps(const BitSpec &spec)
+    static bool endsInGaps(const BitCoding &coding)
     {
-        return std::all_of(spec.symbols.begin(), spec.symbols.end(), [](const std::vector<Duration> &symbol) {
-            return !symbol.empty() && symbol.back().kind != Duration::Kind::Flash;
-        });
+        return std::all_of(coding.symbols.begin(), coding.symbols.end(),
+                           [](const std::vector<Duration> &symbol) {
+                               return !symbol.empty() && symbol.back().kind != Duration::Kind::Flash;
+                           });
     }
     Place placeOf(size_t index) const
     {
@@ -423,26 +424,26 @@ private:
     struct Next {
         enum class Kind { Unknown, Symbols, Flash, Gap, Extent };
         Kind kind = Kind::Unknown;
-        const BitSpec *spec = nullptr;
+        const BitCoding *coding = nullptr;
         const Duration *duration = nullptr;
     };
 
-    Next first(const Item &item, const BitSpec *spec) const
+    Next first(const Item &item, const BitCoding *coding) const
     {
         switch (item.kind) {
         case Item::Kind::Duration: {
             const auto kind = item.duration.kind == Duration::Kind::Flash ? Next::Kind::Flash
                               : item.duration.kind == Duration::Kind::Gap ? Next::Kind::Gap
                                                                           : Next::Kind::Extent;
-            return {kind, spec, &item.duration};
+            return {kind, coding, &item.duration};
         }
         case Item::Kind::BitField:
-            return {Next::Kind::Symbols, spec, nullptr};
+            return {Next::Kind::Symbols, coding, nullptr};
         case Item::Kind::Assignment:
             return {};
         case Item::Kind::Stream:
             for (const Item &inner : item.stream->items) {
-                const Next next = first(inner, item.stream->bitSpec ? &*item.stream->bitSpec : spec);
+                const Next next = first(inner, item.stream->bitCoding ? &*item.stream->bitCoding : coding);
                 if (next.kind != Next::Kind::Unknown)
                     return next;
             }
@@ -456,15 +457,15 @@ private:
         for (auto level = m_upcoming.rbegin(); level != m_upcoming.rend(); ++level) {
             const size_t count = level->items ? level->items->size() : level->steps->size();
             for (size_t i = level->next; i < count; ++i) {
-                const BitSpec *spec = level->spec;
+                const BitCoding *coding = level->coding;
                 Next next;
                 if (level->items) {
-                    next = first((*level->items)[i], spec);
+                    next = first((*level->items)[i], coding);
                 } else if (const Step &step = (*level->steps)[i]; step.item) {
-                    next = first(*step.item, spec);
+                    next = first(*step.item, coding);
                 } else {
                     for (const Item &inner : step.pass->items) {
-                        next = first(inner, step.pass->bitSpec ? &*step.pass->bitSpec : spec);
+                        next = first(inner, step.pass->bitCoding ? &*step.pass->bitCoding : coding);
                         if (next.kind != Next::Kind::Unknown)
                             break;
                     }
@@ -482,7 +483,7 @@ private:
     std::optional<double> goingOnMisfit(double measured, double laid, bool mark) const
     {
         const Next next =
-            m_symbolFollows ? Next{Next::Kind::Symbols, m_bitSpecs.back(), nullptr} : nextAfterField();
+            m_symbolFollows ? Next{Next::Kind::Symbols, m_bitCodings.back(), nullptr} : nextAfterField();
         switch (next.kind) {
         case Next::Kind::Unknown:
         case Next::Kind::Extent:
@@ -496,7 +497,7 @@ private:
             break;
         }
         std::optional<double> best;
-        for (const std::vector<Duration> &symbol : next.spec->symbols) {
+        for (const std::vector<Duration> &symbol : next.coding->symbols) {
             if (symbol.empty() || (symbol.front().kind == Duration::Kind::Flash) != mark)
                 continue;
             const double misfit = misfitOf(measured, laid + us(symbol.front()), mark);
@@ -507,7 +508,7 @@ private:
 
     void readSymbol()
     {
-        const BitSpec &spec = *m_bitSpecs.back();
+        const BitCoding &coding = *m_bitCodings.back();
         struct Candidate {
             double score;
             size_t symbol;
@@ -515,13 +516,13 @@ private:
         };
         std::vector<Candidate> candidates;
         Miss miss;
-        for (size_t s = 0; s < spec.symbols.size(); ++s) {
+        for (size_t s = 0; s < coding.symbols.size(); ++s) {
             Cursor cursor = m_cursor;
-            if (const std::optional<double> score = trySymbol(spec.symbols[s], cursor, miss))
+            if (const std::optional<double> score = trySymbol(coding.symbols[s], cursor, miss))
                 candidates.push_back({*score, s, cursor});
         }
         if (candidates.empty())
-            throw Mismatch{QStringLiteral("no symbol of the bit spec fits at duration %1: %2")
+            throw Mismatch{QStringLiteral("no symbol of the bit coding fits at duration %1: %2")
                                .arg(m_cursor.index)
                                .arg(describe(miss))};
         std::stable_sort(candidates.begin(), candidates.end(),
@@ -536,12 +537,12 @@ private:
         m_cursor = taken.cursor;
         m_cursor.misfit = 0;
         // Sent first: the symbol's high bit when the most significant bit goes first.
-        const int perSymbol = spec.bitsPerSymbol();
+        const int perSymbol = coding.bitsPerSymbol();
         for (int i = 0; i < perSymbol; ++i) {
             const int shift = m_protocol->general.msbFirst ? perSymbol - 1 - i : i;
             m_pendingBits.push_back((bestSymbol >> shift) & 1);
         }
-        for (const Definition &assignment : spec.assignments[bestSymbol])
+        for (const Definition &assignment : coding.assignments[bestSymbol])
             assign(assignment.name, *assignment.value);
     }
 
@@ -585,7 +586,7 @@ private:
         quint64 read = 0;
         for (int i = 0; i < width; ++i) {
             // Whether the symbol read for this bit is followed by more of the field.
-            m_symbolFollows = width - i > m_bitSpecs.back()->bitsPerSymbol();
+            m_symbolFollows = width - i > m_bitCodings.back()->bitsPerSymbol();
             const quint64 bit = nextBit();
             read |= bit << (msbFirst ? width - 1 - i : i);
         }
@@ -677,10 +678,10 @@ private:
     void pass(const Stream &stream)
     {
         requireWholeSymbols();
-        if (stream.bitSpec)
-            m_bitSpecs.push_back(&*stream.bitSpec);
+        if (stream.bitCoding)
+            m_bitCodings.push_back(&*stream.bitCoding);
         m_frameStarts.push_back(m_cursor.elapsed);
-        m_upcoming.push_back({&stream.items, nullptr, 0, m_bitSpecs.back()});
+        m_upcoming.push_back({&stream.items, nullptr, 0, m_bitCodings.back()});
         for (const Item &each : stream.items) {
             ++m_upcoming.back().next;
             item(each);
@@ -688,8 +689,8 @@ private:
         m_upcoming.pop_back();
         requireWholeSymbols();
         m_frameStarts.pop_back();
-        if (stream.bitSpec)
-            m_bitSpecs.pop_back();
+        if (stream.bitCoding)
+            m_bitCodings.pop_back();
     }
 };
 

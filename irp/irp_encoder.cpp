@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-// Sending: the stream is walked item by item, bit fields become symbols of the bit spec
+// Sending: the stream is walked item by item, bit fields become symbols of the bit coding
 // in force, and every duration lands in one list where touching marks or touching
 // spaces join, as they would on the wire.
 namespace Irp {
@@ -13,7 +13,7 @@ namespace Internal {
 // A runaway repetition must end in a message, not in all the memory there is.
 constexpr size_t MaxDurations = 100000;
 
-double durationUs(const Duration &d, const GeneralSpec &general, const Environment &env)
+double durationUs(const Duration &d, const GeneralSettings &general, const Environment &env)
 {
     const double amount = d.name.isEmpty() ? d.amount : double(env.value(d.name));
     switch (d.unit) {
@@ -44,7 +44,7 @@ public:
     std::vector<double> sequence(const std::vector<Step> &steps)
     {
         m_out.clear();
-        m_bitSpecs = {&*m_protocol.stream.bitSpec};
+        m_bitCodings = {&*m_protocol.stream.bitCoding};
         m_frameStarts = {m_now};
         for (const Step &step : steps) {
             if (step.item)
@@ -61,7 +61,7 @@ private:
     Environment &m_env;
     std::vector<double> m_out;
     double m_now = 0;
-    std::vector<const BitSpec *> m_bitSpecs;
+    std::vector<const BitCoding *> m_bitCodings;
     // Where each stream pass began, or its last extent ended: extents count from there.
     std::vector<double> m_frameStarts;
     std::vector<bool> m_pendingBits;
@@ -125,8 +125,8 @@ private:
             const int index = msbFirst ? bits.width - 1 - i : i;
             m_pendingBits.push_back((bits.value >> index) & 1);
         }
-        const BitSpec &spec = *m_bitSpecs.back();
-        const size_t perSymbol = size_t(spec.bitsPerSymbol());
+        const BitCoding &coding = *m_bitCodings.back();
+        const size_t perSymbol = size_t(coding.bitsPerSymbol());
         size_t taken = 0;
         for (; m_pendingBits.size() - taken >= perSymbol; taken += perSymbol) {
             // The first bit sent is the symbol's high bit when the most significant goes first.
@@ -135,9 +135,9 @@ private:
                 const size_t shift = m_protocol.general.msbFirst ? perSymbol - 1 - i : i;
                 symbol |= size_t(m_pendingBits[taken + i]) << shift;
             }
-            for (const Duration &d : spec.symbols[symbol])
+            for (const Duration &d : coding.symbols[symbol])
                 duration(d);
-            for (const Definition &assignment : spec.assignments[symbol])
+            for (const Definition &assignment : coding.assignments[symbol])
                 m_env.variables[assignment.name] = m_env.evaluate(*assignment.value);
         }
         m_pendingBits.erase(m_pendingBits.begin(), m_pendingBits.begin() + long(taken));
@@ -169,15 +169,15 @@ private:
     void pass(const Stream &stream)
     {
         requireWholeSymbols();
-        if (stream.bitSpec)
-            m_bitSpecs.push_back(&*stream.bitSpec);
+        if (stream.bitCoding)
+            m_bitCodings.push_back(&*stream.bitCoding);
         m_frameStarts.push_back(m_now);
         for (const Item &each : stream.items)
             item(each);
         requireWholeSymbols();
         m_frameStarts.pop_back();
-        if (stream.bitSpec)
-            m_bitSpecs.pop_back();
+        if (stream.bitCoding)
+            m_bitCodings.pop_back();
     }
 };
 
@@ -199,23 +199,23 @@ Environment fieldEnvironment(const Protocol &protocol, const Fields &fields)
 {
     Environment env(protocol);
     for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
-        const ParameterSpec *spec = protocol.parameter(it.key());
-        if (!protocol.parameters.empty() && !spec)
+        const Parameter *parameter = protocol.parameter(it.key());
+        if (!protocol.parameters.empty() && !parameter)
             throw Failure{QStringLiteral("the protocol has no field %1").arg(it.key())};
-        if (spec && (*it < spec->minimum || *it > spec->maximum))
+        if (parameter && (*it < parameter->minimum || *it > parameter->maximum))
             throw Failure{QStringLiteral("%1 = %2 is outside %3..%4")
                               .arg(it.key())
                               .arg(*it)
-                              .arg(spec->minimum)
-                              .arg(spec->maximum)};
+                              .arg(parameter->minimum)
+                              .arg(parameter->maximum)};
         env.variables[it.key()] = *it;
     }
-    for (const ParameterSpec &spec : protocol.parameters) {
-        if (env.variables.contains(spec.name))
+    for (const Parameter &parameter : protocol.parameters) {
+        if (env.variables.contains(parameter.name))
             continue;
-        if (!spec.defaultValue)
-            throw Failure{QStringLiteral("no value for %1").arg(spec.name)};
-        env.variables[spec.name] = env.evaluate(*spec.defaultValue);
+        if (!parameter.defaultValue)
+            throw Failure{QStringLiteral("no value for %1").arg(parameter.name)};
+        env.variables[parameter.name] = env.evaluate(*parameter.defaultValue);
     }
     return env;
 }

@@ -47,7 +47,7 @@ private:
 };
 
 // A duration's length in µs under the protocol's unit and carrier.
-double durationUs(const Duration &duration, const GeneralSpec &general, const Environment &env);
+double durationUs(const Duration &duration, const GeneralSettings &general, const Environment &env);
 
 quint64 lowBits(quint64 value, int width);
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 // A recursive-descent parser working on characters, so each construct can decide how to
-// read what follows it: `<` opens a bit spec where an item may start but is "less than"
+// read what follows it: `<` opens a bit coding where an item may start but is "less than"
 // inside an expression, and `(` opens either a stream or a parenthesised bit-field value.
 namespace Irp {
 
@@ -31,14 +31,14 @@ public:
         Protocol result;
         skipSpace();
         if (peek() == '{')
-            result.general = generalSpec();
+            result.general = generalSettings();
         if (peek() != '<')
-            fail(QStringLiteral("a bit spec <...> is expected"));
-        result.stream = bitSpecStream();
+            fail(QStringLiteral("a bit coding <...> is expected"));
+        result.stream = codedStream();
         while (peek() == '{')
             definitions(result.definitions);
         if (peek() == '[')
-            parameterSpecs(result.parameters);
+            parameterList(result.parameters);
         if (m_at < m_text.size())
             fail(QStringLiteral("unexpected '%1' after the protocol").arg(m_text[m_at]));
         return result;
@@ -165,27 +165,27 @@ private:
 
     // {38.4k,564,msb,33%} in any order; a unit in carrier periods ({36k,1p}) is worked out
     // once the carrier is known.
-    GeneralSpec generalSpec()
+    GeneralSettings generalSettings()
     {
-        GeneralSpec spec;
+        GeneralSettings settings;
         std::optional<double> unitPeriods;
         expect("{");
         if (accept("}"))
-            return spec;
+            return settings;
         do {
             if (accept("msb")) {
-                spec.msbFirst = true;
+                settings.msbFirst = true;
             } else if (accept("lsb")) {
-                spec.msbFirst = false;
+                settings.msbFirst = false;
             } else {
                 const int start = m_at;
                 const double value = number();
                 if (acceptSuffix('k')) {
-                    spec.carrierHz = value * 1000;
+                    settings.carrierHz = value * 1000;
                 } else if (accept("%")) {
                     if (value <= 0 || value > 100)
                         fail(QStringLiteral("a duty cycle is between 0 and 100 %"));
-                    spec.dutyCyclePercent = value;
+                    settings.dutyCyclePercent = value;
                 } else {
                     const bool periods = acceptSuffix('p');
                     if (!periods)
@@ -197,18 +197,18 @@ private:
                     if (periods)
                         unitPeriods = value;
                     else
-                        spec.unitUs = value;
+                        settings.unitUs = value;
                 }
                 skipSpace();
             }
         } while (accept(","));
         if (unitPeriods) {
-            if (spec.carrierHz <= 0)
+            if (settings.carrierHz <= 0)
                 fail(QStringLiteral("a time unit in carrier periods without a carrier"));
-            spec.unitUs = *unitPeriods * 1e6 / spec.carrierHz;
+            settings.unitUs = *unitPeriods * 1e6 / settings.carrierHz;
         }
         expect("}");
-        return spec;
+        return settings;
     }
 
     // A flash, a gap (leading '-') or an extent (leading '^'), in units, u, m or p.
@@ -234,10 +234,10 @@ private:
         return d;
     }
 
-    BitSpec bitSpec()
+    BitCoding bitCoding()
     {
         DepthGuard guard(*this);
-        BitSpec spec;
+        BitCoding coding;
         expect("<");
         do {
             std::vector<Duration> symbol;
@@ -249,24 +249,24 @@ private:
                 }
                 // The assignments take effect once the symbol is sent, so they close it.
                 if (!assignments.empty())
-                    fail(QStringLiteral("a bit spec symbol's durations come before its assignments"));
+                    fail(QStringLiteral("a bit coding symbol's durations come before its assignments"));
                 symbol.push_back(duration());
                 if (symbol.back().kind == Duration::Kind::Extent)
-                    fail(QStringLiteral("a bit spec symbol cannot hold an extent"));
+                    fail(QStringLiteral("a bit coding symbol cannot hold an extent"));
             } while (accept(","));
             if (symbol.empty())
-                fail(QStringLiteral("a bit spec symbol has no duration"));
-            spec.symbols.push_back(std::move(symbol));
-            spec.assignments.push_back(std::move(assignments));
+                fail(QStringLiteral("a bit coding symbol has no duration"));
+            coding.symbols.push_back(std::move(symbol));
+            coding.assignments.push_back(std::move(assignments));
         } while (accept("|"));
         expect(">");
-        const size_t count = spec.symbols.size();
+        const size_t count = coding.symbols.size();
         if (count != 2 && count != 4 && count != 8 && count != 16)
-            fail(QStringLiteral("a bit spec has 2, 4, 8 or 16 symbols, not %1").arg(count));
-        return spec;
+            fail(QStringLiteral("a bit coding has 2, 4, 8 or 16 symbols, not %1").arg(count));
+        return coding;
     }
 
-    // `|` and `>` end a bit spec symbol, so a value assigned there binds no looser than a
+    // `|` and `>` end a bit coding symbol, so a value assigned there binds no looser than a
     // shift; one using a comparison or a bitwise operator is written in parentheses.
     static size_t shiftLevel()
     {
@@ -276,7 +276,7 @@ private:
         return level;
     }
 
-    // `zeroGap=2` in a bit spec symbol; nothing is taken when the text holds a duration.
+    // `zeroGap=2` in a bit coding symbol; nothing is taken when the text holds a duration.
     bool symbolAssignment(Definition &into)
     {
         if (!isNameStart(peek()))
@@ -293,13 +293,13 @@ private:
         return true;
     }
 
-    Stream bitSpecStream()
+    Stream codedStream()
     {
-        BitSpec spec = bitSpec();
+        BitCoding coding = bitCoding();
         if (peek() != '(')
-            fail(QStringLiteral("'(' is expected after the bit spec"));
+            fail(QStringLiteral("'(' is expected after the bit coding"));
         Stream stream = parenthesisedStream();
-        stream.bitSpec = std::move(spec);
+        stream.bitCoding = std::move(coding);
         return stream;
     }
 
@@ -340,7 +340,7 @@ private:
         const QChar c = peek();
         if (c == '<') {
             item.kind = Item::Kind::Stream;
-            item.stream = std::make_shared<Stream>(bitSpecStream());
+            item.stream = std::make_shared<Stream>(codedStream());
             return item;
         }
         if (c == '^' || c == '-') {
@@ -579,22 +579,22 @@ private:
     }
 
     // [D:0..255,S:0..255=255-D,T@:0..1=0]
-    void parameterSpecs(std::vector<ParameterSpec> &into)
+    void parameterList(std::vector<Parameter> &into)
     {
         expect("[");
         do {
-            ParameterSpec spec;
-            spec.name = name();
-            spec.memory = accept("@");
+            Parameter parameter;
+            parameter.name = name();
+            parameter.memory = accept("@");
             expect(":");
-            spec.minimum = integer();
+            parameter.minimum = integer();
             expect("..");
-            spec.maximum = integer();
-            if (spec.maximum < spec.minimum)
-                fail(QStringLiteral("the range of %1 is empty").arg(spec.name));
+            parameter.maximum = integer();
+            if (parameter.maximum < parameter.minimum)
+                fail(QStringLiteral("the range of %1 is empty").arg(parameter.name));
             if (accept("="))
-                spec.defaultValue = expression();
-            into.push_back(std::move(spec));
+                parameter.defaultValue = expression();
+            into.push_back(std::move(parameter));
         } while (accept(","));
         expect("]");
         skipSpace();
@@ -603,9 +603,9 @@ private:
 
 } // namespace
 
-const ParameterSpec *Protocol::parameter(const QString &name) const
+const Parameter *Protocol::parameter(const QString &name) const
 {
-    for (const ParameterSpec &p : parameters) {
+    for (const Parameter &p : parameters) {
         if (p.name == name)
             return &p;
     }

@@ -75,7 +75,7 @@ struct Repetition {
     bool unbounded = false;
 };
 
-// `name=expression`, in a definition block or after a bit spec symbol's durations.
+// `name=expression`, in a definition block or after a bit coding symbol's durations.
 struct Definition {
     QString name;
     ExpressionPtr value;
@@ -83,7 +83,7 @@ struct Definition {
 
 // The durations each symbol is sent as: 2 symbols carry one bit each, 4 symbols two bits,
 // 8 three and 16 four (XMP sends a nibble a symbol).
-struct BitSpec {
+struct BitCoding {
     std::vector<std::vector<Duration>> symbols;
     // Made once a symbol is sent, one list a symbol: a gap that depends on the bit sent
     // before it (B&O) is a name these assignments change.
@@ -114,11 +114,11 @@ struct Item {
 struct Stream {
     std::vector<Item> items;
     Repetition repetition;
-    // Set for `<...>(...)`: the bit spec its bit fields use in place of the enclosing one.
-    std::optional<BitSpec> bitSpec;
+    // Set for `<...>(...)`: the bit coding its bit fields use in place of the enclosing one.
+    std::optional<BitCoding> bitCoding;
 };
 
-struct GeneralSpec {
+struct GeneralSettings {
     double carrierHz = 38000;
     double unitUs = 1;
     bool msbFirst = false;
@@ -128,7 +128,7 @@ struct GeneralSpec {
 
 // `D:0..255` or `S:0..255=255-D`; a `@` after the name marks a value the remote keeps
 // between presses (a toggle).
-struct ParameterSpec {
+struct Parameter {
     QString name;
     bool memory = false;
     qint64 minimum = 0;
@@ -137,13 +137,13 @@ struct ParameterSpec {
 };
 
 struct Protocol {
-    GeneralSpec general;
-    // The outermost `<bitspec>(stream)`; its bit spec is always set.
+    GeneralSettings general;
+    // The outermost `<bit coding>(stream)`; its bit coding is always set.
     Stream stream;
     std::vector<Definition> definitions;
-    std::vector<ParameterSpec> parameters;
+    std::vector<Parameter> parameters;
 
-    const ParameterSpec *parameter(const QString &name) const;
+    const Parameter *parameter(const QString &name) const;
     const Definition *definition(const QString &name) const;
 };
 

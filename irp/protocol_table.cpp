@@ -211,7 +211,7 @@ const Row rows[] = {
      "", "", "", "", "", ""},
     // Zenith sends F in D bits, each as two symbols (01 for 0, 10 for 1), after a start of
     // one or two pulses (S). IrpTransmogrifier cannot read back a width that is a field, so
-    // each width has its own entry, with the bit pairs written out as one bit spec.
+    // each width has its own entry, with the bit pairs written out as one bit coding.
     {"Zenith5", "{40k,520,msb}<1,-10|1,-1,1,-8>(S:1,<1,-10,1,-1,1,-8|1,-1,1,-8,1,-10>(F:5),-90m)*[S:0..1,F:0..31]",
      "", "", "", "", "", "S=start"},
     {"Zenith6", "{40k,520,msb}<1,-10|1,-1,1,-8>(S:1,<1,-10,1,-1,1,-8|1,-1,1,-8,1,-10>(F:6),-90m)*[S:0..1,F:0..63]",
@@ -319,10 +319,10 @@ FieldsResult withDefaults(const Protocol &protocol, const Fields &fields)
     try {
         Internal::Environment env(protocol);
         env.variables = fields;
-        // In the order of the specs, so a default may use the fields before it.
-        for (const ParameterSpec &spec : protocol.parameters) {
-            if (!env.variables.contains(spec.name) && spec.defaultValue)
-                env.variables[spec.name] = env.evaluate(*spec.defaultValue);
+        // In the order of the parameters, so a default may use the fields before it.
+        for (const Parameter &parameter : protocol.parameters) {
+            if (!env.variables.contains(parameter.name) && parameter.defaultValue)
+                env.variables[parameter.name] = env.evaluate(*parameter.defaultValue);
         }
         result.fields = env.variables;
     } catch (const Internal::Failure &failure) {

@@ -25,7 +25,7 @@ struct KernelProtocol {
 
 struct ProtocolEntry {
     QString name; // as IrpTransmogrifier names it
-    QString irp;  // with its parameter specs; the carrier is in the general spec
+    QString irp;  // with its parameter ranges; the carrier is in the general settings
     QString flipperName;
     std::optional<KernelProtocol> kernel;
     // Field names for people beyond the usual ones (D address, S subdevice, F command,
@@ -45,7 +45,7 @@ struct ScancodeResult {
 };
 
 // The fields with each missing one that has a default given it, in the order of the
-// parameter specs as the encoder does; the message says why when a default cannot be
+// parameter ranges as the encoder does; the message says why when a default cannot be
 // computed.
 struct FieldsResult {
     std::optional<Fields> fields;

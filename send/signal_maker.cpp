@@ -27,7 +27,7 @@ const std::vector<ParsedChoice> &parsedChoices()
             choice.flipperName = entry.flipperName;
             choice.carrierHz = int(parsed.protocol->general.carrierHz);
             choice.repeatsOnly = Irp::Internal::structureOf(*parsed.protocol).intro.empty();
-            for (const Irp::ParameterSpec &parameter : parsed.protocol->parameters)
+            for (const Irp::Parameter &parameter : parsed.protocol->parameters)
                 choice.fields.push_back({parameter.name, entry.fieldName(parameter.name), parameter.minimum,
                                          parameter.maximum, parameter.defaultValue != nullptr});
             list.push_back({std::move(choice), *parsed.protocol});

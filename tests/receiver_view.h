@@ -14,13 +14,13 @@
 namespace ReceiverView {
 
 // How much of that disturbance a protocol's receivers stay within: all of it where the
-// durations of one level in its bit spec lie at least 1.67 times apart, less for finer
+// durations of one level in its bit coding lie at least 1.67 times apart, less for finer
 // steps such as XMP's nibbles 136 µs apart, whose receivers are made to keep them.
 inline double share(const Irp::Protocol &protocol)
 {
-    const Irp::BitSpec &spec = *protocol.stream.bitSpec;
+    const Irp::BitCoding &coding = *protocol.stream.bitCoding;
     // A named duration (B&O's gaps) may take each number the notation gives its name.
-    const auto amounts = [&protocol, &spec](const Irp::Duration &d) {
+    const auto amounts = [&protocol, &coding](const Irp::Duration &d) {
         if (d.name.isEmpty())
             return std::vector<double>{d.amount};
         std::vector<double> found;
@@ -29,11 +29,11 @@ inline double share(const Irp::Protocol &protocol)
                 found.push_back(double(definition.value->number));
         };
         std::for_each(protocol.definitions.begin(), protocol.definitions.end(), take);
-        for (const auto &assignments : spec.assignments)
+        for (const auto &assignments : coding.assignments)
             std::for_each(assignments.begin(), assignments.end(), take);
         return found;
     };
-    const Irp::GeneralSpec &general = protocol.general;
+    const Irp::GeneralSettings &general = protocol.general;
     const auto microseconds = [&general](const Irp::Duration &d, double amount) {
         switch (d.unit) {
         case Irp::Duration::Unit::Units:
@@ -48,8 +48,8 @@ inline double share(const Irp::Protocol &protocol)
         return 0.0;
     };
     double closest = 1;
-    for (const auto &one : spec.symbols) {
-        for (const auto &other : spec.symbols) {
+    for (const auto &one : coding.symbols) {
+        for (const auto &other : coding.symbols) {
             for (size_t i = 0; i < std::min(one.size(), other.size()); ++i) {
                 if (one[i].kind != other[i].kind)
                     continue;

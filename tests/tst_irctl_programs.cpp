@@ -70,9 +70,10 @@ std::vector<double> randomFrameOf(const Irp::ProtocolEntry &entry, std::mt19937 
     const Irp::Protocol protocol = *Irp::parse(entry.irp).protocol;
     const QStringList carried = Irp::kernelScancodeFields(entry);
     Irp::Fields fields;
-    for (const Irp::ParameterSpec &spec : protocol.parameters) {
-        if (carried.contains(spec.name) || !spec.defaultValue)
-            fields[spec.name] = std::uniform_int_distribution<qint64>(spec.minimum, spec.maximum)(random);
+    for (const Irp::Parameter &parameter : protocol.parameters) {
+        if (carried.contains(parameter.name) || !parameter.defaultValue)
+            fields[parameter.name] =
+                std::uniform_int_distribution<qint64>(parameter.minimum, parameter.maximum)(random);
     }
     const Irp::EncodeResult encoded = Irp::encode(protocol, fields, 1);
     return encoded.ok() ? encoded.encoding->signal : std::vector<double>();

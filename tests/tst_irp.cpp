@@ -151,7 +151,7 @@ void TestIrp::parsesPublishedNotations_data()
     QTest::addColumn<QString>("irp");
     for (const Published &p : protocols)
         QTest::newRow(p.name) << QString::fromLatin1(p.irp);
-    // As often published, without parameter specs.
+    // As often published, without parameter ranges.
     QTest::newRow("Sony20 bare") << "{40k,600}<1,-1|2,-1>(4,-1,F:7,D:5,S:8,^45m)*";
     QTest::newRow("spaces")
         << " { 38.4k , 564 } < 1 , -1 | 1 , -3 > ( 16 , -8 , D : 8 , ~F:8 , 1 , ^108m ) * ";
@@ -163,7 +163,7 @@ void TestIrp::parsesPublishedNotations()
     const Irp::ParseResult result = Irp::parse(irp);
     QVERIFY2(result.ok(), qPrintable(result.error.message + QStringLiteral(" at ")
                                      + QString::number(result.error.position)));
-    QVERIFY(result.protocol->stream.bitSpec.has_value());
+    QVERIFY(result.protocol->stream.bitCoding.has_value());
     QVERIFY(!result.protocol->stream.items.empty());
 }
 
@@ -208,12 +208,12 @@ void TestIrp::parsesStructure()
     QTEST(protocol.general.msbFirst, "msbFirst");
     QTEST(protocol.general.dutyCyclePercent.value_or(0), "dutyCycle");
     QTEST(int(protocol.stream.items.size()), "items");
-    QTEST(int(protocol.stream.bitSpec->symbols.size()), "symbols");
+    QTEST(int(protocol.stream.bitCoding->symbols.size()), "symbols");
     const Irp::Repetition &r = protocol.stream.repetition;
     QTEST(QString::number(r.minimum) + (r.unbounded ? QStringLiteral("+") : QString()), "repetition");
     QTEST(int(protocol.definitions.size()), "definitions");
     QStringList parameters;
-    for (const Irp::ParameterSpec &p : protocol.parameters)
+    for (const Irp::Parameter &p : protocol.parameters)
         parameters << p.name + (p.memory ? QStringLiteral("@") : QString())
                           + QStringLiteral(":%1..%2").arg(p.minimum).arg(p.maximum)
                           + (p.defaultValue ? QStringLiteral("=") : QString());
@@ -226,16 +226,17 @@ void TestIrp::refusesMalformedNotations_data()
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("empty") << "" << 0 << "a bit spec <...> is expected";
-    QTest::newRow("no stream") << "{38k}<1,-1|1,-3>" << 16 << "'(' is expected after the bit spec";
+    QTest::newRow("empty") << "" << 0 << "a bit coding <...> is expected";
+    QTest::newRow("no stream") << "{38k}<1,-1|1,-3>" << 16 << "'(' is expected after the bit coding";
     QTest::newRow("unclosed stream") << "{38k}<1,-1|1,-3>(16,-8,D:8" << 26 << "')' is expected";
     QTest::newRow("three symbols") << "<1,-1|1,-3|1,-5>(1)" << 16
-                                   << "a bit spec has 2, 4, 8 or 16 symbols, not 3";
+                                   << "a bit coding has 2, 4, 8 or 16 symbols, not 3";
     QTest::newRow("assignment before a duration")
-        << "<1,a=2,-1|1,-3>(1)" << 7 << "a bit spec symbol's durations come before its assignments";
+        << "<1,a=2,-1|1,-3>(1)" << 7 << "a bit coding symbol's durations come before its assignments";
     QTest::newRow("symbol of assignments only")
-        << "<1,-1|a=2>(1)" << 9 << "a bit spec symbol has no duration";
-    QTest::newRow("extent in a symbol") << "<1,^1|1,-3>(1)" << 5 << "a bit spec symbol cannot hold an extent";
+        << "<1,-1|a=2>(1)" << 9 << "a bit coding symbol has no duration";
+    QTest::newRow("extent in a symbol")
+        << "<1,^1|1,-3>(1)" << 5 << "a bit coding symbol cannot hold an extent";
     QTest::newRow("trailing text") << "<1,-1|1,-3>(1,-1)x" << 17 << "unexpected 'x' after the protocol";
     QTest::newRow("gap without a number") << "<1,-1|1,-3>(1,-,D:8)" << 15 << "a number is expected";
     QTest::newRow("zero unit") << "{38k,0}<1,-1|1,-3>(1)" << 5 << "the time unit must be positive";
@@ -445,7 +446,7 @@ void TestIrp::refusesFieldsItCannotSend_data()
     QTest::newRow("too wide") << nec << Irp::Fields{{"D", 256}, {"F", 1}} << "D = 256 is outside 0..255";
     QTest::newRow("unknown field") << nec << Irp::Fields{{"D", 1}, {"F", 1}, {"X", 1}}
                                    << "the protocol has no field X";
-    QTest::newRow("no parameter specs, missing") << "<1,-1|1,-3>(D:8)" << Irp::Fields{} << "no value for D";
+    QTest::newRow("no parameter ranges, missing") << "<1,-1|1,-3>(D:8)" << Irp::Fields{} << "no value for D";
     QTest::newRow("extent too short") << "{38k,1000}<1,-1|1,-3>(D:8,^5m)" << Irp::Fields{{"D", 0}}
                                       << "the frame is longer than its extent of 5000 µs";
     QTest::newRow("division by zero")
@@ -483,7 +484,7 @@ void TestIrp::decodesWhatItEncodes()
     std::mt19937 random(qHash(irp));
     for (int round = 0; round < 300; ++round) {
         Irp::Fields fields;
-        for (const Irp::ParameterSpec &p : protocol.parameters)
+        for (const Irp::Parameter &p : protocol.parameters)
             fields[p.name] = std::uniform_int_distribution<qint64>(p.minimum, p.maximum)(random);
         const Irp::EncodeResult once = Irp::encode(protocol, fields, 0);
         QVERIFY2(once.ok(), qPrintable(once.error));
@@ -568,10 +569,10 @@ void TestIrp::decodeRefuses_data()
     longMark[10] = 900;
     QTest::newRow("bit mark out of tolerance")
         << "NEC1" << longMark
-        << "no symbol of the bit spec fits at duration 9: duration 10 (900 µs) does not fit 564 µs";
+        << "no symbol of the bit coding fits at duration 9: duration 10 (900 µs) does not fit 564 µs";
     QTest::newRow("too few durations")
         << "NEC1" << Durations(nec.begin(), nec.begin() + 20)
-        << "no symbol of the bit spec fits at duration 19: too few durations: 20 read, more marks expected";
+        << "no symbol of the bit coding fits at duration 19: too few durations: 20 read, more marks expected";
     Durations extra = nec;
     extra.insert(extra.end(), {564, 564, 564});
     QTest::newRow("durations left over") << "NEC1" << extra << "3 durations left over from duration 68";

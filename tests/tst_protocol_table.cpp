@@ -29,9 +29,9 @@ Irp::Protocol parsed(const Irp::ProtocolEntry &entry)
     return *result.protocol;
 }
 
-qint64 randomIn(const Irp::ParameterSpec &spec, std::mt19937 &random)
+qint64 randomIn(const Irp::Parameter &parameter, std::mt19937 &random)
 {
-    return std::uniform_int_distribution<qint64>(spec.minimum, spec.maximum)(random);
+    return std::uniform_int_distribution<qint64>(parameter.minimum, parameter.maximum)(random);
 }
 
 // Whether a signal without repeats carries every field: some protocols send fields only
@@ -39,10 +39,11 @@ qint64 randomIn(const Irp::ParameterSpec &spec, std::mt19937 &random)
 // its repeats and others only in its final frame.
 bool sentWithoutRepeats(const Irp::Protocol &protocol, const Irp::Fields &fields, const Durations &once)
 {
-    for (const Irp::ParameterSpec &spec : protocol.parameters) {
+    for (const Irp::Parameter &parameter : protocol.parameters) {
         Irp::Fields other = fields;
-        other[spec.name] =
-            spec.minimum + (fields[spec.name] - spec.minimum + 1) % (spec.maximum - spec.minimum + 1);
+        other[parameter.name] =
+            parameter.minimum
+            + (fields[parameter.name] - parameter.minimum + 1) % (parameter.maximum - parameter.minimum + 1);
         const Irp::EncodeResult changed = Irp::encode(protocol, other, 0);
         if (changed.ok() && changed.encoding->signal == once)
             return false;
@@ -204,8 +205,8 @@ void TestProtocolTable::decodesWhatItEncodes()
     std::mt19937 random(qHash(name));
     for (int round = 0; round < 300; ++round) {
         Irp::Fields fields;
-        for (const Irp::ParameterSpec &spec : protocol.parameters)
-            fields[spec.name] = randomIn(spec, random);
+        for (const Irp::Parameter &parameter : protocol.parameters)
+            fields[parameter.name] = randomIn(parameter, random);
         const Irp::EncodeResult once = Irp::encode(protocol, fields, 0);
         QVERIFY2(once.ok(), qPrintable(fieldText(fields) + QStringLiteral(": ") + once.error));
         const bool needsRepeat = !sentWithoutRepeats(protocol, fields, once.encoding->signal);
@@ -298,9 +299,9 @@ void TestProtocolTable::irCtlFramesReadBackToTheirFields()
     std::mt19937 random(qHash(name) + 1);
     for (int round = 0; round < 25; ++round) {
         Irp::Fields fields;
-        for (const Irp::ParameterSpec &spec : protocol.parameters) {
-            if (carried.contains(spec.name))
-                fields[spec.name] = randomIn(spec, random);
+        for (const Irp::Parameter &parameter : protocol.parameters) {
+            if (carried.contains(parameter.name))
+                fields[parameter.name] = randomIn(parameter, random);
         }
         const Irp::ScancodeResult scancode = Irp::kernelScancode(entry, protocol, fields);
         QVERIFY2(scancode.scancode, qPrintable(scancode.error));
@@ -372,9 +373,9 @@ void TestProtocolTable::kernelReadsWhatWeSend()
     std::mt19937 random(qHash(name) + 2);
     for (int round = 0; round < 100; ++round) {
         Irp::Fields fields;
-        for (const Irp::ParameterSpec &spec : protocol.parameters) {
-            if (!spec.defaultValue || spec.memory)
-                fields[spec.name] = randomIn(spec, random);
+        for (const Irp::Parameter &parameter : protocol.parameters) {
+            if (!parameter.defaultValue || parameter.memory)
+                fields[parameter.name] = randomIn(parameter, random);
         }
         const Irp::EncodeResult sent = Irp::encode(protocol, fields, 1);
         QVERIFY2(sent.ok(), qPrintable(sent.error));

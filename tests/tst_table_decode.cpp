@@ -27,7 +27,7 @@ Irp::Protocol parsed(const QString &name)
 Fields randomFields(const Irp::Protocol &protocol, std::mt19937 &random)
 {
     Fields fields;
-    for (const Irp::ParameterSpec &parameter : protocol.parameters) {
+    for (const Irp::Parameter &parameter : protocol.parameters) {
         std::uniform_int_distribution<qint64> value(parameter.minimum, parameter.maximum);
         fields.emplace_back(parameter.name, quint64(value(random)));
     }

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     Irp::Fields fields;
-    for (const Irp::ParameterSpec &parameter : parsed.protocol->parameters) {
+    for (const Irp::Parameter &parameter : parsed.protocol->parameters) {
         if (!parameter.defaultValue)
             fields[parameter.name] = parameter.minimum;
     }
