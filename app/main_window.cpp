@@ -4,8 +4,8 @@
 #include "app/form_design.h"
 #include "app/guarded.h"
 #include "app/information_area.h"
-#include "app/learn_panel.h"
 #include "app/list_commands.h"
+#include "app/list_display.h"
 #include "app/main_menu.h"
 #include "app/outer_minimum_size.h"
 #include "app/port_chooser.h"
@@ -17,7 +17,6 @@
 #include "app/status_line.h"
 #include "app/time_base.h"
 #include "app/time_unit_editor.h"
-#include "app/typing_focus.h"
 #include "app/waveform_view.h"
 #include "app/window_commands.h"
 #include "capture/capture_pump.h"
@@ -142,6 +141,12 @@ void TForm1::buildControls()
     m_commands = new WindowCommands({*this, *m_dialogs, *m_records, *ListBoxIRImpulsLegth, *m_selection,
                                      *m_decoding, *ComPort1, *m_receiverLinks, *mainLayout});
     SaveDialog1 = m_commands->list().saveDialog();
+    m_display = new ListDisplay(
+        {*this, *m_records, *m_selection, *ListBoxIRImpulsLegth, *m_decoding, m_commands->learning()},
+        [this](const QByteArray &record) {
+            CurrentRecord = record;
+            return Odrysowac();
+        });
 }
 
 void TForm1::bindHandlers()
@@ -158,20 +163,18 @@ void TForm1::bindHandlers()
     bind(ButtonCloseProgram, &QPushButton::clicked, [this](bool) { ButtonCloseProgramClick(); });
     bind(ComComboBox1, &PortChooser::portChosen, [this](const QString &name) { ComComboBox1Change(name); });
     bind(m_pump, &CapturePump::recordsArrived,
-         [this](const ArrivedRecords &arrived) { listArrivedRecords(arrived); });
+         [this](const ArrivedRecords &arrived) { m_display->listArrived(arrived); });
     connect(m_pump, &CapturePump::readFailed, this, &TForm1::defaultErrorReport);
     bind(m_pump, &CapturePump::shortRead, [this] {
         m_dialogs->message(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
                            QStringLiteral("Zly odczyt z COM porta"));
     });
-    bind(m_receiverLinks, &ReceiverLinks::carrierMeasured, [this](int hz) {
-        if (const int row = m_records->keepLateCarrier(hz); row >= 0 && row == m_selection->selectedRow())
-            m_decoding->showMeasurements(row);
-    });
+    bind(m_receiverLinks, &ReceiverLinks::carrierMeasured,
+         [this](int hz) { m_display->keepLateCarrier(hz); });
     bind(m_selection, &RecordSelection::chosen, [this] { ListBoxIRImpulsLegthClick(); });
     bind(m_commands, &WindowCommands::recordsAppended,
-         [this](const QByteArray &newest) { showNewRecord(newest); });
-    bind(m_commands, &WindowCommands::rowSelectedAfterDelete, [this](int row) { showRow(row); });
+         [this](const QByteArray &newest) { m_display->showNewest(newest); });
+    bind(m_commands, &WindowCommands::rowSelectedAfterDelete, [this](int row) { m_display->showRow(row); });
     bind(m_commands, &WindowCommands::emptied, [this] { blankWaveform(); });
     connect(m_commands, &WindowCommands::failed, this, &TForm1::defaultErrorReport);
     connect(m_decoding, &DecodingControls::failed, this, &TForm1::defaultErrorReport);
@@ -219,7 +222,7 @@ void TForm1::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // Only the first showing: a window restored from minimised keeps the user's focus.
     if (!std::exchange(m_shownBefore, true))
-        focusList();
+        m_display->focusList();
 }
 
 // ---- drawing and the record list ----------------------------------------------------
@@ -246,25 +249,9 @@ QByteArray TForm1::recordAt(int row) const
     return m_records->recordAt(row);
 }
 
-void TForm1::focusList()
-{
-    ListBoxIRImpulsLegth->setFocus();
-}
-
-// The line selected after a deletion.
-void TForm1::showRow(int row)
-{
-    CurrentRecord = recordAt(row);
-    if (Odrysowac())
-        focusList();
-}
-
 void TForm1::ListBoxIRImpulsLegthClick()
 {
-    if (const int row = m_selection->selectedRow(); row >= 0) {
-        CurrentRecord = recordAt(row);
-        Odrysowac();
-    }
+    m_display->showSelected();
 }
 
 void TForm1::ListBoxIRImpulsLegthKeyDown()
@@ -298,36 +285,6 @@ void TForm1::ButtonDisconectCOMClick()
 void TForm1::ComComboBox1Change(const QString &name)
 {
     m_ports->choose(name);
-}
-
-// ---- receiving ---------------------------------------------------------------------------
-
-// Records from either receiver are listed the same way; a kernel capture's carrier and
-// overflow are kept beside its line.
-void TForm1::listArrivedRecords(const ArrivedRecords &arrived)
-{
-    const int firstNew = m_records->rowCount();
-    if (arrived.capture)
-        m_records->appendCapture(arrived.records.constFirst(), arrived.capture->carrierHz,
-                                 arrived.capture->overflow);
-    else
-        m_records->append(arrived.records);
-    m_commands->learning().takePresses(firstNew);
-    if (arrived.showNewest)
-        showNewRecord(arrived.records.constLast());
-}
-
-// Only the newest record of a slice is selected and drawn: the others would be drawn
-// over before anyone could see them.
-void TForm1::showNewRecord(const QByteArray &record)
-{
-    m_selection->select(m_records->rowCount() - 1);
-    ListBoxIRImpulsLegth->scrollToBottom();
-    // A record never takes the keyboard from someone typing a port name or a unit.
-    if (TypingFocus::mayMoveToList(*this))
-        focusList();
-    CurrentRecord = record;
-    Odrysowac();
 }
 
 const RecordFraming &TForm1::framing() const

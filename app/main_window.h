@@ -11,7 +11,7 @@
 #include <memory>
 
 class DecodingControls;
-struct ArrivedRecords;
+class ListDisplay;
 class CapturePump;
 class PortChooser;
 class PortCommands;
@@ -71,15 +71,10 @@ private:
     // Draws CurrentRecord; a failure is reported and false returned, ending the handler.
     bool Odrysowac();
     void blankWaveform();
-    void showRow(int row);
-    void focusList();
 
     void ButtonConnectClick();
     void ButtonDisconectCOMClick();
     void ComComboBox1Change(const QString &name);
-
-    void listArrivedRecords(const ArrivedRecords &arrived);
-    void showNewRecord(const QByteArray &record);
 
     void ListBoxIRImpulsLegthClick();
     void ListBoxIRImpulsLegthKeyDown();
@@ -120,6 +115,8 @@ private:
     DecodingControls *m_decoding = nullptr;
     // The commands beyond the buttons: files, editing, sessions, sending, learning.
     WindowCommands *m_commands = nullptr;
+    // Which line the drawing shows.
+    ListDisplay *m_display = nullptr;
 
     bool m_shownBefore = false;
 };
