@@ -116,15 +116,16 @@ void LearnPanel::buildControls()
     auto *newButtonForm = new QFormLayout;
     newButtonForm->addRow(QStringLiteral("&New button:"), m_newButton);
     layout->addLayout(newButtonForm);
-    auto *listButtons = new QHBoxLayout;
+    // Three to a row would not fit the panel's width: the common buttons get a row.
+    auto *listButtons = new QGridLayout;
     m_add = makeButton(this, "LearnAdd", QStringLiteral("&Add"), QStringLiteral("Add button"));
     m_addCommon = makeButton(this, "LearnAddCommon", QStringLiteral("Add &common buttons"),
                              QStringLiteral("Add common buttons"));
     m_remove = makeButton(this, "LearnRemove", QStringLiteral("Remove se&lected"),
                           QStringLiteral("Remove selected button"));
-    listButtons->addWidget(m_add);
-    listButtons->addWidget(m_addCommon);
-    listButtons->addWidget(m_remove);
+    listButtons->addWidget(m_add, 0, 0);
+    listButtons->addWidget(m_remove, 0, 1);
+    listButtons->addWidget(m_addCommon, 1, 0, 1, 2);
     layout->addLayout(listButtons);
 
     m_presses = new QSpinBox(this);

@@ -20,7 +20,8 @@ void ListDisplay::listArrived(const ArrivedRecords &arrived)
     RecordListModel &records = m_parts.records;
     const int firstNew = records.rowCount();
     if (arrived.capture)
-        records.appendCapture(arrived.records.constFirst(), arrived.capture->carrierHz, arrived.capture->overflow);
+        records.appendCapture(arrived.records.constFirst(), arrived.capture->carrierHz,
+                              arrived.capture->overflow);
     else
         records.append(arrived.records);
     m_parts.learning.takePresses(firstNew);
@@ -52,7 +53,8 @@ void ListDisplay::showSelected()
 
 void ListDisplay::keepLateCarrier(int hz)
 {
-    if (const int row = m_parts.records.keepLateCarrier(hz); row >= 0 && row == m_parts.selection.selectedRow())
+    if (const int row = m_parts.records.keepLateCarrier(hz);
+        row >= 0 && row == m_parts.selection.selectedRow())
         m_parts.decoding.showMeasurements(row);
 }
 
