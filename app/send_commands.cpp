@@ -185,13 +185,12 @@ void SendCommands::sendSelected()
                     .arg(target->name);
     m_information.setLine(InformationSection::Sending, QStringLiteral("Sending %1…").arg(m_sending));
     if (target->kernelPath.isEmpty())
-        sendToReceiver(std::get<Sending::Transmission>(transmission), what);
+        sendToReceiver(std::get<Sending::Transmission>(transmission));
     else
-        sendToKernel(*target, std::get<Sending::Transmission>(transmission), what);
+        sendToKernel(*target, std::get<Sending::Transmission>(transmission));
 }
 
-void SendCommands::sendToKernel(const Target &target, const Sending::Transmission &transmission,
-                                const QString &)
+void SendCommands::sendToKernel(const Target &target, const Sending::Transmission &transmission)
 {
     auto result = std::make_shared<std::optional<QString>>();
     std::shared_ptr<Sending::DeviceCalls> calls = m_devices.calls();
@@ -207,7 +206,7 @@ void SendCommands::sendToKernel(const Target &target, const Sending::Transmissio
     m_thread->start();
 }
 
-void SendCommands::sendToReceiver(const Sending::Transmission &transmission, const QString &)
+void SendCommands::sendToReceiver(const Sending::Transmission &transmission)
 {
     SerialLink &serial = m_devices.serial;
     m_receiverName = serial.portName();

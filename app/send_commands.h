@@ -68,8 +68,8 @@ private:
 
     void listTransmitters();
     std::optional<Target> chosenTarget() const;
-    void sendToKernel(const Target &target, const Sending::Transmission &transmission, const QString &what);
-    void sendToReceiver(const Sending::Transmission &transmission, const QString &what);
+    void sendToKernel(const Target &target, const Sending::Transmission &transmission);
+    void sendToReceiver(const Sending::Transmission &transmission);
     void sendNextLine();
     void takeReplies(QByteArrayView bytes);
     void finish(const std::optional<QString> &failure);
