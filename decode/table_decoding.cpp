@@ -174,7 +174,7 @@ std::vector<std::unique_ptr<TableProtocol>> prepare()
         each->structure = Irp::Internal::structureOf(each->protocol);
         const Irp::Internal::Structure &structure = each->structure;
         each->intro = shapeOf(each->protocol, structure.intro);
-        each->repeat = shapeOf(each->protocol, structure.repeat);
+        each->repeat = shapeOf(each->protocol, structure.repeat, structure.intro);
         each->checkBits = CheckBitCounter(each->protocol)
                               .count(structure.intro.empty() ? structure.repeat : structure.intro);
         each->head = headOf(each->protocol);
@@ -273,6 +273,13 @@ int bitsOfRange(qint64 maximum)
 double misfit(const TableProtocol &table, const Irp::Fields &fields, bool asRepeat,
               const std::vector<double> &durations)
 {
+    // A repeat read without fields (G.I.Cable's) has no signal of its own to be held against.
+    const bool complete = std::all_of(table.protocol.parameters.begin(), table.protocol.parameters.end(),
+                                      [&](const Irp::Parameter &parameter) {
+                                          return parameter.defaultValue || fields.contains(parameter.name);
+                                      });
+    if (!complete)
+        return 1e9;
     const Irp::EncodeResult encoded = Irp::encode(table.protocol, fields, asRepeat ? 1 : 0);
     if (!encoded.ok())
         return 1e9;
@@ -358,10 +365,10 @@ std::optional<Decoded> decodeFromTable(const Segment &segment, bool onlyChecked,
             continue;
         Irp::DecodeResult result;
         if (whole)
-            result = Irp::decode(table->protocol, durations);
+            result = Irp::decode(table->protocol, durations, Irp::Reasons::Skipped);
         const bool byHead = !result.ok && asHead;
         if (byHead)
-            result = Irp::decode(*table->head, durations);
+            result = Irp::decode(*table->head, durations, Irp::Reasons::Skipped);
         if (!result.ok)
             continue;
         const bool asRepeat = !result.introMatched;

@@ -188,20 +188,35 @@ public:
         } catch (const Irp::Internal::UnknownName &) {
             return;
         }
-        if (m_giveUp || !m_state.mark.possible)
+        if (m_giveUp || (!m_state.mark.possible && !m_state.space.possible))
             return;
-        // The segment ends with its last mark: a space still open is the gap.
+        // The segment ends with its last mark: a space still open is the gap (every bit of
+        // Symphony's ends in a space, and its frame in the gap after it).
         Level end = m_state.mark;
         if (m_state.space.possible) {
-            end.minCount = std::min(end.minCount, m_state.space.minCount - 1);
-            end.maxCount = std::max(end.maxCount, m_state.space.maxCount - 1);
+            const Level throughLastMark{true, m_state.space.minCount - 1, m_state.space.maxCount - 1, 0};
+            end = either(end, throughLastMark);
         }
+        if (end.maxCount < 1)
+            return;
         m_shape.known = true;
         m_shape.minDurations = end.minCount;
         m_shape.maxDurations = end.maxCount;
         m_shape.shortestUs = m_shortest;
         m_shape.longestMarkUs = m_longestMark;
         m_shape.longestSpaceUs = m_longestSpace;
+    }
+
+    // Sets what the steps sent before the piece assign: DirecTV's repeat opens with a mark
+    // of L units, which its intro sets.
+    void assignFrom(const std::vector<Irp::Internal::Step> &before)
+    {
+        for (const Irp::Internal::Step &step : before) {
+            if (step.item)
+                assignments(*step.item);
+            else
+                assignments(*step.pass);
+        }
     }
 
 private:
@@ -232,6 +247,7 @@ private:
             return giveUp();
         switch (item.kind) {
         case Irp::Item::Kind::Assignment:
+            assign(item);
             return true;
         case Irp::Item::Kind::Stream:
             for (int i = Irp::Internal::timesSent(item.stream->repetition); i > 0; --i) {
@@ -248,7 +264,7 @@ private:
         // An extent's gap lasts until the frame period is over: a frame gap.
         if (d.kind == Irp::Duration::Kind::Extent)
             return false;
-        if (!d.name.isEmpty())
+        if (!d.name.isEmpty() && !m_env.valueIfKnown(d.name))
             return giveUp();
         const double us = Irp::Internal::durationUs(d, m_protocol.general, m_env);
         const bool mark = d.kind == Irp::Duration::Kind::Flash;
@@ -287,6 +303,28 @@ private:
     {
         m_giveUp = true;
         return false;
+    }
+
+    void assign(const Irp::Item &item)
+    {
+        if (const std::optional<qint64> value = m_env.evaluateIfKnown(*item.expression))
+            m_env.variables[item.name] = *value;
+        else
+            m_env.variables.remove(item.name);
+    }
+
+    void assignments(const Irp::Stream &stream)
+    {
+        for (const Irp::Item &each : stream.items)
+            assignments(each);
+    }
+
+    void assignments(const Irp::Item &item)
+    {
+        if (item.kind == Irp::Item::Kind::Assignment)
+            assign(item);
+        if (item.kind == Irp::Item::Kind::Stream)
+            assignments(*item.stream);
     }
 
     static Level either(const Level &a, const Level &b)
@@ -354,7 +392,8 @@ bool PieceShape::admits(const std::vector<double> &durations) const
     return true;
 }
 
-PieceShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Internal::Step> &steps)
+PieceShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Internal::Step> &steps,
+                   const std::vector<Irp::Internal::Step> &before)
 {
     PieceShape shape;
     shape.empty = steps.empty();
@@ -365,7 +404,9 @@ PieceShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Interna
     } catch (const Irp::Internal::UnknownName &) {
         shape.leadingMarkUs = shape.leadingSpaceUs = 0;
     }
-    ShapeReader(protocol, shape).read(steps);
+    ShapeReader reader(protocol, shape);
+    reader.assignFrom(before);
+    reader.read(steps);
     return shape;
 }
 

@@ -31,6 +31,9 @@ struct PieceShape {
     bool admits(const std::vector<double> &durations) const;
 };
 
-PieceShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Internal::Step> &steps);
+// The shape of the piece the steps send, after the steps before it have set what they
+// assign.
+PieceShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Internal::Step> &steps,
+                   const std::vector<Irp::Internal::Step> &before = {});
 
 } // namespace IrDecode::Internal

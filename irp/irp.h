@@ -64,9 +64,14 @@ struct DecodeResult {
     bool endingMatched = false;
 };
 
+// Whether a failed reading says why. Reading a signal against every protocol of a table
+// meets a miss at nearly every step and needs none of the reasons.
+enum class Reasons { Given, Skipped };
+
 // Reads a whole signal (durations in µs, alternating from a mark) as this protocol: the
 // intro (or, for a capture that starts late, the repeat), then repeats and the ending.
 // Constants, complements, definitions and fields read twice must agree.
-DecodeResult decode(const Protocol &protocol, const std::vector<double> &durations);
+DecodeResult decode(const Protocol &protocol, const std::vector<double> &durations,
+                    Reasons reasons = Reasons::Given);
 
 } // namespace Irp

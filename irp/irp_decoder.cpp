@@ -54,10 +54,6 @@ bool fits(double measured, double nominal, bool mark, Place place)
     return measured >= low && measured <= high;
 }
 
-struct Mismatch {
-    QString message;
-};
-
 // Where reading stands: the measured duration, how much nominal time of its level is
 // laid into it so far, and the nominal time since the sequence began.
 struct Cursor {
@@ -80,11 +76,12 @@ double misfitOf(double measured, double nominal, bool mark)
 
 class Reader {
 public:
-    Reader(const Protocol &protocol, const std::vector<double> &measured)
+    Reader(const Protocol &protocol, const std::vector<double> &measured, Reasons reasons)
         : m_protocol(&protocol)
         , m_measured(&measured)
         , m_env(protocol)
         , m_bitsEndInGaps(endsInGaps(*protocol.stream.bitCoding))
+        , m_explain(reasons == Reasons::Given)
     {
     }
 
@@ -153,37 +150,37 @@ public:
     // whyNotFurther says why reading stopped, for durations left over.
     bool finish(const QString &whyNotFurther)
     {
-        try {
-            const size_t size = m_measured->size();
-            if (m_cursor.laid > 0) {
-                if (!lastFits())
-                    throw Mismatch{outOfTolerance(m_cursor)};
-                ++m_cursor.index;
-                m_cursor.laid = 0;
-            }
-            if (m_cursor.index < size)
-                throw Mismatch{
-                    QStringLiteral("%1 durations left over from duration %2%3")
-                        .arg(size - m_cursor.index)
-                        .arg(m_cursor.index)
-                        .arg(whyNotFurther.isEmpty() ? QString() : QStringLiteral(": ") + whyNotFurther)};
-            const Fields read = fields();
-            for (const QString &name : m_fieldNames) {
-                if (const Parameter *parameter = m_protocol->parameter(name)) {
-                    const qint64 value = read.value(name);
-                    if (value < parameter->minimum || value > parameter->maximum)
-                        throw Mismatch{QStringLiteral("%1 = %2 is outside %3..%4")
-                                           .arg(name)
-                                           .arg(value)
-                                           .arg(parameter->minimum)
-                                           .arg(parameter->maximum)};
+        const size_t size = m_measured->size();
+        if (m_cursor.laid > 0) {
+            if (!lastFits())
+                return fail([&] { return outOfTolerance(m_cursor); });
+            ++m_cursor.index;
+            m_cursor.laid = 0;
+        }
+        if (m_cursor.index < size) {
+            return fail([&] {
+                return QStringLiteral("%1 durations left over from duration %2%3")
+                    .arg(size - m_cursor.index)
+                    .arg(m_cursor.index)
+                    .arg(whyNotFurther.isEmpty() ? QString() : QStringLiteral(": ") + whyNotFurther);
+            });
+        }
+        const Fields read = fields();
+        for (const QString &name : m_fieldNames) {
+            if (const Parameter *parameter = m_protocol->parameter(name)) {
+                const qint64 value = read.value(name);
+                if (value < parameter->minimum || value > parameter->maximum) {
+                    return fail([&] {
+                        return QStringLiteral("%1 = %2 is outside %3..%4")
+                            .arg(name)
+                            .arg(value)
+                            .arg(parameter->minimum)
+                            .arg(parameter->maximum);
+                    });
                 }
             }
-            return true;
-        } catch (const Mismatch &mismatch) {
-            m_error = mismatch.message;
         }
-        return false;
+        return true;
     }
 
     const QString &error() const { return m_error; }
@@ -212,21 +209,24 @@ private:
             m_upcoming = {{nullptr, &steps, 0, m_bitCodings.back()}};
             for (const Step &step : steps) {
                 ++m_upcoming.back().next;
-                if (step.item)
-                    item(*step.item);
-                else
-                    pass(*step.pass);
+                if (!(step.item ? item(*step.item) : pass(*step.pass)))
+                    return false;
             }
-            requireWholeSymbols();
-            runChecks();
-            return true;
-        } catch (const Mismatch &mismatch) {
-            m_error = mismatch.message;
+            return requireWholeSymbols() && runChecks();
         } catch (const Failure &failure) {
             m_error = failure.message;
         } catch (const UnknownName &unknown) {
             m_error = QStringLiteral("%1 has no value here").arg(unknown.name);
         }
+        return false;
+    }
+
+    // Records why reading failed, put into words only when reasons are asked for: reading
+    // a signal against every protocol of a table meets a miss at almost every step.
+    template <typename Message> bool fail(Message &&message)
+    {
+        if (m_explain)
+            m_error = message();
         return false;
     }
 
@@ -252,7 +252,9 @@ private:
     bool m_bitsEndInGaps = false;
     std::vector<const BitCoding *> m_bitCodings;
     std::vector<double> m_frameStarts;
-    std::vector<bool> m_pendingBits;
+    // The bits of the symbol read last that no field has taken yet, first sent first.
+    quint64 m_pendingBits = 0;
+    int m_pendingCount = 0;
     long m_itemsWalked = 0;
     // The items still to come at each level of the streams being read.
     struct Upcoming {
@@ -270,6 +272,7 @@ private:
     std::vector<int> m_ambiguous;
     std::vector<int> m_flips;
     QString m_error;
+    bool m_explain = true;
 
     static bool isMark(size_t index) { return index % 2 == 0; }
     bool isHeader(size_t index) const { return index >= m_headerStart && index - m_headerStart < 2; }
@@ -301,10 +304,12 @@ private:
     // Why a nominal duration could not be laid, put into words only when reported:
     // most misses are a symbol the bit is not, tried and dropped at every bit.
     struct Miss {
-        enum class Kind { None, TooFewMarks, OutOfTolerance, WrongLevel };
+        enum class Kind { None, TooFewMarks, OutOfTolerance, WrongLevel, NoValue };
         Kind kind = Kind::None;
         Cursor cursor;
         bool markExpected = false;
+        // The duration's name, for NoValue.
+        const QString *name = nullptr;
     };
 
     QString describe(const Miss &miss) const
@@ -316,6 +321,8 @@ private:
             return QStringLiteral("too few durations: %1 read, more marks expected").arg(m_measured->size());
         case Miss::Kind::OutOfTolerance:
             return outOfTolerance(miss.cursor);
+        case Miss::Kind::NoValue:
+            return QStringLiteral("%1 has no value here").arg(*miss.name);
         case Miss::Kind::WrongLevel:
             return QStringLiteral("duration %1 is a %2, a %3 is expected")
                 .arg(miss.cursor.index)
@@ -327,11 +334,12 @@ private:
 
     // Lays a nominal flash or gap at the cursor. The measured duration before it is
     // closed (held against what was laid into it) when the level changes.
-    void lay(Cursor &cursor, bool mark, double nominal) const
+    bool lay(Cursor &cursor, bool mark, double nominal)
     {
         const Miss miss = place(cursor, mark, nominal);
         if (miss.kind != Miss::Kind::None)
-            throw Mismatch{describe(miss)};
+            return fail([&] { return describe(miss); });
+        return true;
     }
 
     Miss place(Cursor &cursor, bool mark, double nominal) const
@@ -367,26 +375,43 @@ private:
         return {};
     }
 
-    double us(const Duration &d) const { return durationUs(d, m_protocol->general, m_env); }
-
-    void duration(const Duration &d)
+    // A duration's length; nothing when it is a name without a value here (DirecTV's lead-in
+    // mark, set in the intro, when a capture is read from a repeat).
+    std::optional<double> us(const Duration &d) const
     {
+        if (!d.name.isEmpty() && !m_env.valueIfKnown(d.name))
+            return std::nullopt;
+        return durationUs(d, m_protocol->general, m_env);
+    }
+
+    bool noValue(const Duration &d)
+    {
+        return fail([&] { return QStringLiteral("%1 has no value here").arg(d.name); });
+    }
+
+    bool duration(const Duration &d)
+    {
+        const std::optional<double> nominal = us(d);
+        if (!nominal)
+            return noValue(d);
         switch (d.kind) {
         case Duration::Kind::Flash:
-            lay(m_cursor, true, us(d));
-            break;
+            return lay(m_cursor, true, *nominal);
         case Duration::Kind::Gap:
-            lay(m_cursor, false, us(d));
-            break;
+            return lay(m_cursor, false, *nominal);
         case Duration::Kind::Extent: {
-            const double gap = us(d) - (m_cursor.elapsed - m_frameStarts.back());
+            const double gap = *nominal - (m_cursor.elapsed - m_frameStarts.back());
             if (gap < 0)
-                throw Failure{QStringLiteral("the frame is longer than its extent of %1 µs").arg(us(d))};
-            lay(m_cursor, false, gap);
+                return fail([&] {
+                    return QStringLiteral("the frame is longer than its extent of %1 µs").arg(*nominal);
+                });
+            if (!lay(m_cursor, false, gap))
+                return false;
             m_frameStarts.back() = m_cursor.elapsed;
-            break;
+            return true;
         }
         }
+        return true;
     }
 
     // How far off a symbol laid at the cursor is: the mean over the durations it closes
@@ -398,7 +423,12 @@ private:
         cursor.misfit = 0;
         cursor.closed = 0;
         for (const Duration &d : symbol) {
-            miss = place(cursor, d.kind == Duration::Kind::Flash, us(d));
+            const std::optional<double> nominal = us(d);
+            if (!nominal) {
+                miss = {Miss::Kind::NoValue, cursor, d.kind == Duration::Kind::Flash, &d.name};
+                return std::nullopt;
+            }
+            miss = place(cursor, d.kind == Duration::Kind::Flash, *nominal);
             if (miss.kind != Miss::Kind::None)
                 return std::nullopt;
         }
@@ -492,7 +522,9 @@ private:
         case Next::Kind::Gap:
             if ((next.kind == Next::Kind::Flash) != mark)
                 return std::nullopt;
-            return misfitOf(measured, laid + us(*next.duration), mark);
+            if (const std::optional<double> nominal = us(*next.duration))
+                return misfitOf(measured, laid + *nominal, mark);
+            return std::nullopt;
         case Next::Kind::Symbols:
             break;
         }
@@ -500,13 +532,16 @@ private:
         for (const std::vector<Duration> &symbol : next.coding->symbols) {
             if (symbol.empty() || (symbol.front().kind == Duration::Kind::Flash) != mark)
                 continue;
-            const double misfit = misfitOf(measured, laid + us(symbol.front()), mark);
+            const std::optional<double> nominal = us(symbol.front());
+            if (!nominal)
+                continue;
+            const double misfit = misfitOf(measured, laid + *nominal, mark);
             best = std::min(best.value_or(misfit), misfit);
         }
         return best;
     }
 
-    void readSymbol()
+    bool readSymbol()
     {
         const BitCoding &coding = *m_bitCodings.back();
         struct Candidate {
@@ -514,71 +549,89 @@ private:
             size_t symbol;
             Cursor cursor;
         };
-        std::vector<Candidate> candidates;
+        // Only the best fit and the runner-up matter; the earlier symbol wins a tie.
+        std::optional<Candidate> best;
+        std::optional<Candidate> runnerUp;
         Miss miss;
         for (size_t s = 0; s < coding.symbols.size(); ++s) {
             Cursor cursor = m_cursor;
-            if (const std::optional<double> score = trySymbol(coding.symbols[s], cursor, miss))
-                candidates.push_back({*score, s, cursor});
+            const std::optional<double> score = trySymbol(coding.symbols[s], cursor, miss);
+            if (!score)
+                continue;
+            if (!best || *score < best->score) {
+                runnerUp = best;
+                best = Candidate{*score, s, cursor};
+            } else if (!runnerUp || *score < runnerUp->score) {
+                runnerUp = Candidate{*score, s, cursor};
+            }
         }
-        if (candidates.empty())
-            throw Mismatch{QStringLiteral("no symbol of the bit coding fits at duration %1: %2")
-                               .arg(m_cursor.index)
-                               .arg(describe(miss))};
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate &a, const Candidate &b) { return a.score < b.score; });
+        if (!best) {
+            return fail([&] {
+                return QStringLiteral("no symbol of the bit coding fits at duration %1: %2")
+                    .arg(m_cursor.index)
+                    .arg(describe(miss));
+            });
+        }
         const int choice = m_choices++;
-        if (candidates.size() > 1)
+        if (runnerUp)
             m_ambiguous.push_back(choice);
-        const bool flipped =
-            candidates.size() > 1 && std::find(m_flips.begin(), m_flips.end(), choice) != m_flips.end();
-        const Candidate &taken = candidates[flipped ? 1 : 0];
+        const bool flipped = runnerUp && std::find(m_flips.begin(), m_flips.end(), choice) != m_flips.end();
+        const Candidate &taken = flipped ? *runnerUp : *best;
         const size_t bestSymbol = taken.symbol;
         m_cursor = taken.cursor;
         m_cursor.misfit = 0;
-        // Sent first: the symbol's high bit when the most significant bit goes first.
+        // Kept with the first sent as the highest pending bit: the symbol's high bit when the
+        // most significant bit goes first.
         const int perSymbol = coding.bitsPerSymbol();
         for (int i = 0; i < perSymbol; ++i) {
             const int shift = m_protocol->general.msbFirst ? perSymbol - 1 - i : i;
-            m_pendingBits.push_back((bestSymbol >> shift) & 1);
+            m_pendingBits = m_pendingBits << 1 | ((bestSymbol >> shift) & 1);
         }
+        m_pendingCount += perSymbol;
         for (const Definition &assignment : coding.assignments[bestSymbol])
             assign(assignment.name, *assignment.value);
+        return true;
     }
 
-    bool nextBit()
+    bool nextBit(quint64 &bit)
     {
-        if (m_pendingBits.empty())
-            readSymbol();
-        const bool bit = m_pendingBits.front();
-        m_pendingBits.erase(m_pendingBits.begin());
-        return bit;
+        if (m_pendingCount == 0 && !readSymbol())
+            return false;
+        --m_pendingCount;
+        bit = (m_pendingBits >> m_pendingCount) & 1;
+        return true;
     }
 
-    void requireWholeSymbols() const
+    bool requireWholeSymbols()
     {
-        if (!m_pendingBits.empty())
-            throw Failure{QStringLiteral("%1 bits left over that fill no symbol").arg(m_pendingBits.size())};
+        if (m_pendingCount == 0)
+            return true;
+        return fail(
+            [&] { return QStringLiteral("%1 bits left over that fill no symbol").arg(m_pendingCount); });
     }
 
     // Sets bits of a name read from the signal; bits already known must agree.
-    void store(const QString &name, quint64 value, quint64 mask)
+    bool store(const QString &name, quint64 value, quint64 mask)
     {
         const quint64 known = m_knownBits.value(name);
         const quint64 before = quint64(m_env.variables.value(name));
         const quint64 overlap = known & mask;
-        if ((before & overlap) != (value & overlap))
-            throw Mismatch{QStringLiteral("%1 reads %2 here but %3 before")
-                               .arg(name)
-                               .arg((value & overlap))
-                               .arg((before & overlap))};
+        if ((before & overlap) != (value & overlap)) {
+            return fail([&] {
+                return QStringLiteral("%1 reads %2 here but %3 before")
+                    .arg(name)
+                    .arg((value & overlap))
+                    .arg((before & overlap));
+            });
+        }
         m_env.variables[name] = qint64((before & ~mask) | (value & mask));
         m_knownBits[name] = known | mask;
         if (!m_assignedNames.contains(name))
             m_fieldNames.insert(name);
+        return true;
     }
 
-    void bitField(const Expression &field)
+    bool bitField(const Expression &field)
     {
         const Environment::BitField shape = m_env.bitFieldShape(field);
         const int width = shape.width;
@@ -587,54 +640,99 @@ private:
         for (int i = 0; i < width; ++i) {
             // Whether the symbol read for this bit is followed by more of the field.
             m_symbolFollows = width - i > m_bitCodings.back()->bitsPerSymbol();
-            const quint64 bit = nextBit();
+            quint64 bit = 0;
+            if (!nextBit(bit))
+                return false;
             read |= bit << (msbFirst ? width - 1 - i : i);
         }
         const Expression &value = *field.operands[0];
         if (value.kind == Expression::Kind::Name && !m_protocol->definition(value.name)
             && !m_assignedNames.contains(value.name)) {
             if (shape.offset + width > 64)
-                throw Failure{QStringLiteral("%1 has bits above 64").arg(value.name)};
+                return fail([&] { return QStringLiteral("%1 has bits above 64").arg(value.name); });
             const quint64 plain = field.complement ? lowBits(~read, width) : read;
-            store(value.name, plain << shape.offset, lowBits(~quint64(0), width) << shape.offset);
-            return;
+            return store(value.name, plain << shape.offset, lowBits(~quint64(0), width) << shape.offset);
         }
         // Checked now when its names have values (a constant, a toggle set before, a
         // definition of fields read earlier), else once the sequence is read.
-        try {
-            check({&field, read, {}});
-        } catch (const UnknownName &) {
-            Fields assigned;
-            for (const QString &name : m_assignedNames) {
-                if (const auto found = m_env.variables.constFind(name); found != m_env.variables.constEnd())
-                    assigned.insert(name, *found);
-            }
-            m_checks.push_back({&field, read, assigned});
+        const Check now{&field, read, {}};
+        switch (verdict(now)) {
+        case Verdict::Agrees:
+            return true;
+        case Verdict::Differs:
+            return mismatch(now);
+        case Verdict::Waits:
+            break;
         }
+        Fields assigned;
+        for (const QString &name : m_assignedNames) {
+            if (const auto found = m_env.variables.constFind(name); found != m_env.variables.constEnd())
+                assigned.insert(name, *found);
+        }
+        m_checks.push_back({&field, read, assigned});
+        return true;
     }
 
-    void check(const Check &check) const
+    enum class Verdict { Agrees, Differs, Waits };
+
+    // What a check's bit field sends with the names as they are, or as they were where it
+    // was read.
+    std::optional<quint64> expectedOf(const Check &check) const
     {
-        quint64 expected = 0;
+        std::optional<Environment::BitField> expected;
         if (check.assigned.isEmpty()) {
-            expected = m_env.bitField(*check.field).value;
+            expected = m_env.bitFieldIfKnown(*check.field);
         } else {
             Environment then = m_env;
             for (auto it = check.assigned.constBegin(); it != check.assigned.constEnd(); ++it)
                 then.variables[it.key()] = *it;
-            expected = then.bitField(*check.field).value;
+            expected = then.bitFieldIfKnown(*check.field);
         }
-        if (expected != check.read)
-            throw Mismatch{
-                QStringLiteral("a bit field reads %1 where %2 is sent").arg(check.read).arg(expected)};
+        if (!expected)
+            return std::nullopt;
+        return expected->value;
+    }
+
+    Verdict verdict(const Check &check) const
+    {
+        const std::optional<quint64> expected = expectedOf(check);
+        if (!expected)
+            return Verdict::Waits;
+        return *expected == check.read ? Verdict::Agrees : Verdict::Differs;
+    }
+
+    bool mismatch(const Check &check)
+    {
+        return fail([&] {
+            return QStringLiteral("a bit field reads %1 where %2 is sent")
+                .arg(check.read)
+                .arg(expectedOf(check).value_or(0));
+        });
     }
 
     // The checks that waited for names read later in the sequence.
-    void runChecks()
+    bool runChecks()
     {
-        for (const Check &each : m_checks)
-            check(each);
+        for (const Check &each : m_checks) {
+            const Verdict result = verdict(each);
+            if (result == Verdict::Waits)
+                throw UnknownName{unknownNameOf(each)};
+            if (result == Verdict::Differs)
+                return mismatch(each);
+        }
         m_checks.clear();
+        return true;
+    }
+
+    // The name a check still lacks, for the message; thrown as evaluating it throws.
+    QString unknownNameOf(const Check &check) const
+    {
+        try {
+            (void)m_env.bitField(*check.field);
+        } catch (const UnknownName &unknown) {
+            return unknown.name;
+        }
+        return QString();
     }
 
     void assign(const QString &name, const Expression &value)
@@ -643,54 +741,60 @@ private:
             m_snapshots.insert(name, m_env.variables.value(name));
         if (!m_fieldNames.contains(name))
             m_assignedNames.insert(name);
-        try {
-            m_env.variables[name] = m_env.evaluate(value);
+        if (const std::optional<qint64> known = m_env.evaluateIfKnown(value)) {
+            m_env.variables[name] = *known;
             m_knownBits[name] = ~quint64(0);
-        } catch (const UnknownName &) {
+        } else {
             m_env.variables.remove(name);
             m_knownBits.remove(name);
         }
     }
 
-    void item(const Item &item)
+    bool item(const Item &item)
     {
         if (++m_itemsWalked > MaxItemsWalked)
             throw Failure{QStringLiteral("the notation repeats more than %1 items").arg(MaxItemsWalked)};
-        if (item.kind != Item::Kind::BitField && item.kind != Item::Kind::Assignment)
-            requireWholeSymbols();
+        if (item.kind != Item::Kind::BitField && item.kind != Item::Kind::Assignment
+            && !requireWholeSymbols())
+            return false;
         switch (item.kind) {
         case Item::Kind::Duration:
-            duration(item.duration);
-            break;
+            return duration(item.duration);
         case Item::Kind::BitField:
-            bitField(*item.expression);
-            break;
+            return bitField(*item.expression);
         case Item::Kind::Assignment:
             assign(item.name, *item.expression);
-            break;
+            return true;
         case Item::Kind::Stream:
-            for (int i = timesSent(item.stream->repetition); i > 0; --i)
-                pass(*item.stream);
-            break;
+            for (int i = timesSent(item.stream->repetition); i > 0; --i) {
+                if (!pass(*item.stream))
+                    return false;
+            }
+            return true;
         }
+        return true;
     }
 
-    void pass(const Stream &stream)
+    bool pass(const Stream &stream)
     {
-        requireWholeSymbols();
+        if (!requireWholeSymbols())
+            return false;
         if (stream.bitCoding)
             m_bitCodings.push_back(&*stream.bitCoding);
         m_frameStarts.push_back(m_cursor.elapsed);
         m_upcoming.push_back({&stream.items, nullptr, 0, m_bitCodings.back()});
         for (const Item &each : stream.items) {
             ++m_upcoming.back().next;
-            item(each);
+            if (!item(each))
+                return false;
         }
         m_upcoming.pop_back();
-        requireWholeSymbols();
+        if (!requireWholeSymbols())
+            return false;
         m_frameStarts.pop_back();
         if (stream.bitCoding)
             m_bitCodings.pop_back();
+        return true;
     }
 };
 
@@ -698,7 +802,7 @@ private:
 
 } // namespace Internal
 
-DecodeResult decode(const Protocol &protocol, const std::vector<double> &durations)
+DecodeResult decode(const Protocol &protocol, const std::vector<double> &durations, Reasons reasons)
 {
     using namespace Internal;
     DecodeResult result;
@@ -713,7 +817,7 @@ DecodeResult decode(const Protocol &protocol, const std::vector<double> &duratio
         }
     }
     const Structure structure = structureOf(protocol);
-    const Reader start(protocol, durations);
+    const Reader start(protocol, durations, reasons);
 
     std::optional<Reader> reader;
     if (!structure.intro.empty()) {

@@ -129,6 +129,13 @@ quint64 reverseBits(quint64 value, int width)
 
 qint64 Environment::value(const QString &name) const
 {
+    if (const std::optional<qint64> known = valueIfKnown(name))
+        return *known;
+    throw UnknownName{m_unknown};
+}
+
+std::optional<qint64> Environment::valueIfKnown(const QString &name) const
+{
     const auto found = variables.constFind(name);
     if (found != variables.constEnd())
         return *found;
@@ -137,7 +144,7 @@ qint64 Environment::value(const QString &name) const
             throw Failure{QStringLiteral("the definition of %1 uses itself").arg(name)};
         ++m_depth;
         try {
-            const qint64 result = evaluate(*definition->value);
+            const std::optional<qint64> result = evaluateIfKnown(*definition->value);
             --m_depth;
             return result;
         } catch (...) {
@@ -145,7 +152,8 @@ qint64 Environment::value(const QString &name) const
             throw;
         }
     }
-    throw UnknownName{name};
+    m_unknown = name;
+    return std::nullopt;
 }
 
 Environment::BitField Environment::bitFieldShape(const Expression &field) const
@@ -168,27 +176,57 @@ Environment::BitField Environment::bitFieldShape(const Expression &field) const
 
 Environment::BitField Environment::bitField(const Expression &field) const
 {
+    if (const std::optional<BitField> known = bitFieldIfKnown(field))
+        return *known;
+    throw UnknownName{m_unknown};
+}
+
+std::optional<Environment::BitField> Environment::bitFieldIfKnown(const Expression &field) const
+{
     BitField out = bitFieldShape(field);
     const int offset = out.offset;
-    const quint64 shifted = offset >= 64 ? 0 : u(evaluate(*field.operands[0])) >> offset;
+    const std::optional<qint64> value = evaluateIfKnown(*field.operands[0]);
+    if (!value)
+        return std::nullopt;
+    const quint64 shifted = offset >= 64 ? 0 : u(*value) >> offset;
     out.value = lowBits(field.complement ? ~shifted : shifted, out.width);
     return out;
 }
 
 qint64 Environment::evaluate(const Expression &e) const
 {
+    if (const std::optional<qint64> known = evaluateIfKnown(e))
+        return *known;
+    throw UnknownName{m_unknown};
+}
+
+std::optional<qint64> Environment::evaluateIfKnown(const Expression &e) const
+{
     switch (e.kind) {
     case Expression::Kind::Number:
         return e.number;
     case Expression::Kind::Name:
-        return value(e.name);
-    case Expression::Kind::Unary:
-        return unary(e.op, evaluate(*e.operands[0]));
-    case Expression::Kind::Binary:
-        return binary(e.op, evaluate(*e.operands[0]), evaluate(*e.operands[1]));
+        return valueIfKnown(e.name);
+    case Expression::Kind::Unary: {
+        const std::optional<qint64> operand = evaluateIfKnown(*e.operands[0]);
+        if (!operand)
+            return std::nullopt;
+        return unary(e.op, *operand);
+    }
+    case Expression::Kind::Binary: {
+        const std::optional<qint64> left = evaluateIfKnown(*e.operands[0]);
+        if (!left)
+            return std::nullopt;
+        const std::optional<qint64> right = evaluateIfKnown(*e.operands[1]);
+        if (!right)
+            return std::nullopt;
+        return binary(e.op, *left, *right);
+    }
     case Expression::Kind::BitField: {
-        const BitField field = bitField(e);
-        return s(e.reversed ? reverseBits(field.value, field.width) : field.value);
+        const std::optional<BitField> field = bitFieldIfKnown(e);
+        if (!field)
+            return std::nullopt;
+        return s(e.reversed ? reverseBits(field->value, field->width) : field->value);
     }
     }
     throw Failure{QStringLiteral("an unknown expression")};

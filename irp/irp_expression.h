@@ -2,6 +2,8 @@
 
 #include "irp/irp.h"
 
+#include <optional>
+
 // Computing IRP expressions and bit fields. Values are 64-bit and wrap around as the
 // notation's reference implementation does; nothing here is undefined behaviour, since
 // a parsed notation may hold any numbers.
@@ -30,6 +32,10 @@ public:
 
     qint64 value(const QString &name) const;
     qint64 evaluate(const Expression &expression) const;
+    // The same without throwing UnknownName: nothing while a name has no value yet, which
+    // a decoder meets at every check it has to put off (a checksum over fields read later).
+    std::optional<qint64> valueIfKnown(const QString &name) const;
+    std::optional<qint64> evaluateIfKnown(const Expression &expression) const;
 
     struct BitField {
         quint64 value = 0; // already complemented, below 2^width
@@ -38,12 +44,15 @@ public:
     };
     // A field's parts as sent; fails for a width outside 0..64 or a negative offset.
     BitField bitField(const Expression &field) const;
+    std::optional<BitField> bitFieldIfKnown(const Expression &field) const;
     // Only its width and offset, which can be known before its value.
     BitField bitFieldShape(const Expression &field) const;
 
 private:
     const Protocol *m_protocol;
     mutable int m_depth = 0;
+    // The name the last evaluation found without a value.
+    mutable QString m_unknown;
 };
 
 // A duration's length in µs under the protocol's unit and carrier.

@@ -504,6 +504,11 @@ void TestIrp::decodesWhatItEncodes()
         QCOMPARE(read.introMatched, hasIntro);
         QCOMPARE(read.repeatsMatched, repeats);
         QCOMPARE(read.endingMatched, !once.encoding->ending.empty());
+        // Reading without reasons, as the table does, reads the same.
+        const Irp::DecodeResult quiet = Irp::decode(protocol, received, Irp::Reasons::Skipped);
+        QVERIFY(quiet.ok);
+        QCOMPARE(quiet.fields, read.fields);
+        QCOMPARE(quiet.repeatsMatched, read.repeatsMatched);
     }
 }
 
@@ -624,6 +629,7 @@ void TestIrp::decodeRefuses()
     const Irp::DecodeResult read = Irp::decode(irp, durations);
     QVERIFY(!read.ok);
     QVERIFY2(read.error.startsWith(error), qPrintable(read.error));
+    QVERIFY(!Irp::decode(irp, durations, Irp::Reasons::Skipped).ok);
 }
 
 QTEST_APPLESS_MAIN(TestIrp)
