@@ -243,25 +243,20 @@ QString hexOfBits(const Bits &bits, bool firstIsMostSignificant)
     static const char Digits[] = "0123456789ABCDEF";
     const size_t count = bits.size();
     const size_t digits = (count + 3) / 4;
-    QString out(qsizetype(digits), QLatin1Char('0'));
-    for (size_t d = 0; d < digits; ++d) {
-        int nibble = 0;
-        for (size_t k = 0; k < 4; ++k) {
-            if (firstIsMostSignificant) {
-                // Left-padded with zeros to whole digits: bit i sits at position pad + i.
-                const size_t position = d * 4 + k;
-                const size_t pad = digits * 4 - count;
-                if (position >= pad && bits[position - pad])
-                    nibble |= 8 >> k;
-            } else {
-                const size_t position = d * 4 + k;
-                if (position < count && bits[position])
-                    nibble |= 1 << k;
-            }
-        }
-        out[qsizetype(firstIsMostSignificant ? d : digits - 1 - d)] = QLatin1Char(Digits[nibble]);
+    // Bit i's place among the digits' bits, counted from the left: most significant first
+    // the bits are left-padded with zeros to whole digits; least significant first bit i
+    // weighs 2^i, so the first bit is the rightmost.
+    const size_t pad = digits * 4 - count;
+    QByteArray nibbles(qsizetype(digits), '\0');
+    for (size_t i = 0; i < count; ++i) {
+        if (!bits[i])
+            continue;
+        const size_t place = firstIsMostSignificant ? pad + i : digits * 4 - 1 - i;
+        nibbles[qsizetype(place / 4)] = char(nibbles[qsizetype(place / 4)] | (8 >> (place % 4)));
     }
-    return out;
+    for (char &nibble : nibbles)
+        nibble = Digits[int(nibble)];
+    return QString::fromLatin1(nibbles);
 }
 
 QString hex2(quint64 value)
