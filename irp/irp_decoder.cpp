@@ -342,7 +342,8 @@ private:
         return true;
     }
 
-    Miss place(Cursor &cursor, bool mark, double nominal) const
+    // With scored, the misfit of each duration closed is added to the cursor's.
+    Miss place(Cursor &cursor, bool mark, double nominal, bool scored = false) const
     {
         if (nominal <= 0)
             return {};
@@ -354,7 +355,8 @@ private:
             const double measured = (*m_measured)[cursor.index];
             if (!fits(measured, cursor.laid, !mark, placeOf(cursor.index)))
                 return {Miss::Kind::OutOfTolerance, cursor, mark};
-            cursor.misfit += misfitOf(measured, cursor.laid, !mark);
+            if (scored)
+                cursor.misfit += misfitOf(measured, cursor.laid, !mark);
             ++cursor.closed;
             ++cursor.index;
             cursor.laid = 0;
@@ -418,7 +420,11 @@ private:
     // and the one it leaves open. The mean rather than the sum, so a symbol that closes
     // more durations is not judged harsher for it. Nothing, with the reason, when it
     // cannot be laid.
-    std::optional<double> trySymbol(const std::vector<Duration> &symbol, Cursor &cursor, Miss &miss) const
+    //
+    // Unscored, it only tells whether the symbol can be laid (and gives 0): most bits fit one
+    // symbol alone, and weighing the durations costs a logarithm each.
+    std::optional<double> trySymbol(const std::vector<Duration> &symbol, Cursor &cursor, Miss &miss,
+                                    bool scored) const
     {
         cursor.misfit = 0;
         cursor.closed = 0;
@@ -428,11 +434,13 @@ private:
                 miss = {Miss::Kind::NoValue, cursor, d.kind == Duration::Kind::Flash, &d.name};
                 return std::nullopt;
             }
-            miss = place(cursor, d.kind == Duration::Kind::Flash, *nominal);
+            miss = place(cursor, d.kind == Duration::Kind::Flash, *nominal, scored);
             if (miss.kind != Miss::Kind::None)
                 return std::nullopt;
         }
-        const auto mean = [&cursor](double open) { return (cursor.misfit + open) / (cursor.closed + 1); };
+        const auto mean = [&cursor, scored](double open) {
+            return scored ? (cursor.misfit + open) / (cursor.closed + 1) : 0.0;
+        };
         if (cursor.index >= m_measured->size() || cursor.laid <= 0)
             return mean(0);
         const double measured = (*m_measured)[cursor.index];
@@ -440,7 +448,7 @@ private:
         if (cursor.index + 1 == m_measured->size() && !mark)
             return mean(0); // the final space says nothing: it may be cut
         if (fits(measured, cursor.laid, mark, placeOf(cursor.index)))
-            return mean(misfitOf(measured, cursor.laid, mark));
+            return mean(scored ? misfitOf(measured, cursor.laid, mark) : 0);
         if (measured > cursor.laid) {
             if (const std::optional<double> goingOn = goingOnMisfit(measured, cursor.laid, mark))
                 return mean(*goingOn);
@@ -549,20 +557,33 @@ private:
             size_t symbol;
             Cursor cursor;
         };
-        // Only the best fit and the runner-up matter; the earlier symbol wins a tie.
+        // Only the best fit and the runner-up matter; the earlier symbol wins a tie. Scores
+        // are worked out only when more than one symbol fits.
         std::optional<Candidate> best;
         std::optional<Candidate> runnerUp;
         Miss miss;
         for (size_t s = 0; s < coding.symbols.size(); ++s) {
             Cursor cursor = m_cursor;
-            const std::optional<double> score = trySymbol(coding.symbols[s], cursor, miss);
-            if (!score)
+            if (!trySymbol(coding.symbols[s], cursor, miss, false))
                 continue;
-            if (!best || *score < best->score) {
-                runnerUp = best;
-                best = Candidate{*score, s, cursor};
-            } else if (!runnerUp || *score < runnerUp->score) {
-                runnerUp = Candidate{*score, s, cursor};
+            (best ? runnerUp : best) = Candidate{0, s, cursor};
+            if (runnerUp)
+                break;
+        }
+        if (runnerUp) {
+            best.reset();
+            runnerUp.reset();
+            for (size_t s = 0; s < coding.symbols.size(); ++s) {
+                Cursor cursor = m_cursor;
+                const std::optional<double> score = trySymbol(coding.symbols[s], cursor, miss, true);
+                if (!score)
+                    continue;
+                if (!best || *score < best->score) {
+                    runnerUp = best;
+                    best = Candidate{*score, s, cursor};
+                } else if (!runnerUp || *score < runnerUp->score) {
+                    runnerUp = Candidate{*score, s, cursor};
+                }
             }
         }
         if (!best) {
