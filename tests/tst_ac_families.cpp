@@ -121,6 +121,7 @@ private slots:
     void capturesDecodeWithTheirCheck();
     void commandAndTimerFrames_data();
     void commandAndTimerFrames();
+    void randomCoolixTimersReadAsTimers();
     void fujitsuCommandsAreFujitsuProtocolFrames();
     void randomStatesSurviveTheReceiver();
     void framesOfOtherShapesStayAsTheyWere();
@@ -324,6 +325,34 @@ void TestAcFamilies::commandAndTimerFrames()
     QCOMPARE(describe(frames.front()), line);
     QCOMPARE(frames.front().bytes, state);
     QCOMPARE(frames.front().valid, line.contains(QStringLiteral("✓")));
+}
+
+// Random Coolix timer frames read as timer frames with their pairs passing, unless their
+// last two bytes come within two bits of a pair: then they are a whole state with bits
+// lost, and show its failure.
+void TestAcFamilies::randomCoolixTimersReadAsTimers()
+{
+    std::mt19937 random(1694);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const Published &timings = published(QStringLiteral("Coolix"));
+    int timers = 0;
+    for (int i = 0; i < 60; ++i) {
+        const auto pair = quint8(byte(random));
+        const auto hours = quint8(byte(random));
+        const auto minutes = quint8(byte(random));
+        const std::vector<quint8> state{0xB2, 0x4D, pair, quint8(~pair), hours, minutes};
+        const std::vector<Frame> frames =
+            decodeRecord(received(idealFrame(timings, state), random), DefaultUnitUs).frames;
+        QCOMPARE(frames.size(), size_t(1));
+        QCOMPARE(frames.front().bytes, state);
+        const bool nearPair = qPopulationCount(quint8(~hours ^ minutes)) <= 2;
+        const QString rule =
+            nearPair ? QStringLiteral("inverted pairs") : QStringLiteral("timer frame: inverted pairs");
+        QVERIFY2(frames.front().checkRule == rule, qPrintable(describe(frames.front())));
+        QCOMPARE(frames.front().checkPassed, !nearPair || quint8(~hours) == minutes);
+        timers += !nearPair;
+    }
+    QVERIFY(timers > 40);
 }
 
 // Fujitsu AC's six-byte commands are 14 63, the remote's number in byte 2's high nibble,
