@@ -104,6 +104,19 @@ std::vector<Expectation> expectations(const Check &check, const std::vector<quin
         const quint8 value = quint8(~count);
         return {{first + 1, 0xF0, quint8(value << 4)}, {first + 2, 0x0F, quint8(value >> 4)}};
     }
+    case Kind::ReversedNibbleSum: {
+        // Byte b's nibbles read least significant bit first are those of reversed(b).
+        quint8 nibbles = 0;
+        for (size_t i = first; i <= last; ++i)
+            nibbles = quint8(nibbles + (reversed(bytes[i]) >> 4) + (reversed(bytes[i]) & 0x0F));
+        return {{at, 0xFF, reversed(nibbles)}};
+    }
+    case Kind::FixedBytes: {
+        std::vector<Expectation> out;
+        for (size_t i = first; i <= last && i - first < check.values.size(); ++i)
+            out.push_back({i, 0xFF, check.values[i - first]});
+        return out;
+    }
     }
     return {};
 }
@@ -140,7 +153,8 @@ QString ruleName(const Check &check)
         name = QStringLiteral("xor");
         break;
     case Kind::ReversedNegatedSum:
-        name = QStringLiteral("bit-reversed sum");
+        name = check.constant ? hexByte(check.constant, 0xFF) + QStringLiteral(" minus bit-reversed sum")
+                              : QStringLiteral("bit-reversed sum");
         break;
     case Kind::InvertedPairs:
         name = QStringLiteral("inverted pairs");
@@ -156,6 +170,12 @@ QString ruleName(const Check &check)
         break;
     case Kind::InvertedBitCount:
         name = QStringLiteral("inverted bit count");
+        break;
+    case Kind::ReversedNibbleSum:
+        name = QStringLiteral("bit-reversed nibble sum");
+        break;
+    case Kind::FixedBytes:
+        name = QStringLiteral("fixed prefix only");
         break;
     }
     const bool withConstant =
@@ -192,6 +212,16 @@ int wrongBytes(const Check &check, const std::vector<quint8> &bytes, const std::
     for (const auto &[offset, length] : scopes(check, bytes, sections)) {
         for (const Expectation &e : expectations(check, bytes, offset, length))
             count += (bytes[e.index] & e.mask) != e.value;
+    }
+    return count;
+}
+
+int wrongBits(const Check &check, const std::vector<quint8> &bytes, const std::vector<int> &sections)
+{
+    int count = 0;
+    for (const auto &[offset, length] : scopes(check, bytes, sections)) {
+        for (const Expectation &e : expectations(check, bytes, offset, length))
+            count += bitCount(quint8((bytes[e.index] & e.mask) ^ e.value));
     }
     return count;
 }

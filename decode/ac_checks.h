@@ -35,6 +35,12 @@ enum class Kind {
     // check's own nibbles: its low nibble in byte 1's high nibble, its high in byte 2's
     // low nibble.
     InvertedBitCount,
+    // Sent most significant bit first: the check byte, read least significant bit first,
+    // is the sum of every nibble of the covered bytes, each nibble read so.
+    ReversedNibbleSum,
+    // The covered bytes hold fixed values: frames whose only check is the bytes they open
+    // with.
+    FixedBytes,
 };
 
 struct Check {
@@ -45,6 +51,8 @@ struct Check {
     int at = -1;
     quint8 constant = 0;
     bool perSection = false;
+    // What FixedBytes expects, one value for each covered byte.
+    std::vector<quint8> values{};
 };
 
 // "byte sum", "inverted pairs", "byte sum + 0xF4", "byte sum per section": what users
@@ -58,6 +66,10 @@ std::optional<QString> failure(const Check &check, const std::vector<quint8> &by
 
 // How many bytes (or nibbles) the check finds wrong: 0 when the bytes pass.
 int wrongBytes(const Check &check, const std::vector<quint8> &bytes, const std::vector<int> &sections);
+
+// How many bits the check finds wrong: a receiver that loses a bit leaves one wrong,
+// while bytes that were never meant to pass are most often several bits off.
+int wrongBits(const Check &check, const std::vector<quint8> &bytes, const std::vector<int> &sections);
 
 // Sets the bytes the check covers so that it passes.
 void fix(const Check &check, std::vector<quint8> &bytes, const std::vector<int> &sections);

@@ -3,6 +3,7 @@
 #include "decode/ac_families.h"
 #include "decode/bit_coding.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace IrDecode {
@@ -29,9 +30,13 @@ constexpr double GapOverOneSpace = 1.5;
 constexpr double GapShareOfNominal = 0.5;
 constexpr double GapTimesNominal = 3;
 
-size_t durationCount(const AcLayout &layout)
+// A frame this few bits from passing a layout's checks is that layout's with bits lost
+// on the way, not a frame of another layout of the same length.
+constexpr int SlipBits = 2;
+
+size_t durationCount(const AcFamily &family, const AcLayout &layout)
 {
-    size_t count = layout.sections.size() - 1;
+    size_t count = layout.sections.size() - 1 + (family.leaderMarkUs > 0 ? 2 : 0);
     for (const AcSection &section : layout.sections)
         count += (section.header ? 2 : 0) + 2 * size_t(section.bytes * 8 + section.fixedBits) + 1;
     return count;
@@ -43,7 +48,7 @@ bool someLayoutHas(size_t durations)
 {
     for (const AcFamily &family : acFamilies()) {
         for (const AcLayout &layout : family.layouts) {
-            if (durationCount(layout) == durations)
+            if (durationCount(family, layout) == durations)
                 return true;
         }
     }
@@ -98,7 +103,7 @@ quint64 valueOf(const Bits &bits, size_t first, int count, bool msbFirst)
 std::optional<Reading> readLayout(const AcFamily &family, const AcLayout &layout,
                                   const std::vector<double> &d, double startUs)
 {
-    if (d.size() != durationCount(layout))
+    if (d.size() != durationCount(family, layout))
         return std::nullopt;
     const double minGap =
         std::max(GapOverOneSpace * family.oneSpaceUs, GapShareOfNominal * family.sectionGapUs);
@@ -113,6 +118,12 @@ std::optional<Reading> readLayout(const AcFamily &family, const AcLayout &layout
         nominal.push_back(nominalUs);
         t += d[at++];
     };
+    if (family.leaderMarkUs > 0) {
+        reading.fieldSpans.push_back({t, t + d[at] + d[at + 1], QStringLiteral("leader"), 0, 0});
+        headerStarts.push_back(at);
+        pass(family.leaderMarkUs);
+        pass(family.leaderSpaceUs);
+    }
     for (size_t s = 0; s < layout.sections.size(); ++s) {
         const AcSection &section = layout.sections[s];
         if (section.header) {
@@ -181,6 +192,18 @@ struct Candidate {
     std::optional<QString> failure;
     int wrongBytes = 0;
 };
+
+// Whether the bytes are a damaged frame of the layout's same-length sibling rather than
+// a frame of the layout's own.
+bool nearSibling(const AcLayout &layout, const Reading &reading)
+{
+    if (layout.unlike.empty())
+        return false;
+    int bits = 0;
+    for (const AcChecks::Check &check : layout.unlike)
+        bits += AcChecks::wrongBits(check, reading.bytes, layout.sectionBytes());
+    return bits <= SlipBits;
+}
 
 void check(Candidate &candidate)
 {
@@ -252,7 +275,7 @@ std::optional<AcDecoded> decodeAcFamily(const std::vector<Segment> &segments, si
             for (const AcLayout &layout : family.layouts) {
                 std::optional<Reading> reading =
                     readLayout(family, layout, durations, segments[first].startUs);
-                if (!reading)
+                if (!reading || nearSibling(layout, *reading))
                     continue;
                 Candidate candidate{&family, &layout, std::move(*reading), std::nullopt};
                 check(candidate);
@@ -291,8 +314,10 @@ std::vector<int> acFrameLengths(const QString &family)
 {
     std::vector<int> lengths;
     if (const Internal::AcFamily *found = Internal::acFamily(family)) {
-        for (const Internal::AcLayout &layout : found->layouts)
-            lengths.push_back(layout.byteCount());
+        for (const Internal::AcLayout &layout : found->layouts) {
+            if (std::find(lengths.begin(), lengths.end(), layout.byteCount()) == lengths.end())
+                lengths.push_back(layout.byteCount());
+        }
     }
     return lengths;
 }
@@ -316,9 +341,13 @@ std::vector<double> encodeAcFrame(const QString &family, const std::vector<quint
     if (!layout)
         return {};
     std::vector<double> out;
+    if (found->leaderMarkUs > 0) {
+        out.push_back(found->leaderMarkUs);
+        out.push_back(found->leaderSpaceUs);
+    }
     size_t next = 0;
     for (const Internal::AcSection &section : layout->sections) {
-        if (!out.empty())
+        if (&section != &layout->sections.front())
             out.push_back(found->sectionGapUs);
         if (section.header) {
             out.push_back(found->headerMarkUs);

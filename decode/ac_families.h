@@ -23,6 +23,13 @@ struct AcSection {
 struct AcLayout {
     std::vector<AcSection> sections;
     std::vector<AcChecks::Check> checks;
+    // What sets the frames apart from the family's others of the same length, shown
+    // before the checks: "timer frame".
+    QString label{};
+    // For a layout sharing its length with another: the other's checks, which these
+    // frames miss by more than a lost bit or two. Frames nearer to passing them are the
+    // other layout's, damaged, and show that layout's failure.
+    std::vector<AcChecks::Check> unlike{};
 
     int byteCount() const;
     std::vector<int> sectionBytes() const;
@@ -42,8 +49,12 @@ struct AcFamily {
     // Bytes every frame of the family starts with.
     std::vector<quint8> prefix;
     std::vector<AcLayout> layouts;
+    // A long mark and space some families send before the first header; none when 0.
+    double leaderMarkUs = 0;
+    double leaderSpaceUs = 0;
 
-    // The checks' names joined: "inverted copy + bit-reversed sum".
+    // The layout's label and its checks' names joined: "inverted copy + bit-reversed sum",
+    // "timer frame: inverted pairs".
     QString ruleText(const AcLayout &layout) const;
 };
 

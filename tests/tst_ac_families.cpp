@@ -12,7 +12,8 @@ namespace {
 // A family's timings as published, written here apart from the decoder's table so that
 // a slip in either shows: header, bit mark, zero and one spaces in µs, bit order, the
 // bytes of each section, the gap between sections, whether sections after the first
-// have a header, and fixed bits (first bit first) ending the first section.
+// have a header, fixed bits (first bit first) ending the first section, and the mark and
+// space of a leader before the header.
 struct Published {
     const char *family;
     double headerMark, headerSpace, bitMark, zeroSpace, oneSpace;
@@ -21,6 +22,7 @@ struct Published {
     double gapUs;
     bool laterHeaders;
     const char *firstSectionTail;
+    double leaderMark = 0, leaderSpace = 0;
 };
 
 const std::vector<Published> &publishedFamilies()
@@ -40,6 +42,11 @@ const std::vector<Published> &publishedFamilies()
         {"Mitsubishi Heavy", 3200, 1600, 400, 400, 1200, false, {19}, 0, true, ""},
         {"Toshiba AC", 4400, 4300, 540, 540, 1620, false, {9}, 0, true, ""},
         {"Electra", 9166, 4470, 646, 547, 1647, false, {13}, 0, true, ""},
+        {"Hitachi AC", 3300, 1700, 400, 500, 1250, true, {28}, 0, true, ""},
+        {"Hitachi AC1", 3400, 3400, 400, 500, 1250, true, {13}, 0, true, ""},
+        {"Hitachi AC3", 3400, 1660, 460, 410, 1250, false, {27}, 0, true, ""},
+        {"Hitachi AC344", 3300, 1700, 400, 500, 1250, false, {43}, 0, true, ""},
+        {"Hitachi AC424", 3416, 1604, 463, 372, 1208, false, {53}, 0, true, "", 29784, 49290},
     };
     return table;
 }
@@ -60,6 +67,10 @@ std::vector<double> idealFrame(const Published &p, const std::vector<quint8> &by
     const std::vector<int> sections =
         p.sections.size() == 1 ? std::vector<int>{int(bytes.size())} : p.sections;
     std::vector<double> us;
+    if (p.leaderMark > 0) {
+        us.push_back(p.leaderMark);
+        us.push_back(p.leaderSpace);
+    }
     const auto bit = [&](bool one) {
         us.push_back(p.bitMark);
         us.push_back(one ? p.oneSpace : p.zeroSpace);
@@ -108,6 +119,10 @@ class TestAcFamilies : public QObject {
 private slots:
     void capturesDecodeWithTheirCheck_data();
     void capturesDecodeWithTheirCheck();
+    void commandAndTimerFrames_data();
+    void commandAndTimerFrames();
+    void randomCoolixTimersReadAsTimers();
+    void fujitsuCommandsAreFujitsuProtocolFrames();
     void randomStatesSurviveTheReceiver();
     void framesOfOtherShapesStayAsTheyWere();
 };
@@ -176,6 +191,48 @@ void TestAcFamilies::capturesDecodeWithTheirCheck_data()
     QTest::newRow("Electra") << "Electra" << QByteArray("C3877C00A00000002000000086")
                              << "Electra · 104 bits · byte sum ✓"
                              << "byte 12 is 0x96, not 0x86";
+    // The Hitachi AC, AC1, AC344 and AC424 states and the 264-bit one were sent by real
+    // remotes; the AC3 states are a remote's reset state with its pairs worked out, and
+    // the 424-bit Hitachi AC frame is the AC424 state sent most significant bit first.
+    QTest::newRow("Hitachi AC") << "Hitachi AC"
+                                << QByteArray("80080C02FD807F8848802004008000000001000000000000800000AC")
+                                << "Hitachi AC · 224 bits · 0x3E minus bit-reversed sum ✓"
+                                << "byte 27 is 0xBC, not 0xAC";
+    QTest::newRow("Hitachi AC, 53 bytes")
+        << "Hitachi AC"
+        << QByteArray(
+               "80080002FDFF0033CC49B6C8373AC500FF00FF00FF00FF00FFCA358F7000FF00FF01FEC03F807F11EE00FF00FF"
+               "FF00FF00FF00FF00")
+        << "Hitachi AC · 424 bits · inverted pairs ✓"
+        << "byte 52 is 0x10, not 0x00";
+    QTest::newRow("Hitachi AC1") << "Hitachi AC1" << QByteArray("B2AE4D51F061840000000030B8")
+                                 << "Hitachi AC1 · 104 bits · bit-reversed nibble sum ✓"
+                                 << "byte 12 is 0xA8, not 0xB8";
+    QTest::newRow("Hitachi AC3") << "Hitachi AC3"
+                                 << QByteArray("01100040BFFF00E81789760BF43FC015EA00FF00FF4BB418E700FF")
+                                 << "Hitachi AC3 · 216 bits · inverted pairs ✓"
+                                 << "byte 26 is 0xEF, not 0xFF";
+    QTest::newRow("Hitachi AC3, cancel timer")
+        << "Hitachi AC3" << QByteArray("01100040BFFF00E81789760BF43FC0")
+        << "Hitachi AC3 · 120 bits · inverted pairs ✓"
+        << "byte 14 is 0xD0, not 0xC0";
+    QTest::newRow("Hitachi AC344")
+        << "Hitachi AC344"
+        << QByteArray(
+               "01100040BFFF00CC33A95644BB788700FF00FF00FF00FF00FF53ACF10E06F903FC807F00FF609F00FF9B64")
+        << "Hitachi AC344 · 344 bits · inverted pairs ✓"
+        << "byte 42 is 0x74, not 0x64";
+    QTest::newRow("Hitachi AC344, 264 bits")
+        << "Hitachi AC344" << QByteArray("01100040BFFF00CC33926D13EC6C9300FF00FF00FF00FF00FF33CCD12E00FF00FF")
+        << "Hitachi AC344 · 264 bits · inverted pairs ✓"
+        << "byte 32 is 0xEF, not 0xFF";
+    QTest::newRow("Hitachi AC424")
+        << "Hitachi AC424"
+        << QByteArray(
+               "01100040BFFF00CC33926D13EC5CA300FF00FF00FF00FF00FF53ACF10E00FF00FF807F03FC01FE887700FF00FF"
+               "FF00FF00FF00FF00")
+        << "Hitachi AC424 · 424 bits · inverted pairs ✓"
+        << "byte 52 is 0x10, not 0x00";
 }
 
 // A capture of a published state decodes as its family with the check passing; with one
@@ -216,8 +273,108 @@ void TestAcFamilies::capturesDecodeWithTheirCheck()
                                            + QStringLiteral(" · check failed: ") + failure);
 }
 
+void TestAcFamilies::commandAndTimerFrames_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("line");
+    // Coolix timer frames as two remotes sent them (an off timer of an hour): B2 4D and a
+    // pair, then two bytes that are no pair. A bit or two lost from a whole state's last
+    // pair still shows as that state's failure.
+    QTest::newRow("Coolix timer") << "Coolix" << QByteArray("B24DA35C6C7F")
+                                  << "Coolix · 48 bits · timer frame: inverted pairs ✓";
+    QTest::newRow("Coolix timer, another remote")
+        << "Coolix" << QByteArray("B24DA35C707F") << "Coolix · 48 bits · timer frame: inverted pairs ✓";
+    QTest::newRow("Coolix timer, sent twice")
+        << "Coolix" << QByteArray("B24DA35C707FB24DA35C707F")
+        << "Coolix · 96 bits · timer frame: inverted pairs per section ✓";
+    QTest::newRow("Coolix timer, its pair broken")
+        << "Coolix" << QByteArray("B24DA35D707F")
+        << "Coolix · 48 bits · timer frame: inverted pairs ✗ · check failed: byte 3 is 0x5D, not 0x5C";
+    QTest::newRow("Coolix timer twice, the second pair broken")
+        << "Coolix" << QByteArray("B24DA35C707FB24DA25C707F")
+        << "Coolix · 96 bits · timer frame: inverted pairs per section ✗ · check failed: byte 9 is 0x5C, not "
+           "0x5D";
+    QTest::newRow("Coolix, a bit lost in byte 4")
+        << "Coolix" << QByteArray("B24D1FE0D927")
+        << "Coolix · 48 bits · inverted pairs ✗ · check failed: byte 5 is 0x27, not 0x26";
+    QTest::newRow("Coolix, two bits lost in byte 5")
+        << "Coolix" << QByteArray("B24D1FE0D824")
+        << "Coolix · 48 bits · inverted pairs ✗ · check failed: byte 5 is 0x24, not 0x27";
+}
+
+// Frames whose layout leaves bytes unchecked decode with the check their layout keeps,
+// passing or failing.
+void TestAcFamilies::commandAndTimerFrames()
+{
+    QFETCH(QString, family);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, line);
+    std::mt19937 random(uint(qHash(bytes)));
+    Published timings = published(family);
+    const std::vector<quint8> state = bytesOf(bytes);
+    // Sent twice, the frames 5.2 ms apart.
+    if (state.size() == 12) {
+        timings.sections = {6, 6};
+        timings.gapUs = 5200;
+    }
+
+    const std::vector<Frame> frames =
+        decodeRecord(received(idealFrame(timings, state), random), DefaultUnitUs).frames;
+    QCOMPARE(frames.size(), size_t(1));
+    QCOMPARE(describe(frames.front()), line);
+    QCOMPARE(frames.front().bytes, state);
+    QCOMPARE(frames.front().valid, line.contains(QStringLiteral("✓")));
+}
+
+// Random Coolix timer frames read as timer frames with their pairs passing, unless their
+// last two bytes come within two bits of a pair: then they are a whole state with bits
+// lost, and show its failure.
+void TestAcFamilies::randomCoolixTimersReadAsTimers()
+{
+    std::mt19937 random(1694);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const Published &timings = published(QStringLiteral("Coolix"));
+    int timers = 0;
+    for (int i = 0; i < 60; ++i) {
+        const auto pair = quint8(byte(random));
+        const auto hours = quint8(byte(random));
+        const auto minutes = quint8(byte(random));
+        const std::vector<quint8> state{0xB2, 0x4D, pair, quint8(~pair), hours, minutes};
+        const std::vector<Frame> frames =
+            decodeRecord(received(idealFrame(timings, state), random), DefaultUnitUs).frames;
+        QCOMPARE(frames.size(), size_t(1));
+        QCOMPARE(frames.front().bytes, state);
+        const bool nearPair = qPopulationCount(quint8(~hours ^ minutes)) <= 2;
+        const QString rule =
+            nearPair ? QStringLiteral("inverted pairs") : QStringLiteral("timer frame: inverted pairs");
+        QVERIFY2(frames.front().checkRule == rule, qPrintable(describe(frames.front())));
+        QCOMPARE(frames.front().checkPassed, !nearPair || quint8(~hours) == minutes);
+        timers += !nearPair;
+    }
+    QVERIFY(timers > 40);
+}
+
+// Fujitsu AC's six-byte commands are 14 63, the remote's number in byte 2's high nibble,
+// 10 10 and the command: frames of the Fujitsu protocol, whose vendor code is 14 63, and
+// decoding reads them as that protocol before any air conditioner family. The family
+// still writes them, its fixed bytes set.
+void TestAcFamilies::fujitsuCommandsAreFujitsuProtocolFrames()
+{
+    std::mt19937 random(6);
+    const QString family = QStringLiteral("Fujitsu AC");
+    const std::vector<quint8> off = validAcBytes(family, {0x00, 0x00, 0x30, 0x00, 0x00, 0x02});
+    QCOMPARE(off, bytesOf("146330101002"));
+    const std::vector<Frame> frames =
+        decodeRecord(received(encodeAcFrame(family, off), random), DefaultUnitUs).frames;
+    QCOMPARE(frames.size(), size_t(1));
+    QCOMPARE(describe(frames.front()),
+             QStringLiteral("Fujitsu · address 0x10 · subdevice 0x10 · command 0x02 · extension 0x3"));
+}
+
 // Random states of every family and length, checks set, sent, disturbed and read back,
-// give the same bytes with the check passing.
+// give the same bytes with the check passing; the Fujitsu AC commands are shown above to
+// read as the Fujitsu protocol.
 void TestAcFamilies::randomStatesSurviveTheReceiver()
 {
     std::mt19937 random(20261218);
@@ -226,6 +383,8 @@ void TestAcFamilies::randomStatesSurviveTheReceiver()
     for (const QString &family : acFamilyNames()) {
         QVERIFY2(!acFrameLengths(family).empty(), qPrintable(family));
         for (const int length : acFrameLengths(family)) {
+            if (family == QLatin1String("Fujitsu AC") && length == 6)
+                continue;
             for (int i = 0; i < 40; ++i) {
                 std::vector<quint8> state(static_cast<size_t>(length));
                 for (quint8 &b : state)
