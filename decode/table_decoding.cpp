@@ -1,6 +1,7 @@
 #include "decode/bit_coding.h"
 #include "decode/decode_internal.h"
 #include "decode/table_shape.h"
+#include "decode/table_spans.h"
 
 #include "irp/irp_expression.h"
 #include "irp/irp_structure.h"
@@ -267,18 +268,23 @@ int bitsOfRange(qint64 maximum)
     return std::max(bits, 1);
 }
 
+// Whether the fields read give the whole signal: a repeat read without fields (G.I.Cable's)
+// has none of its own.
+bool givesWholeSignal(const Irp::Protocol &protocol, const Irp::Fields &fields)
+{
+    return std::all_of(protocol.parameters.begin(), protocol.parameters.end(),
+                       [&](const Irp::Parameter &parameter) {
+                           return parameter.defaultValue || fields.contains(parameter.name);
+                       });
+}
+
 // How far the segment lies from the entry's own signal for the fields read, as the mean
 // log ratio over the durations both have; the frame's last space is left out, since a
 // receiver's timeout or the next frame decides it.
 double misfit(const TableProtocol &table, const Irp::Fields &fields, bool asRepeat,
               const std::vector<double> &durations)
 {
-    // A repeat read without fields (G.I.Cable's) has no signal of its own to be held against.
-    const bool complete = std::all_of(table.protocol.parameters.begin(), table.protocol.parameters.end(),
-                                      [&](const Irp::Parameter &parameter) {
-                                          return parameter.defaultValue || fields.contains(parameter.name);
-                                      });
-    if (!complete)
+    if (!givesWholeSignal(table.protocol, fields))
         return 1e9;
     const Irp::EncodeResult encoded = Irp::encode(table.protocol, fields, asRepeat ? 1 : 0);
     if (!encoded.ok())
@@ -303,7 +309,33 @@ struct Candidate {
     bool byHead = false;
 };
 
-Decoded frameOf(const Candidate &candidate)
+// The frame's bits and fields on the waveform, and its nominal durations for calibrating
+// the unit, from the entry's own signal for the fields read.
+void placeSpans(Decoded &decoded, const Candidate &candidate, const Segment &segment)
+{
+    const TableProtocol &table = *candidate.table;
+    const Irp::Protocol &sent = candidate.byHead ? *table.head : table.protocol;
+    // Fields the frame does not carry take their defaults; the words are the frame's own.
+    if (!givesWholeSignal(sent, candidate.result.fields))
+        return;
+    const Irp::EncodeResult encoded = Irp::encode(sent, candidate.result.fields, candidate.asRepeat ? 1 : 0);
+    if (!encoded.ok())
+        return;
+    const Irp::Encoding &encoding = *encoded.encoding;
+    const bool repeatPart = !candidate.byHead && (candidate.asRepeat || encoding.intro.empty());
+    decoded.nominal =
+        placeTableSpans(decoded.frame, repeatPart ? encoding.repeat : encoding.intro,
+                        repeatPart ? encoding.repeatFields : encoding.introFields, segment.durations,
+                        segment.startUs, [&frame = decoded.frame](const QString &field) {
+                            for (size_t i = 0; i < frame.fields.size(); ++i) {
+                                if (frame.fields[i].first == field)
+                                    return frame.fieldWords[qsizetype(i)];
+                            }
+                            return field;
+                        });
+}
+
+Decoded frameOf(const Candidate &candidate, const Segment &segment)
 {
     const TableProtocol &table = *candidate.table;
     Decoded decoded;
@@ -336,6 +368,7 @@ Decoded frameOf(const Candidate &candidate)
     // A repeat that carries no field takes its meaning from the frame before it.
     if (frame.repeat && frame.fields.empty())
         decoded.repeatOf = Protocol::Other;
+    placeSpans(decoded, candidate, segment);
     return decoded;
 }
 
@@ -395,7 +428,7 @@ std::optional<Decoded> decodeFromTable(const Segment &segment, bool onlyChecked,
             return a.misfit < b.misfit;
         });
     }
-    return frameOf(candidates.front());
+    return frameOf(candidates.front(), segment);
 }
 
 } // namespace IrDecode::Internal

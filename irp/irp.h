@@ -30,6 +30,26 @@ struct ParseResult {
 
 ParseResult parse(const QString &text);
 
+struct SentBit {
+    double startUs = 0;
+    double endUs = 0;
+    bool one = false;
+};
+
+// Where one bit field lies in the signal of its sequence, in µs from the sequence's first
+// mark, so a view can show a frame's parts.
+struct SentField {
+    // The field the bits carry, or empty for bits that check others: a constant, a
+    // complement, a definition.
+    QString name;
+    quint64 value = 0;
+    int width = 0;
+    double startUs = 0;
+    double endUs = 0;
+    // Its bits in the order sent.
+    std::vector<SentBit> bits;
+};
+
 // A protocol's signal for some fields: durations in µs, alternating mark and space and
 // starting with a mark. The intro is sent once, the repeat as long as a key is held, the
 // ending once after it; any of them may be empty.
@@ -37,6 +57,10 @@ struct Encoding {
     std::vector<double> intro;
     std::vector<double> repeat;
     std::vector<double> ending;
+    // The bit fields of each, in the order sent.
+    std::vector<SentField> introFields;
+    std::vector<SentField> repeatFields;
+    std::vector<SentField> endingFields;
     double carrierHz = 0;
     std::optional<double> dutyCyclePercent;
     // intro, repeat repeatCount times, ending, with touching marks joined. A protocol

@@ -44,6 +44,7 @@ public:
     std::vector<double> sequence(const std::vector<Step> &steps)
     {
         m_out.clear();
+        m_fields.clear();
         m_bitCodings = {&*m_protocol.stream.bitCoding};
         m_frameStarts = {m_now};
         for (const Step &step : steps) {
@@ -53,8 +54,20 @@ public:
                 pass(*step.pass);
         }
         requireWholeSymbols();
+        // Times count from the sequence's first mark, as its signal does.
+        for (SentField &field : m_fields) {
+            field.startUs -= m_firstMarkAt;
+            field.endUs -= m_firstMarkAt;
+            for (SentBit &bit : field.bits) {
+                bit.startUs -= m_firstMarkAt;
+                bit.endUs -= m_firstMarkAt;
+            }
+        }
         return std::move(m_out);
     }
+
+    // The bit fields of the last sequence.
+    std::vector<SentField> fields() { return std::move(m_fields); }
 
 private:
     const Protocol &m_protocol;
@@ -65,6 +78,10 @@ private:
     // Where each stream pass began, or its last extent ended: extents count from there.
     std::vector<double> m_frameStarts;
     std::vector<bool> m_pendingBits;
+    // Which of m_fields each pending bit belongs to.
+    std::vector<size_t> m_pendingOwners;
+    std::vector<SentField> m_fields;
+    double m_firstMarkAt = 0;
     long m_itemsWalked = 0;
 
     // Signed: marks positive, spaces negative.
@@ -85,6 +102,8 @@ private:
         }
         if (m_out.size() >= MaxDurations)
             throw Failure{QStringLiteral("the signal has more than %1 durations").arg(MaxDurations)};
+        if (m_out.empty())
+            m_firstMarkAt = m_now - us;
         m_out.push_back(std::abs(us));
     }
 
@@ -117,13 +136,32 @@ private:
             throw Failure{QStringLiteral("%1 bits left over that fill no symbol").arg(m_pendingBits.size())};
     }
 
+    // The parameter a bit field sends, or empty when it checks others. A complemented
+    // piece of a field split in two (RC5X's seventh command bit) still carries the field.
+    QString carried(const Expression &field) const
+    {
+        const Expression &value = *field.operands[0];
+        if (value.kind != Expression::Kind::Name || !m_protocol.parameter(value.name))
+            return QString();
+        if (field.complement && field.operands.size() < 3)
+            return QString();
+        return value.name;
+    }
+
     void bitField(const Expression &field)
     {
         const Environment::BitField bits = m_env.bitField(field);
         const bool msbFirst = m_protocol.general.msbFirst != field.reversed;
+        SentField sent;
+        sent.name = carried(field);
+        sent.value = bits.value;
+        sent.width = bits.width;
+        sent.bits.reserve(size_t(bits.width));
+        m_fields.push_back(std::move(sent));
         for (int i = 0; i < bits.width; ++i) {
             const int index = msbFirst ? bits.width - 1 - i : i;
             m_pendingBits.push_back((bits.value >> index) & 1);
+            m_pendingOwners.push_back(m_fields.size() - 1);
         }
         const BitCoding &coding = *m_bitCodings.back();
         const size_t perSymbol = size_t(coding.bitsPerSymbol());
@@ -135,12 +173,24 @@ private:
                 const size_t shift = m_protocol.general.msbFirst ? perSymbol - 1 - i : i;
                 symbol |= size_t(m_pendingBits[taken + i]) << shift;
             }
+            const double start = m_now;
             for (const Duration &d : coding.symbols[symbol])
                 duration(d);
             for (const Definition &assignment : coding.assignments[symbol])
                 m_env.variables[assignment.name] = m_env.evaluate(*assignment.value);
+            // A symbol of several bits shares its time between them.
+            const double share = (m_now - start) / double(perSymbol);
+            for (size_t i = 0; i < perSymbol; ++i) {
+                SentField &owner = m_fields[m_pendingOwners[taken + i]];
+                const double bitStart = start + double(i) * share;
+                if (owner.bits.empty())
+                    owner.startUs = bitStart;
+                owner.bits.push_back({bitStart, bitStart + share, bool(m_pendingBits[taken + i])});
+                owner.endUs = bitStart + share;
+            }
         }
         m_pendingBits.erase(m_pendingBits.begin(), m_pendingBits.begin() + long(taken));
+        m_pendingOwners.erase(m_pendingOwners.begin(), m_pendingOwners.begin() + long(taken));
     }
 
     void item(const Item &item)
@@ -236,8 +286,11 @@ EncodeResult encode(const Protocol &protocol, const Fields &fields, int repeatCo
         encoding.carrierHz = protocol.general.carrierHz;
         encoding.dutyCyclePercent = protocol.general.dutyCyclePercent;
         encoding.intro = encoder.sequence(structure.intro);
+        encoding.introFields = encoder.fields();
         encoding.repeat = encoder.sequence(structure.repeat);
+        encoding.repeatFields = encoder.fields();
         encoding.ending = encoder.sequence(structure.ending);
+        encoding.endingFields = encoder.fields();
         appendJoined(encoding.signal, encoding.intro);
         for (int i = 0; i < repeatCount && !encoding.repeat.empty(); ++i) {
             if (encoding.signal.size() > MaxDurations)

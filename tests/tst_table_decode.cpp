@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -93,6 +94,23 @@ bool sameSignal(const Frame &frame, const std::vector<double> &sent)
     return true;
 }
 
+// Whether the frame's bits and fields lie in order inside it, one span for each bit.
+bool spansFit(const Frame &frame)
+{
+    if (frame.bitSpans.size() != size_t(frame.bits) || frame.fieldSpans.empty())
+        return false;
+    double last = frame.startUs;
+    for (const Span &bit : frame.bitSpans) {
+        if (bit.startUs < last - 0.01 || bit.endUs < bit.startUs || bit.endUs > frame.endUs + 0.01)
+            return false;
+        last = bit.endUs;
+    }
+    return std::all_of(frame.fieldSpans.begin(), frame.fieldSpans.end(), [&](const Span &field) {
+        return field.startUs >= frame.startUs - 0.01 && field.endUs <= frame.endUs + 0.01
+               && !field.label.isEmpty();
+    });
+}
+
 const Frame *firstOf(const std::vector<Frame> &frames, const QString &name)
 {
     for (const Frame &frame : frames) {
@@ -116,6 +134,7 @@ private slots:
     void aRepeatCountsOnlyAfterItsProtocol();
     void aFailedKaseikyoCheckGivesWayToAVendorsEntry();
     void framesWithoutCheckBitsSaySo();
+    void calibrationReadsTableFrames();
 };
 
 void TestTableDecode::everyEntrySurvivesAReceiver_data()
@@ -155,6 +174,7 @@ void TestTableDecode::everyEntrySurvivesAReceiver()
         const Frame *frame = firstOf(frames, name);
         QVERIFY2(frame, qPrintable(context));
         QVERIFY2(frame->fields == fields && frame->valid, qPrintable(context));
+        QVERIFY2(frame->bits == 0 || spansFit(*frame), qPrintable(context));
         for (const Frame &each : frames) {
             const bool known = each.protocol == Protocol::Other || !isGeneric(each.protocol);
             QVERIFY2(!known || each.protocol == Protocol::Unknown || protocolName(each) == name,
@@ -224,6 +244,16 @@ void TestTableDecode::framesNameTheirFields()
     QCOMPARE(frame.bits, 8 + 8 + 4 + 8 + 8);
     QCOMPARE(frame.hexLsb, QStringLiteral("A95673412"));
     QVERIFY(!frame.repeat && frame.valid && !frame.unchecked);
+    // Where each lies in the frame, in the order sent; ~F checks F.
+    QStringList labels;
+    for (const Span &field : frame.fieldSpans)
+        labels << field.label;
+    QCOMPARE(labels, (QStringList{"address", "subdevice", "extension", "command", "check"}));
+    QCOMPARE(frame.fieldSpans[3].value, quint64(0x56));
+    QCOMPARE(frame.fieldSpans[4].value, quint64(0xA9));
+    QVERIFY(spansFit(frame));
+    // The header (4500 + 4500 µs) comes before the first bit.
+    QVERIFY(std::abs(frame.bitSpans.front().startUs - 9000) < 1);
     // The table's word for a field it names.
     const Fields mce{{"D", 0x0F}, {"S", 0x0F}, {"F", 0x0C}, {"T", 1}};
     const std::vector<Frame> mceFrames = decodeTrain(trainFromDurations(pressOf("MCE", mce)));
@@ -311,6 +341,30 @@ void TestTableDecode::framesWithoutCheckBitsSaySo()
              QStringList{"Mitsubishi · address 0x21 · command 0x43 · no check bits"});
     QCOMPARE(describeFrames(decodeTrain(trainFromDurations(emerson.encoding->signal))),
              QStringList{"Emerson · address 0x21 · command 0x13"});
+}
+
+// A receiver whose unit is not the one set: table frames tell it as the hand-written
+// protocols' frames do, with marks lengthened and edges jittered.
+void TestTableDecode::calibrationReadsTableFrames()
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> jitter(-0.04, 0.04);
+    const std::vector<std::pair<QString, Fields>> codes{
+        {"Samsung36", {{"D", 0x12}, {"S", 0x34}, {"F", 0x56}, {"E", 0x7}}},
+        {"RC6-6-20", {{"D", 7}, {"S", 8}, {"F", 9}, {"T", 0}}},
+        {"G.I.Cable", {{"D", 5}, {"F", 6}}},
+    };
+    for (const auto &[name, fields] : codes) {
+        for (const double unit : {21.0, 25.0}) {
+            std::vector<double> signal = pressOf(name, fields);
+            for (size_t k = 0; k < signal.size(); ++k)
+                signal[k] = signal[k] * (1 + (signal[k] < 6000 ? jitter(random) : 0)) + (k % 2 ? -60 : 60);
+            const QByteArray record = PulseRecord::recordFromDurations(signal, unit);
+            const std::optional<double> found = calibrateUnit(record, DefaultUnitUs);
+            QVERIFY2(found && std::abs(*found / unit - 1) < 0.02,
+                     qPrintable(name + QStringLiteral(": %1 for %2").arg(found.value_or(0)).arg(unit)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTableDecode)
