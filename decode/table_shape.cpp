@@ -166,10 +166,11 @@ struct State {
 // each ending can have; stops at the first frame gap.
 class ShapeReader {
 public:
-    ShapeReader(const Irp::Protocol &protocol, PieceShape &shape)
+    ShapeReader(const Irp::Protocol &protocol, PieceShape &shape, bool throughGaps)
         : m_protocol(protocol)
         , m_env(protocol)
         , m_shape(shape)
+        , m_throughGaps(throughGaps)
     {
         // Before the first mark the line is quiet: a space that is never measured.
         m_state.space = {true, 0, 0, Impossible};
@@ -179,37 +180,50 @@ public:
     {
         try {
             const Irp::BitCoding *coding = &*m_protocol.stream.bitCoding;
+            bool open = true;
             for (const Irp::Internal::Step &step : steps) {
-                if (!(step.item ? item(*step.item, coding) : stream(*step.pass, coding)))
+                if (!(step.item ? item(*step.item, coding) : stream(*step.pass, coding))) {
+                    open = false;
                     break;
+                }
             }
+            if (open)
+                flush();
         } catch (const Irp::Internal::Failure &) {
             return;
         } catch (const Irp::Internal::UnknownName &) {
             return;
         }
-        if (m_giveUp || !m_state.mark.possible)
+        if (m_giveUp || (!m_state.mark.possible && !m_state.space.possible))
             return;
         // The segment ends with its last mark: a space still open is the gap.
         Level end = m_state.mark;
         if (m_state.space.possible) {
-            end.minCount = std::min(end.minCount, m_state.space.minCount - 1);
-            end.maxCount = std::max(end.maxCount, m_state.space.maxCount - 1);
+            Level beforeGap = m_state.space;
+            --beforeGap.minCount;
+            --beforeGap.maxCount;
+            end = either(end, beforeGap);
         }
+        if (end.maxCount <= 0)
+            return;
         m_shape.known = true;
         m_shape.minDurations = end.minCount;
         m_shape.maxDurations = end.maxCount;
-        m_shape.shortestUs = m_shortest;
-        m_shape.longestMarkUs = m_longestMark;
-        m_shape.longestSpaceUs = m_longestSpace;
+        m_shape.shortestUs = m_lengthsUnknown ? 0 : m_shortest;
+        m_shape.longestMarkUs = m_lengthsUnknown ? std::numeric_limits<double>::infinity() : m_longestMark;
+        m_shape.longestSpaceUs = m_lengthsUnknown ? std::numeric_limits<double>::infinity() : m_longestSpace;
     }
 
 private:
     const Irp::Protocol &m_protocol;
     Irp::Internal::Environment m_env;
     PieceShape &m_shape;
+    const bool m_throughGaps;
     State m_state;
     bool m_giveUp = false;
+    bool m_lengthsUnknown = false;
+    int m_pendingBits = 0;
+    const Irp::BitCoding *m_pendingCoding = nullptr;
     double m_shortest = std::numeric_limits<double>::max();
     double m_longestMark = 0;
     double m_longestSpace = 0;
@@ -230,6 +244,8 @@ private:
     {
         if (++m_walked > Irp::Internal::MaxItemsWalked)
             return giveUp();
+        if (item.kind != Irp::Item::Kind::Assignment && item.kind != Irp::Item::Kind::BitField && !flush())
+            return false;
         switch (item.kind) {
         case Irp::Item::Kind::Assignment:
             return true;
@@ -248,14 +264,24 @@ private:
         // An extent's gap lasts until the frame period is over: a frame gap.
         if (d.kind == Irp::Duration::Kind::Extent)
             return false;
-        if (!d.name.isEmpty())
-            return giveUp();
-        const double us = Irp::Internal::durationUs(d, m_protocol.general, m_env);
         const bool mark = d.kind == Irp::Duration::Kind::Flash;
-        if (!mark && us >= FrameGapUs)
+        if (!d.name.isEmpty()) {
+            m_state = unknownLength(m_state, mark);
+            return true;
+        }
+        const double us = Irp::Internal::durationUs(d, m_protocol.general, m_env);
+        if (!mark && us >= FrameGapUs && !m_throughGaps)
             return false;
         m_state = after(m_state, mark, us);
         return true;
+    }
+
+    // A duration given by a name may be anything, none at all included.
+    State unknownLength(const State &before, bool mark)
+    {
+        m_lengthsUnknown = true;
+        const State sent = after(before, mark, 1);
+        return {either(before.mark, sent.mark), either(before.space, sent.space)};
     }
 
     bool bits(const Irp::Expression &field, const Irp::BitCoding &coding)
@@ -263,17 +289,38 @@ private:
         const Irp::Expression &width = *field.operands[1];
         if (width.kind != Irp::Expression::Kind::Number)
             return giveUp();
-        const int symbols =
-            int((std::abs(width.number) + coding.bitsPerSymbol() - 1) / coding.bitsPerSymbol());
-        for (int i = 0; i < symbols; ++i) {
+        // Bits run on from one field into the next (Nokia32's T:1 and X:7 share symbols).
+        if (m_pendingCoding && m_pendingCoding != &coding && !flush())
+            return false;
+        const int bits = m_pendingBits + int(std::abs(width.number));
+        m_pendingBits = bits % coding.bitsPerSymbol();
+        m_pendingCoding = m_pendingBits > 0 ? &coding : nullptr;
+        return symbols(bits / coding.bitsPerSymbol(), coding);
+    }
+
+    // Bits left over take a symbol of their own once something else is sent.
+    bool flush()
+    {
+        const Irp::BitCoding *coding = m_pendingCoding;
+        m_pendingBits = 0;
+        m_pendingCoding = nullptr;
+        return !coding || symbols(1, *coding);
+    }
+
+    bool symbols(int count, const Irp::BitCoding &coding)
+    {
+        for (int i = 0; i < count; ++i) {
             State next;
             for (const std::vector<Irp::Duration> &symbol : coding.symbols) {
                 State through = m_state;
                 for (const Irp::Duration &d : symbol) {
-                    if (d.kind == Irp::Duration::Kind::Extent || !d.name.isEmpty())
+                    const bool mark = d.kind == Irp::Duration::Kind::Flash;
+                    if (d.kind == Irp::Duration::Kind::Extent)
                         return giveUp();
-                    through = after(through, d.kind == Irp::Duration::Kind::Flash,
-                                    Irp::Internal::durationUs(d, m_protocol.general, m_env));
+                    through =
+                        d.name.isEmpty()
+                            ? after(through, mark, Irp::Internal::durationUs(d, m_protocol.general, m_env))
+                            : unknownLength(through, mark);
                 }
                 next.mark = either(next.mark, through.mark);
                 next.space = either(next.space, through.space);
@@ -329,10 +376,15 @@ bool fitsHeaderAt(const std::vector<double> &durations, size_t index, double nom
 
 } // namespace
 
+bool PieceShape::opensLike(const std::vector<double> &durations) const
+{
+    return !empty && !durations.empty() && fitsHeaderAt(durations, 0, leadingMarkUs)
+           && fitsHeaderAt(durations, 1, leadingSpaceUs);
+}
+
 bool PieceShape::admits(const std::vector<double> &durations) const
 {
-    if (empty || durations.empty() || !fitsHeaderAt(durations, 0, leadingMarkUs)
-        || !fitsHeaderAt(durations, 1, leadingSpaceUs))
+    if (!opensLike(durations))
         return false;
     if (!known)
         return true;
@@ -354,7 +406,8 @@ bool PieceShape::admits(const std::vector<double> &durations) const
     return true;
 }
 
-PieceShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Internal::Step> &steps)
+PieceShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Internal::Step> &steps,
+                   bool throughGaps)
 {
     PieceShape shape;
     shape.empty = steps.empty();
@@ -365,8 +418,46 @@ PieceShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Interna
     } catch (const Irp::Internal::UnknownName &) {
         shape.leadingMarkUs = shape.leadingSpaceUs = 0;
     }
-    ShapeReader(protocol, shape).read(steps);
+    ShapeReader(protocol, shape, throughGaps).read(steps);
     return shape;
+}
+
+namespace {
+
+bool goesOnAfterAGap(const Irp::Protocol &protocol, const Irp::Stream &stream,
+                     const Irp::Internal::Environment &env)
+{
+    bool afterGap = false;
+    for (const Irp::Item &item : stream.items) {
+        if (item.kind == Irp::Item::Kind::Stream) {
+            if (goesOnAfterAGap(protocol, *item.stream, env))
+                return true;
+            afterGap = false;
+            continue;
+        }
+        const bool sends =
+            item.kind == Irp::Item::Kind::BitField
+            || (item.kind == Irp::Item::Kind::Duration && item.duration.kind == Irp::Duration::Kind::Flash);
+        if (afterGap && sends)
+            return true;
+        if (item.kind != Irp::Item::Kind::Duration || item.duration.kind != Irp::Duration::Kind::Gap
+            || !item.duration.name.isEmpty())
+            continue;
+        try {
+            afterGap =
+                afterGap || Irp::Internal::durationUs(item.duration, protocol.general, env) >= FrameGapUs;
+        } catch (const Irp::Internal::Failure &) {
+        } catch (const Irp::Internal::UnknownName &) {
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool goesOnAfterAGap(const Irp::Protocol &protocol)
+{
+    return goesOnAfterAGap(protocol, protocol.stream, Irp::Internal::Environment(protocol));
 }
 
 } // namespace IrDecode::Internal
