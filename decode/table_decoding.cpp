@@ -159,9 +159,11 @@ struct TableProtocol {
     bool closeSymbols = false;
     std::vector<double> markUs;
     std::vector<double> spaceUs;
-    // The entry whose frame this one sends again where that one sends a repeat code
-    // (48-NEC2 sends 48-NEC1's): read as that entry, then named by its neighbours.
-    QString resendsFrameOf;
+    // Where one entry sends another's frame again in place of its repeat code (48-NEC2
+    // 48-NEC1's), the frame is read as the other and named by its neighbours: the
+    // entry it sends again, and the one that sends this one's again.
+    const TableProtocol *resends = nullptr;
+    const TableProtocol *resentBy = nullptr;
 };
 
 // Entries whose repeat is another entry's frame sent again, where that entry sends a
@@ -375,10 +377,18 @@ std::vector<std::unique_ptr<TableProtocol>> prepare()
             each->markUs = collector.marks;
             each->spaceUs = collector.spaces;
         }
-        each->resendsFrameOf = resentFrames().value(entry.name);
         each->hasIntro = !structure.intro.empty() && !structure.repeat.empty()
                          && structure.intro.front().pass != structure.repeat.front().pass;
         prepared.push_back(std::move(each));
+    }
+    for (const std::unique_ptr<TableProtocol> &resending : prepared) {
+        const QString resent = resentFrames().value(resending->entry->name);
+        for (const std::unique_ptr<TableProtocol> &each : prepared) {
+            if (!resent.isEmpty() && each->entry->name == resent) {
+                resending->resends = each.get();
+                each->resentBy = resending.get();
+            }
+        }
     }
     // Most check bits first: once an entry fits, one with fewer cannot win, and reading a
     // frame against an entry it does not fit costs the most.
@@ -618,6 +628,18 @@ struct Candidate {
     int checkBits = 0;
 };
 
+Candidate candidateOf(const TableProtocol &table, Reading &&reading, size_t segmentCount = 1,
+                      const Irp::Protocol *part = nullptr)
+{
+    Candidate candidate;
+    candidate.table = &table;
+    candidate.result = std::move(reading.result);
+    candidate.durations = std::move(reading.durations);
+    candidate.segmentCount = segmentCount;
+    candidate.part = part;
+    return candidate;
+}
+
 // The segment's durations with the gap after it, which tells pieces apart that differ
 // only there (Blaupunkt's leader from a repeat of all ones).
 std::vector<double> withGap(std::vector<double> durations, double gapUs)
@@ -627,24 +649,24 @@ std::vector<double> withGap(std::vector<double> durations, double gapUs)
     return durations;
 }
 
-std::optional<Candidate> readSegment(const TableProtocol &table, const Segment &segment)
+// Reads one segment as the entry; durations are its own with the gap after it.
+std::optional<Candidate> readSegment(const TableProtocol &table, const Segment &segment,
+                                     const std::vector<double> &durations)
 {
     const std::vector<double> &frame = segment.durations;
     const bool whole = table.intro.admits(frame) || table.repeat.admits(frame);
     const bool asHead = table.head && table.headShape.admits(frame);
     if (!whole && !asHead)
         return std::nullopt;
-    const std::vector<double> durations = withGap(frame, segment.gapUs);
     std::optional<Reading> reading = whole ? readAs(table, durations) : std::nullopt;
     if (reading)
-        return Candidate{&table,  std::move(reading->result),    false, 0,
-                         nullptr, std::move(reading->durations), 1};
+        return candidateOf(table, std::move(*reading));
     if (!asHead)
         return std::nullopt;
     Irp::DecodeResult result = Irp::decode(*table.head, durations);
     if (!result.ok)
         return std::nullopt;
-    return Candidate{&table, std::move(result), false, 0, &*table.head, durations, 1};
+    return candidateOf(table, Reading{std::move(result), durations}, 1, &*table.head);
 }
 
 // Reads the frame from segments[index] on, the segments after it joined back with the
@@ -680,8 +702,7 @@ std::optional<Candidate> readAcrossGaps(const TableProtocol &table, const std::v
             continue;
         std::optional<Reading> reading = readAs(table, withGap(joined, segments[j].gapUs));
         if (reading)
-            return Candidate{&table,  std::move(reading->result),    false,        0,
-                             nullptr, std::move(reading->durations), j - index + 1};
+            return candidateOf(table, std::move(*reading), j - index + 1);
     }
     return std::nullopt;
 }
@@ -703,11 +724,7 @@ const TableProtocol *resentAs(const Candidate &candidate, const std::vector<Segm
 {
     if (candidate.asRepeat || candidate.part || candidate.segmentCount != 1)
         return nullptr;
-    const TableProtocol *resending = nullptr;
-    for (const std::unique_ptr<TableProtocol> &table : tableProtocols()) {
-        if (table->resendsFrameOf == candidate.table->entry->name)
-            resending = table.get();
-    }
+    const TableProtocol *resending = candidate.table->resentBy;
     if (!resending)
         return nullptr;
     const Irp::Fields &fields = candidate.result.fields;
@@ -789,17 +806,18 @@ std::optional<Decoded> decodeFromTable(const std::vector<Segment> &segments, siz
     const Segment &segment = segments[index];
     if (segment.durations.empty())
         return std::nullopt;
+    const std::vector<double> durations = withGap(segment.durations, segment.gapUs);
     std::vector<Candidate> candidates;
     for (const std::unique_ptr<TableProtocol> &table : tableProtocols()) {
-        if (!table->resendsFrameOf.isEmpty() || (onlyChecked && table->checkBits == 0))
+        if (table->resends || (onlyChecked && table->checkBits == 0))
             continue;
         const bool outranked =
             !candidates.empty()
             && candidates.front().checkBits > std::max(table->checkBits, table->repeatCheckBits);
         if (outranked && table->entry->name != previousName)
             continue;
-        std::optional<Candidate> read =
-            table->acrossGaps ? readAcrossGaps(*table, segments, index) : readSegment(*table, segment);
+        std::optional<Candidate> read = table->acrossGaps ? readAcrossGaps(*table, segments, index)
+                                                          : readSegment(*table, segment, durations);
         if (!read)
             continue;
         read->asRepeat = !read->result.introMatched && !read->part;
