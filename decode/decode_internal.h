@@ -47,6 +47,9 @@ struct Decoded {
     std::optional<Protocol> repeatOf;
     // The frame's signal by the protocol's nominal timings, duration for duration.
     std::vector<double> nominal;
+    // How many segments the frame takes from its first on: more than one where a table
+    // protocol's frame holds spaces of a frame gap or more (XMP, B&O).
+    size_t segmentCount = 1;
 };
 
 // A known frame's measured durations beside their nominal ones, for calibration.
@@ -67,10 +70,13 @@ std::optional<Decoded> decodeRc6(const Segment &segment);
 std::optional<Decoded> decodeKaseikyo(const Segment &segment);
 std::optional<Decoded> decodeSharpDenon(const Segment &segment);
 std::optional<Decoded> decodeRca(const Segment &segment);
-// A frame read against the protocol table's entries that no hand-written decoder covers;
-// with onlyChecked, only entries whose frames hold check bits may claim it. previousName
-// is the table protocol of the frame before, if any, which a repeat part belongs to.
-std::optional<Decoded> decodeFromTable(const Segment &segment, bool onlyChecked, const QString &previousName);
+// The frame starting at segments[index] read against the protocol table's entries that
+// no hand-written decoder covers; with onlyChecked, only entries whose frames hold check
+// bits may claim it. previousName is the table protocol of the frame before, if any,
+// which a repeat part belongs to. The segments around it let an entry's frame take the
+// next ones too, and tell a frame sent again from one sent once.
+std::optional<Decoded> decodeFromTable(const std::vector<Segment> &segments, size_t index, bool onlyChecked,
+                                       const QString &previousName);
 // Pulse distance, pulse width or Manchester bits of a frame no protocol claims.
 std::optional<Frame> decodeGeneric(const Segment &segment);
 

@@ -16,8 +16,10 @@ Frame unknownFrame()
     return frame;
 }
 
-std::optional<Decoded> decodeKnown(const Segment &segment, const QString &previousName)
+std::optional<Decoded> decodeKnown(const std::vector<Segment> &segments, size_t index,
+                                   const QString &previousName)
 {
+    const Segment &segment = segments[index];
     for (auto decoder :
          {Internal::decodeNecFamily, Internal::decodeSirc, Internal::decodeRc5, Internal::decodeRc6,
           Internal::decodeKaseikyo, Internal::decodeSharpDenon, Internal::decodeRca}) {
@@ -25,13 +27,14 @@ std::optional<Decoded> decodeKnown(const Segment &segment, const QString &previo
             // A frame read with a failed check may be a table protocol's that passes its
             // own (Fujitsu's among Kaseikyo's).
             if (!decoded->frame.valid) {
-                if (std::optional<Decoded> checked = Internal::decodeFromTable(segment, true, previousName))
+                if (std::optional<Decoded> checked =
+                        Internal::decodeFromTable(segments, index, true, previousName))
                     return checked;
             }
             return decoded;
         }
     }
-    return Internal::decodeFromTable(segment, false, previousName);
+    return Internal::decodeFromTable(segments, index, false, previousName);
 }
 
 // Gives a repeat frame its meaning from the frame before it, or nothing when that frame
@@ -86,7 +89,7 @@ std::vector<Frame> Internal::decodeFrames(const std::vector<Segment> &segments,
         const Segment &segment = segments[i];
         const Frame *previous = frames.empty() ? nullptr : &frames.back();
         const QString previousName = previous ? previous->otherName : QString();
-        std::optional<Decoded> known = decodeKnown(segment, previousName);
+        std::optional<Decoded> known = decodeKnown(segments, i, previousName);
         // A repeat frame alone in its record stands for itself: a receiver that ends a
         // record at a shorter pause than the repeat period sends each one so.
         const auto unplaced = [&](std::optional<Decoded> &decoded) {
@@ -95,7 +98,7 @@ std::vector<Frame> Internal::decodeFrames(const std::vector<Segment> &segments,
         };
         // NEC's repeat code is also G.I.Cable's: the frame before it tells which.
         if (unplaced(known)) {
-            known = Internal::decodeFromTable(segment, false, previousName);
+            known = Internal::decodeFromTable(segments, i, false, previousName);
             if (unplaced(known))
                 known.reset();
         }
@@ -116,12 +119,15 @@ std::vector<Frame> Internal::decodeFrames(const std::vector<Segment> &segments,
             timings->push_back({&segment, known ? std::move(known->nominal) : std::vector<double>()});
 
         std::optional<Frame> generic = known ? std::nullopt : Internal::decodeGeneric(segment);
+        const size_t spanned = known ? known->segmentCount : 1;
+        const Segment &last = segments[i + spanned - 1];
         Frame frame = known ? std::move(known->frame) : generic ? std::move(*generic) : unknownFrame();
         frame.firstPulse = segment.firstPulse;
-        frame.pulseCount = segment.pulseCount;
+        frame.pulseCount = last.firstPulse + last.pulseCount - segment.firstPulse;
         frame.startUs = segment.startUs;
-        frame.endUs = segment.endUs();
+        frame.endUs = last.endUs();
         frames.push_back(std::move(frame));
+        i += spanned - 1;
     }
     return frames;
 }

@@ -7,21 +7,25 @@
 #include "irp/irp_structure.h"
 #include "irp/protocol_table.h"
 
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 // Frames no hand-written decoder claims, read against the protocol table by the IRP
 // engine. Frames are read one segment at a time, as the hand-written decoders read them:
-// where a protocol holds a space of a frame gap or more inside (G.I.Cable, Aiwa,
-// Blaupunkt, NRC17), its intro and each repeat fall into segments of their own and each
-// is read for what it is. The engine reads a segment as an intro or, failing that, as
-// a repeat, so nothing in decodeTrain has to join segments back together, and a repeat
-// without fields finds its meaning from the frame before it like NEC's repeat code does.
-// A piece that is only a constant (Blaupunkt's leader) is left to the generic decoders: it
-// says too little to name a protocol on its own.
+// where a protocol holds a space of a frame gap or more between its parts (G.I.Cable,
+// Aiwa, Blaupunkt, NRC17), its intro and each repeat fall into segments of their own and
+// each is read for what it is. The engine reads a segment as an intro or, failing that,
+// as a repeat, and a repeat without fields finds its meaning from the frame before it
+// like NEC's repeat code does. Only a frame that itself goes on after such a space (XMP's
+// two halves, B&O's lead-in and long bits) is read across the segments it takes, as the
+// air conditioners' sections are. A piece that is only a constant (Blaupunkt's leader) is
+// left to the generic decoders: it says too little to name a protocol on its own.
 namespace IrDecode::Internal {
 
 namespace {
@@ -45,20 +49,12 @@ const QSet<QString> &handWritten()
     return names;
 }
 
-// Entries that encoding knows but reading a capture does not yet: XMP's and B&O's fields
-// run across spaces of 6 ms or more, where a frame is split and each piece read on its
-// own; RC-MM (the Nokia entries) and Xiaomi tell symbols 167 µs apart, closer than the
-// timing errors the decoders accept; Epson spreads its fields over frames that differ;
-// 48-NEC2 sends 48-NEC1's frame, which reads as 48-NEC1.
-const QSet<QString> &notReadYet()
+int bitsOfRange(qint64 maximum)
 {
-    static const QSet<QString> names{
-        QStringLiteral("XMP"),     QStringLiteral("XMP-1"),  QStringLiteral("XMP-2"),
-        QStringLiteral("B&O"),     QStringLiteral("Nokia"),  QStringLiteral("Nokia12"),
-        QStringLiteral("Nokia32"), QStringLiteral("Xiaomi"), QStringLiteral("Epson"),
-        QStringLiteral("48-NEC2"),
-    };
-    return names;
+    int bits = 0;
+    while (bits < 63 && (qint64(1) << bits) <= maximum)
+        ++bits;
+    return std::max(bits, 1);
 }
 
 // The bits a piece sends that carry no field of their own: constants, complements,
@@ -82,10 +78,14 @@ public:
         return m_checkBits;
     }
 
+    // Of the bits counted, those a field sends beyond its range.
+    int zeroBits() const { return m_zeroBits; }
+
 private:
     const Irp::Protocol &m_protocol;
     QSet<QString> m_seen;
     int m_checkBits = 0;
+    int m_zeroBits = 0;
 
     void stream(const Irp::Stream &stream)
     {
@@ -104,10 +104,17 @@ private:
         const Irp::Expression &field = *item.expression;
         const Irp::Expression &value = *field.operands[0];
         const Irp::Expression &width = *field.operands[1];
-        const bool plainField = value.kind == Irp::Expression::Kind::Name && m_protocol.parameter(value.name)
-                                && !m_seen.contains(value.name);
+        const Irp::Parameter *parameter =
+            value.kind == Irp::Expression::Kind::Name ? m_protocol.parameter(value.name) : nullptr;
+        const bool plainField = parameter && !m_seen.contains(value.name);
         if (!plainField && width.kind == Irp::Expression::Kind::Number)
             m_checkBits += int(std::abs(width.number));
+        // A field sent wider than its range (XMP-2's F, 16 bits for 0..255) sends the
+        // bits above it as zeros: not a check the protocol makes, but what tells such an
+        // entry from its wider twin.
+        if (plainField && width.kind == Irp::Expression::Kind::Number && field.operands.size() < 3
+            && parameter->minimum >= 0)
+            m_zeroBits += std::max(0, int(std::abs(width.number)) - bitsOfRange(parameter->maximum));
         // A field split over several bit fields (RC5's seventh command bit) counts as
         // read at its first piece.
         if (value.kind == Irp::Expression::Kind::Name && field.operands.size() < 3)
@@ -123,6 +130,11 @@ struct TableProtocol {
     PieceShape repeat;
     PieceShape headShape;
     int checkBits = 0;
+    // A repeat read alone checks only what it sends (Symphony's repeats none of the
+    // intro's four copies).
+    int repeatCheckBits = 0;
+    // Bits a field sends beyond its range: what tells twins of equal checks apart.
+    int zeroBits = 0;
     // The intro differs from the repeat, so a segment read only as the repeat is a
     // repeat frame.
     bool hasIntro = false;
@@ -131,7 +143,37 @@ struct TableProtocol {
     // segment. Only where it holds fields: Blaupunkt's leader is a constant that would
     // otherwise stand for the protocol on its own.
     std::optional<Irp::Protocol> head;
+    // An ending with fields of its own (Epson's inverted command bits where the repeats
+    // send others): the same shape as a repeat, told from one by the pause after it.
+    std::optional<Irp::Protocol> ending;
+    double repeatPauseUs = 0;
+    double endingPauseUs = 0;
+    // The frame goes on after spaces of a frame gap or more (XMP's halves, B&O's lead-in),
+    // so it is read across the segments they split it into; the shapes are then of the
+    // whole frame.
+    bool acrossGaps = false;
+    // Symbols closer together than the engine's tolerance (RC-MM's and XMP's spaces,
+    // 136-167 µs apart; Xiaomi's): a receiver's constant offset would move a space to
+    // the next symbol and noise reads as them, so they are read with the offset taken out
+    // and every duration held close to the fields' own signal. The marks and spaces such
+    // an entry sends, to measure the offset against and to read each duration as.
+    bool closeSymbols = false;
+    std::vector<double> markUs;
+    std::vector<double> spaceUs;
+    // Where one entry sends another's frame again in place of its repeat code (48-NEC2
+    // 48-NEC1's), the frame is read as the other and named by its neighbours: the
+    // entry it sends again, and the one that sends this one's again.
+    const TableProtocol *resends = nullptr;
+    const TableProtocol *resentBy = nullptr;
 };
+
+// Entries whose repeat is another entry's frame sent again, where that entry sends a
+// short repeat code: one frame alone is the other entry's press.
+const QMap<QString, QString> &resentFrames()
+{
+    static const QMap<QString, QString> names{{QStringLiteral("48-NEC2"), QStringLiteral("48-NEC1")}};
+    return names;
+}
 
 bool holdsFields(const Irp::Protocol &protocol, const std::vector<Irp::Item> &items)
 {
@@ -159,11 +201,145 @@ std::optional<Irp::Protocol> headOf(const Irp::Protocol &protocol)
     return head;
 }
 
+// The ending alone, when it holds fields.
+std::optional<Irp::Protocol> endingOf(const Irp::Protocol &protocol,
+                                      const Irp::Internal::Structure &structure)
+{
+    if (structure.ending.empty() || structure.repeat.empty())
+        return std::nullopt;
+    Irp::Protocol ending = protocol;
+    ending.stream.items.clear();
+    for (const Irp::Internal::Step &step : structure.ending) {
+        if (!step.item)
+            return std::nullopt;
+        ending.stream.items.push_back(*step.item);
+    }
+    ending.stream.repetition = Irp::Repetition{};
+    if (!holdsFields(ending, ending.stream.items)
+        && std::none_of(ending.stream.items.begin(), ending.stream.items.end(), [&](const Irp::Item &item) {
+               return item.kind == Irp::Item::Kind::Stream && holdsFields(ending, item.stream->items);
+           }))
+        return std::nullopt;
+    return ending;
+}
+
+// Every parameter at its lowest, for timings that do not depend on the fields.
+Irp::Fields lowestFields(const Irp::Protocol &protocol)
+{
+    Irp::Fields fields;
+    for (const Irp::Parameter &parameter : protocol.parameters)
+        fields.insert(parameter.name, parameter.minimum);
+    return fields;
+}
+
+// The pause after a repeat and after the ending, as sent.
+void notePauses(TableProtocol &table)
+{
+    const Irp::EncodeResult encoded = Irp::encode(table.protocol, lowestFields(table.protocol), 1);
+    if (!encoded.ok() || encoded.encoding->repeat.empty() || encoded.encoding->ending.empty()) {
+        table.ending.reset();
+        return;
+    }
+    table.repeatPauseUs = encoded.encoding->repeat.back();
+    table.endingPauseUs = encoded.encoding->ending.back();
+}
+
+// The durations a bit coding's symbols or a stream's items send, marks and spaces apart.
+class DurationCollector {
+public:
+    explicit DurationCollector(const Irp::Protocol &protocol)
+        : m_protocol(protocol)
+        , m_env(protocol)
+    {
+    }
+
+    void coding(const Irp::BitCoding &coding)
+    {
+        for (const std::vector<Irp::Duration> &symbol : coding.symbols) {
+            for (const Irp::Duration &d : symbol)
+                add(d);
+        }
+    }
+
+    void stream(const Irp::Stream &stream)
+    {
+        if (stream.bitCoding)
+            coding(*stream.bitCoding);
+        for (const Irp::Item &item : stream.items) {
+            if (item.kind == Irp::Item::Kind::Duration)
+                add(item.duration);
+            else if (item.kind == Irp::Item::Kind::Stream)
+                this->stream(*item.stream);
+        }
+    }
+
+    std::vector<double> marks;
+    std::vector<double> spaces;
+
+private:
+    const Irp::Protocol &m_protocol;
+    Irp::Internal::Environment m_env;
+
+    void add(const Irp::Duration &d)
+    {
+        if (d.kind == Irp::Duration::Kind::Extent || !d.name.isEmpty())
+            return;
+        std::vector<double> &lengths = d.kind == Irp::Duration::Kind::Flash ? marks : spaces;
+        try {
+            const double us = Irp::Internal::durationUs(d, m_protocol.general, m_env);
+            if (std::find(lengths.begin(), lengths.end(), us) == lengths.end())
+                lengths.push_back(us);
+        } catch (const Irp::Internal::Failure &) {
+        } catch (const Irp::Internal::UnknownName &) {
+        }
+    }
+};
+
+// The engine's own window for a duration: ±30 % or ±120 µs, whichever is wider.
+double engineToleranceUs(double nominalUs)
+{
+    return std::max(0.3 * nominalUs, 120.0);
+}
+
+// Whether two symbols of the coding send durations so alike that one lies within the
+// engine's window for the other: a receiver's offset moves it to the other symbol.
+bool holdsCloseSymbols(const Irp::Protocol &protocol, const Irp::BitCoding &coding)
+{
+    const Irp::Internal::Environment env(protocol);
+    const auto lengths = [&](const std::vector<Irp::Duration> &symbol) {
+        std::vector<double> us;
+        for (const Irp::Duration &d : symbol) {
+            if (!d.name.isEmpty() || d.kind == Irp::Duration::Kind::Extent)
+                return std::vector<double>();
+            us.push_back(d.kind == Irp::Duration::Kind::Flash
+                             ? Irp::Internal::durationUs(d, protocol.general, env)
+                             : -Irp::Internal::durationUs(d, protocol.general, env));
+        }
+        return us;
+    };
+    for (size_t a = 0; a < coding.symbols.size(); ++a) {
+        const std::vector<double> first = lengths(coding.symbols[a]);
+        for (size_t b = a + 1; b < coding.symbols.size(); ++b) {
+            const std::vector<double> second = lengths(coding.symbols[b]);
+            if (first.empty() || first.size() != second.size())
+                continue;
+            for (size_t i = 0; i < first.size(); ++i) {
+                const double x = std::abs(first[i]);
+                const double y = std::abs(second[i]);
+                if ((first[i] > 0) == (second[i] > 0) && x != y
+                    && std::abs(x - y) < engineToleranceUs(std::max(x, y)))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::vector<std::unique_ptr<TableProtocol>> prepare()
 {
     std::vector<std::unique_ptr<TableProtocol>> prepared;
     for (const Irp::ProtocolEntry &entry : Irp::protocolTable()) {
-        if (handWritten().contains(entry.name) || notReadYet().contains(entry.name))
+        if (handWritten().contains(entry.name))
             continue;
         const Irp::ParseResult parsed = Irp::parse(entry.irp);
         if (!parsed.ok())
@@ -176,14 +352,44 @@ std::vector<std::unique_ptr<TableProtocol>> prepare()
         const Irp::Internal::Structure &structure = each->structure;
         each->intro = shapeOf(each->protocol, structure.intro);
         each->repeat = shapeOf(each->protocol, structure.repeat, structure.intro);
-        each->checkBits = CheckBitCounter(each->protocol)
-                              .count(structure.intro.empty() ? structure.repeat : structure.intro);
+        CheckBitCounter counter(each->protocol);
+        each->checkBits = counter.count(structure.intro.empty() ? structure.repeat : structure.intro);
+        each->zeroBits = counter.zeroBits();
+        each->repeatCheckBits = CheckBitCounter(each->protocol).count(structure.repeat);
+        each->acrossGaps = goesOnAfterAGap(each->protocol);
+        if (each->acrossGaps) {
+            each->intro = shapeOf(each->protocol, structure.intro, {}, true);
+            each->repeat = shapeOf(each->protocol, structure.repeat, structure.intro, true);
+        }
         each->head = headOf(each->protocol);
         if (each->head)
             each->headShape = shapeOf(*each->head, Irp::Internal::structureOf(*each->head).intro);
+        each->ending = endingOf(each->protocol, structure);
+        if (each->ending)
+            notePauses(*each);
+        try {
+            each->closeSymbols = holdsCloseSymbols(each->protocol, *each->protocol.stream.bitCoding);
+        } catch (const Irp::Internal::Failure &) {
+        } catch (const Irp::Internal::UnknownName &) {
+        }
+        if (each->closeSymbols) {
+            DurationCollector collector(each->protocol);
+            collector.stream(each->protocol.stream);
+            each->markUs = collector.marks;
+            each->spaceUs = collector.spaces;
+        }
         each->hasIntro = !structure.intro.empty() && !structure.repeat.empty()
                          && structure.intro.front().pass != structure.repeat.front().pass;
         prepared.push_back(std::move(each));
+    }
+    for (const std::unique_ptr<TableProtocol> &resending : prepared) {
+        const QString resent = resentFrames().value(resending->entry->name);
+        for (const std::unique_ptr<TableProtocol> &each : prepared) {
+            if (!resent.isEmpty() && each->entry->name == resent) {
+                resending->resends = each.get();
+                each->resentBy = resending.get();
+            }
+        }
     }
     // Most check bits first: once an entry fits, one with fewer cannot win, and reading a
     // frame against an entry it does not fit costs the most.
@@ -260,14 +466,8 @@ private:
     }
 };
 
-int bitsOfRange(qint64 maximum)
-{
-    int bits = 0;
-    while (bits < 63 && (qint64(1) << bits) <= maximum)
-        ++bits;
-    return std::max(bits, 1);
-}
-
+// The entry's own signal for these fields: the repeat, or the intro (the repeat where
+// there is none).
 // Whether the fields read give the whole signal: a repeat read without fields (G.I.Cable's)
 // has none of its own.
 bool givesWholeSignal(const Irp::Protocol &protocol, const Irp::Fields &fields)
@@ -278,21 +478,37 @@ bool givesWholeSignal(const Irp::Protocol &protocol, const Irp::Fields &fields)
                        });
 }
 
+std::vector<double> nominalOf(const TableProtocol &table, const Irp::Fields &read, bool asRepeat)
+{
+    // A variable read along (XMP's T) is the notation's to set.
+    Irp::Fields fields;
+    for (const Irp::Parameter &parameter : table.protocol.parameters) {
+        if (read.contains(parameter.name))
+            fields.insert(parameter.name, read.value(parameter.name));
+    }
+    if (!givesWholeSignal(table.protocol, fields))
+        return {};
+    const Irp::EncodeResult encoded = Irp::encode(table.protocol, fields, asRepeat ? 1 : 0);
+    if (!encoded.ok())
+        return {};
+    return asRepeat ? encoded.encoding->repeat
+                    : (encoded.encoding->intro.empty() ? encoded.encoding->repeat : encoded.encoding->intro);
+}
+
+// How many durations of a signal read to compare with the nominal one: the frame's last
+// space is left out, since a receiver's timeout or the next frame decides it.
+size_t comparedCount(const std::vector<double> &nominal, const std::vector<double> &durations)
+{
+    return std::min(nominal.size(), durations.size() - (durations.size() % 2 ? 0 : 1));
+}
+
 // How far the segment lies from the entry's own signal for the fields read, as the mean
-// log ratio over the durations both have; the frame's last space is left out, since a
-// receiver's timeout or the next frame decides it.
+// log ratio over the durations both have.
 double misfit(const TableProtocol &table, const Irp::Fields &fields, bool asRepeat,
               const std::vector<double> &durations)
 {
-    if (!givesWholeSignal(table.protocol, fields))
-        return 1e9;
-    const Irp::EncodeResult encoded = Irp::encode(table.protocol, fields, asRepeat ? 1 : 0);
-    if (!encoded.ok())
-        return 1e9;
-    const std::vector<double> &nominal =
-        asRepeat ? encoded.encoding->repeat
-                 : (encoded.encoding->intro.empty() ? encoded.encoding->repeat : encoded.encoding->intro);
-    const size_t count = std::min(nominal.size(), durations.size() - (durations.size() % 2 ? 0 : 1));
+    const std::vector<double> nominal = nominalOf(table, fields, asRepeat);
+    const size_t count = comparedCount(nominal, durations);
     if (count == 0)
         return 1e9;
     double sum = 0;
@@ -301,65 +517,337 @@ double misfit(const TableProtocol &table, const Irp::Fields &fields, bool asRepe
     return sum / double(count);
 }
 
+// Held to the fields' own signal, once the receiver's offset is out: within 10 % or
+// 60 µs, about what a receiver adds beyond its constant offset, and well inside half the
+// 136 µs between XMP's spaces or the 167 µs between RC-MM's.
+constexpr double CloseRelative = 0.1;
+constexpr double CloseUs = 60;
+
+bool fitsClosely(const TableProtocol &table, const Irp::DecodeResult &result,
+                 const std::vector<double> &durations)
+{
+    const std::vector<double> nominal = nominalOf(table, result.fields, !result.introMatched);
+    const size_t count = comparedCount(nominal, durations);
+    if (count == 0)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (std::abs(durations[i] - nominal[i]) > std::max(CloseRelative * nominal[i], CloseUs))
+            return false;
+    }
+    return true;
+}
+
+// What a receiver adds to every mark: the middle of the marks' excess over the nearest
+// mark the entry sends. Bits of such entries differ in their spaces only, so each mark
+// measures the offset.
+double markExcessUs(const std::vector<double> &markUs, const std::vector<double> &durations)
+{
+    std::vector<double> excess;
+    for (size_t i = 0; i < durations.size(); i += 2) {
+        double nearest = std::numeric_limits<double>::max();
+        for (const double mark : markUs) {
+            if (std::abs(durations[i] - mark) < std::abs(nearest))
+                nearest = durations[i] - mark;
+        }
+        excess.push_back(nearest);
+    }
+    std::nth_element(excess.begin(), excess.begin() + long(excess.size() / 2), excess.end());
+    return excess[excess.size() / 2];
+}
+
+struct Reading {
+    Irp::DecodeResult result;
+    // The durations as read: the gap after the frame included, a receiver's offset taken out.
+    std::vector<double> durations;
+};
+
+// The nominal duration nearest to one measured, or nothing when none lies close.
+std::optional<double> nearestClose(double measured, const std::vector<double> &nominals)
+{
+    std::optional<double> nearest;
+    for (const double nominal : nominals) {
+        if (std::abs(measured - nominal) <= std::max(CloseRelative * nominal, CloseUs)
+            && (!nearest || std::abs(measured - nominal) < std::abs(measured - *nearest)))
+            nearest = nominal;
+    }
+    return nearest;
+}
+
+// How far the spaces lie from the nearest the entry sends, in all.
+double spacesOffUs(const std::vector<double> &durations, const std::vector<double> &spaceUs)
+{
+    double off = 0;
+    for (size_t i = 1; i + 1 < durations.size(); i += 2) {
+        double nearest = std::numeric_limits<double>::max();
+        for (const double space : spaceUs)
+            nearest = std::min(nearest, std::abs(durations[i] - space));
+        off += nearest;
+    }
+    return off;
+}
+
+// Reads the durations (the gap after the frame included) as the entry. An entry with
+// close symbols is read with the receiver's offset taken out, as a receiver that
+// lengthens marks at the cost of the spaces after them or as one that leaves the spaces
+// alone, whichever puts the spaces nearer the entry's own; each duration then stands
+// for the entry's duration it lies close to, so the engine reads the symbols sent.
+// Only a reading held close to its own signal counts.
+std::optional<Reading> readAs(const TableProtocol &table, const std::vector<double> &durations)
+{
+    if (!table.closeSymbols || table.markUs.empty() || table.spaceUs.empty()) {
+        Irp::DecodeResult result = Irp::decode(table.protocol, durations, Irp::Reasons::Skipped);
+        if (!result.ok)
+            return std::nullopt;
+        return Reading{std::move(result), durations};
+    }
+    const double excess = markExcessUs(table.markUs, durations);
+    const auto corrected = [&](bool spacesShortened) {
+        std::vector<double> out = durations;
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (i % 2 == 0)
+                out[i] = std::max(1.0, out[i] - excess);
+            else if (spacesShortened && i + 1 < out.size())
+                out[i] += excess;
+        }
+        return out;
+    };
+    std::vector<double> measured = corrected(true);
+    const std::vector<double> unshortened = corrected(false);
+    if (spacesOffUs(unshortened, table.spaceUs) < spacesOffUs(measured, table.spaceUs))
+        measured = unshortened;
+    std::vector<double> snapped = measured;
+    for (size_t i = 0; i + 1 < snapped.size() || (i < snapped.size() && i % 2 == 0); ++i) {
+        if (const std::optional<double> nearest =
+                nearestClose(snapped[i], i % 2 == 0 ? table.markUs : table.spaceUs))
+            snapped[i] = *nearest;
+    }
+    Irp::DecodeResult result = Irp::decode(table.protocol, snapped, Irp::Reasons::Skipped);
+    if (!result.ok || !fitsClosely(table, result, measured))
+        return std::nullopt;
+    return Reading{std::move(result), std::move(measured)};
+}
+
 struct Candidate {
     const TableProtocol *table = nullptr;
     Irp::DecodeResult result;
     bool asRepeat = false;
     double misfit = 0;
-    bool byHead = false;
+    // A part read on its own (the intro's head, the ending); null for the whole piece.
+    const Irp::Protocol *part = nullptr;
+    // The durations read, the gap included.
+    std::vector<double> durations;
+    size_t segmentCount = 1;
+    // The check bits of the piece read.
+    int checkBits = 0;
 };
 
-// The frame's bits and fields on the waveform, and its nominal durations for calibrating
-// the unit, from the entry's own signal for the fields read.
-void placeSpans(Decoded &decoded, const Candidate &candidate, const Segment &segment)
+Candidate candidateOf(const TableProtocol &table, Reading &&reading, size_t segmentCount = 1,
+                      const Irp::Protocol *part = nullptr)
+{
+    Candidate candidate;
+    candidate.table = &table;
+    candidate.result = std::move(reading.result);
+    candidate.durations = std::move(reading.durations);
+    candidate.segmentCount = segmentCount;
+    candidate.part = part;
+    return candidate;
+}
+
+// The segment's durations with the gap after it, which tells pieces apart that differ
+// only there (Blaupunkt's leader from a repeat of all ones).
+std::vector<double> withGap(std::vector<double> durations, double gapUs)
+{
+    if (gapUs > 0)
+        durations.push_back(gapUs);
+    return durations;
+}
+
+// Reads one segment as the entry; durations are its own with the gap after it.
+std::optional<Candidate> readSegment(const TableProtocol &table, const Segment &segment,
+                                     const std::vector<double> &durations)
+{
+    const std::vector<double> &frame = segment.durations;
+    const bool whole = table.intro.admits(frame) || table.repeat.admits(frame);
+    const bool asHead = table.head && table.headShape.admits(frame);
+    if (!whole && !asHead)
+        return std::nullopt;
+    std::optional<Reading> reading = whole ? readAs(table, durations) : std::nullopt;
+    if (reading)
+        return candidateOf(table, std::move(*reading));
+    if (!asHead)
+        return std::nullopt;
+    Irp::DecodeResult result = Irp::decode(*table.head, durations, Irp::Reasons::Skipped);
+    if (!result.ok)
+        return std::nullopt;
+    return candidateOf(table, Reading{std::move(result), durations}, 1, &*table.head);
+}
+
+// Reads the frame from segments[index] on, the segments after it joined back with the
+// gaps between them until they hold as many marks as the frame has.
+std::optional<Candidate> readAcrossGaps(const TableProtocol &table, const std::vector<Segment> &segments,
+                                        size_t index)
+{
+    const std::vector<double> &first = segments[index].durations;
+    if (!table.intro.opensLike(first) && !table.repeat.opensLike(first))
+        return std::nullopt;
+    const auto marksOf = [](int durations) { return (durations + 1) / 2; };
+    const PieceShape &intro = table.intro;
+    const PieceShape &repeat = table.repeat;
+    const bool known = (intro.empty || intro.known) && (repeat.empty || repeat.known);
+    const int fewest = known ? marksOf(std::min(intro.empty ? INT_MAX : intro.minDurations,
+                                                repeat.empty ? INT_MAX : repeat.minDurations))
+                             : 1;
+    const int most = known ? marksOf(std::max(intro.maxDurations, repeat.maxDurations)) : INT_MAX;
+    std::vector<double> joined;
+    int marks = 0;
+    for (size_t j = index; j < segments.size(); ++j) {
+        if (j > index) {
+            // A signal that ended between them joins nothing.
+            if (segments[j - 1].gapUs <= 0)
+                break;
+            joined.push_back(segments[j - 1].gapUs);
+        }
+        joined.insert(joined.end(), segments[j].durations.begin(), segments[j].durations.end());
+        marks += marksOf(int(segments[j].durations.size()));
+        if (marks > most)
+            break;
+        if (marks < fewest || (!intro.admits(joined) && !repeat.admits(joined)))
+            continue;
+        std::optional<Reading> reading = readAs(table, withGap(joined, segments[j].gapUs));
+        if (reading)
+            return candidateOf(table, std::move(*reading), j - index + 1);
+    }
+    return std::nullopt;
+}
+
+// Whether segments[at] sends the same frame as the intro of this entry with these fields.
+bool sendsSameFrame(const TableProtocol &table, const std::vector<Segment> &segments, size_t at,
+                    const Irp::Fields &fields)
+{
+    const Segment &segment = segments[at];
+    if (!table.intro.admits(segment.durations))
+        return false;
+    const std::optional<Reading> reading = readAs(table, withGap(segment.durations, segment.gapUs));
+    return reading && reading->result.introMatched && reading->result.fields == fields;
+}
+
+// An entry's frame sent again, with no repeat code between, is the entry that resends it
+// (48-NEC2 rather than 48-NEC1): when the frame before or after this one is the same.
+const TableProtocol *resentAs(const Candidate &candidate, const std::vector<Segment> &segments, size_t index)
+{
+    if (candidate.asRepeat || candidate.part || candidate.segmentCount != 1)
+        return nullptr;
+    const TableProtocol *resending = candidate.table->resentBy;
+    if (!resending)
+        return nullptr;
+    const Irp::Fields &fields = candidate.result.fields;
+    const bool before = index > 0 && segments[index - 1].gapUs > 0
+                        && sendsSameFrame(*candidate.table, segments, index - 1, fields);
+    const bool after = !before && index + 1 < segments.size() && segments[index].gapUs > 0
+                       && sendsSameFrame(*candidate.table, segments, index + 1, fields);
+    return before || after ? resending : nullptr;
+}
+
+// A frame read as a repeat of an entry whose ending holds fields of its own is the ending
+// where the pause after it lies closer to the ending's than to a repeat's, or where
+// nothing follows it: a press ends with its ending, and a receiver's timeout cuts the
+// pause after it short.
+void readEndingWhereItEnds(Candidate &candidate, const std::vector<Segment> &segments, size_t index)
 {
     const TableProtocol &table = *candidate.table;
-    const Irp::Protocol &sent = candidate.byHead ? *table.head : table.protocol;
-    // Fields the frame does not carry take their defaults; the words are the frame's own.
-    if (!givesWholeSignal(sent, candidate.result.fields))
+    if (!candidate.asRepeat || !table.ending || candidate.part || candidate.segmentCount != 1)
         return;
-    const Irp::EncodeResult encoded = Irp::encode(sent, candidate.result.fields, candidate.asRepeat ? 1 : 0);
+    const double gap = segments[index].gapUs;
+    const bool ends =
+        gap <= 0 || index + 1 == segments.size()
+        || std::abs(std::log(gap / table.endingPauseUs)) < std::abs(std::log(gap / table.repeatPauseUs));
+    if (!ends)
+        return;
+    // The pause a timeout cut short says nothing.
+    const bool last = index + 1 == segments.size();
+    Irp::DecodeResult result = Irp::decode(
+        *table.ending, last ? segments[index].durations : candidate.durations, Irp::Reasons::Skipped);
+    if (!result.ok)
+        return;
+    candidate.result = std::move(result);
+    candidate.part = &*table.ending;
+    candidate.asRepeat = false;
+}
+
+// The durations of `count` segments from segments[index] on, with the gaps between them:
+// the frame as received, from its first mark to its last.
+std::vector<double> receivedFrame(const std::vector<Segment> &segments, size_t index, size_t count)
+{
+    std::vector<double> frame;
+    for (size_t j = index; j < index + count && j < segments.size(); ++j) {
+        if (j > index)
+            frame.push_back(segments[j - 1].gapUs);
+        frame.insert(frame.end(), segments[j].durations.begin(), segments[j].durations.end());
+    }
+    return frame;
+}
+
+// The frame's bits and fields on the waveform, and its nominal durations for calibrating
+// the unit, from the entry's own signal for the fields read, laid onto the frame as
+// received (not as read: close symbols are read with the receiver's offset taken out).
+void placeSpans(Decoded &decoded, const Candidate &candidate, const std::vector<Segment> &segments,
+                size_t index)
+{
+    const TableProtocol &table = *candidate.table;
+    const Irp::Protocol &sent = candidate.part ? *candidate.part : table.protocol;
+    // A field this part does not send (Epson's F1 in a repeat, T1 in the ending) changes
+    // nothing in its signal: any value of its range will do. The others take their defaults.
+    Irp::Fields fields = candidate.result.fields;
+    for (const Irp::Parameter &parameter : sent.parameters) {
+        if (!parameter.defaultValue && !fields.contains(parameter.name))
+            fields.insert(parameter.name, parameter.minimum);
+    }
+    const Irp::EncodeResult encoded = Irp::encode(sent, fields, candidate.asRepeat ? 1 : 0);
     if (!encoded.ok())
         return;
     const Irp::Encoding &encoding = *encoded.encoding;
-    const bool repeatPart = !candidate.byHead && (candidate.asRepeat || encoding.intro.empty());
-    decoded.nominal =
-        placeTableSpans(decoded.frame, repeatPart ? encoding.repeat : encoding.intro,
-                        repeatPart ? encoding.repeatFields : encoding.introFields, segment.durations,
-                        segment.startUs, [&frame = decoded.frame](const QString &field) {
-                            for (size_t i = 0; i < frame.fields.size(); ++i) {
-                                if (frame.fields[i].first == field)
-                                    return frame.fieldWords[qsizetype(i)];
-                            }
-                            return field;
-                        });
+    const bool repeatPart = !candidate.part && (candidate.asRepeat || encoding.intro.empty());
+    const std::vector<double> measured = receivedFrame(segments, index, candidate.segmentCount);
+    const double startUs = segments[index].startUs;
+    const Frame &frame = decoded.frame;
+    decoded.nominal = placeTableSpans(decoded.frame, repeatPart ? encoding.repeat : encoding.intro,
+                                      repeatPart ? encoding.repeatFields : encoding.introFields, measured,
+                                      startUs, [&frame](const QString &field) {
+                                          for (size_t i = 0; i < frame.fields.size(); ++i) {
+                                              if (frame.fields[i].first == field)
+                                                  return frame.fieldWords[qsizetype(i)];
+                                          }
+                                          return field;
+                                      });
 }
 
-Decoded frameOf(const Candidate &candidate, const Segment &segment)
+Decoded frameOf(const Candidate &candidate, const TableProtocol &named, const std::vector<Segment> &segments,
+                size_t index)
 {
     const TableProtocol &table = *candidate.table;
     Decoded decoded;
+    decoded.segmentCount = candidate.segmentCount;
     Frame &frame = decoded.frame;
     frame.protocol = Protocol::Other;
-    frame.otherName = table.entry->name;
-    for (const Irp::Parameter &parameter : table.protocol.parameters) {
+    frame.otherName = named.entry->name;
+    for (const Irp::Parameter &parameter : named.protocol.parameters) {
         if (!candidate.result.fields.contains(parameter.name))
             continue;
         const quint64 value = quint64(candidate.result.fields.value(parameter.name));
         frame.fields.emplace_back(parameter.name, value);
-        frame.fieldWords << table.entry->fieldName(parameter.name);
+        frame.fieldWords << named.entry->fieldName(parameter.name);
         frame.fieldBits.push_back(bitsOfRange(parameter.maximum));
         if (parameter.name == QLatin1String("D"))
             frame.address = value;
         if (parameter.name == QLatin1String("F"))
             frame.command = value;
     }
-    frame.repeat = candidate.asRepeat && table.hasIntro;
+    frame.repeat = candidate.asRepeat && named.hasIntro;
     frame.unchecked = table.checkBits == 0;
     const Irp::Internal::Structure &structure = table.structure;
-    const Irp::Protocol &sent = candidate.byHead ? *table.head : table.protocol;
+    const Irp::Protocol &sent = candidate.part ? *candidate.part : table.protocol;
     const Bits bits = PayloadWriter(sent, candidate.result.fields)
-                          .write(candidate.byHead ? Irp::Internal::structureOf(sent).intro
+                          .write(candidate.part ? Irp::Internal::structureOf(sent).intro
                                  : candidate.asRepeat || structure.intro.empty() ? structure.repeat
                                                                                  : structure.intro);
     frame.bits = int(bits.size());
@@ -368,44 +856,38 @@ Decoded frameOf(const Candidate &candidate, const Segment &segment)
     // A repeat that carries no field takes its meaning from the frame before it.
     if (frame.repeat && frame.fields.empty())
         decoded.repeatOf = Protocol::Other;
-    placeSpans(decoded, candidate, segment);
+    placeSpans(decoded, candidate, segments, index);
     return decoded;
 }
 
 } // namespace
 
-std::optional<Decoded> decodeFromTable(const Segment &segment, bool onlyChecked, const QString &previousName)
+std::optional<Decoded> decodeFromTable(const std::vector<Segment> &segments, size_t index, bool onlyChecked,
+                                       const QString &previousName)
 {
+    const Segment &segment = segments[index];
     if (segment.durations.empty())
         return std::nullopt;
-    // The gap after the frame tells pieces apart that differ only there (Blaupunkt's
-    // leader from a repeat of all ones).
-    std::vector<double> durations = segment.durations;
-    const std::vector<double> &frame = segment.durations;
-    if (segment.gapUs > 0)
-        durations.push_back(segment.gapUs);
-
+    const std::vector<double> durations = withGap(segment.durations, segment.gapUs);
     std::vector<Candidate> candidates;
     for (const std::unique_ptr<TableProtocol> &table : tableProtocols()) {
-        if (onlyChecked && table->checkBits == 0)
+        if (table->resends || (onlyChecked && table->checkBits == 0))
             continue;
-        const bool outranked = !candidates.empty() && candidates.front().table->checkBits > table->checkBits;
+        const bool outranked =
+            !candidates.empty()
+            && candidates.front().checkBits > std::max(table->checkBits, table->repeatCheckBits);
         if (outranked && table->entry->name != previousName)
             continue;
-        const bool whole = table->intro.admits(frame) || table->repeat.admits(frame);
-        const bool asHead = table->head && table->headShape.admits(frame);
-        if (!whole && !asHead)
+        std::optional<Candidate> read = table->acrossGaps ? readAcrossGaps(*table, segments, index)
+                                                          : readSegment(*table, segment, durations);
+        if (!read)
             continue;
-        Irp::DecodeResult result;
-        if (whole)
-            result = Irp::decode(table->protocol, durations, Irp::Reasons::Skipped);
-        const bool byHead = !result.ok && asHead;
-        if (byHead)
-            result = Irp::decode(*table->head, durations, Irp::Reasons::Skipped);
-        if (!result.ok)
-            continue;
-        const bool asRepeat = !result.introMatched;
-        candidates.push_back({table.get(), std::move(result), asRepeat, 0, byHead});
+        read->asRepeat = !read->result.introMatched && !read->part;
+        read->checkBits = read->asRepeat ? table->repeatCheckBits : table->checkBits;
+        candidates.push_back(std::move(*read));
+        // The best first, for the entries still to come to measure themselves against.
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate &a, const Candidate &b) { return a.checkBits > b.checkBits; });
     }
     if (candidates.empty())
         return std::nullopt;
@@ -413,7 +895,7 @@ std::optional<Decoded> decodeFromTable(const Segment &segment, bool onlyChecked,
     if (candidates.size() > 1) {
         for (Candidate &candidate : candidates)
             candidate.misfit =
-                misfit(*candidate.table, candidate.result.fields, candidate.asRepeat, durations);
+                misfit(*candidate.table, candidate.result.fields, candidate.asRepeat, candidate.durations);
         // A repeat without fields (G.I.Cable's, Dgtec's) holds no check of its own: it
         // belongs to the protocol of the frame before it where that one fits.
         const auto continues = [&previousName](const Candidate &candidate) {
@@ -423,12 +905,17 @@ std::optional<Decoded> decodeFromTable(const Segment &segment, bool onlyChecked,
         std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate &a, const Candidate &b) {
             if (continues(a) != continues(b))
                 return continues(a);
-            if (a.table->checkBits != b.table->checkBits)
-                return a.table->checkBits > b.table->checkBits;
+            if (a.checkBits != b.checkBits)
+                return a.checkBits > b.checkBits;
+            if (a.table->zeroBits != b.table->zeroBits)
+                return a.table->zeroBits > b.table->zeroBits;
             return a.misfit < b.misfit;
         });
     }
-    return frameOf(candidates.front(), segment);
+    Candidate &chosen = candidates.front();
+    readEndingWhereItEnds(chosen, segments, index);
+    const TableProtocol *resending = resentAs(chosen, segments, index);
+    return frameOf(chosen, resending ? *resending : *chosen.table, segments, index);
 }
 
 } // namespace IrDecode::Internal

@@ -166,10 +166,11 @@ struct State {
 // each ending can have; stops at the first frame gap.
 class ShapeReader {
 public:
-    ShapeReader(const Irp::Protocol &protocol, PieceShape &shape)
+    ShapeReader(const Irp::Protocol &protocol, PieceShape &shape, bool throughGaps)
         : m_protocol(protocol)
         , m_env(protocol)
         , m_shape(shape)
+        , m_throughGaps(throughGaps)
     {
         // Before the first mark the line is quiet: a space that is never measured.
         m_state.space = {true, 0, 0, Impossible};
@@ -179,10 +180,15 @@ public:
     {
         try {
             const Irp::BitCoding *coding = &*m_protocol.stream.bitCoding;
+            bool open = true;
             for (const Irp::Internal::Step &step : steps) {
-                if (!(step.item ? item(*step.item, coding) : stream(*step.pass, coding)))
+                if (!(step.item ? item(*step.item, coding) : stream(*step.pass, coding))) {
+                    open = false;
                     break;
+                }
             }
+            if (open)
+                flush();
         } catch (const Irp::Internal::Failure &) {
             return;
         } catch (const Irp::Internal::UnknownName &) {
@@ -194,17 +200,30 @@ public:
         // Symphony's ends in a space, and its frame in the gap after it).
         Level end = m_state.mark;
         if (m_state.space.possible) {
-            const Level throughLastMark{true, m_state.space.minCount - 1, m_state.space.maxCount - 1, 0};
-            end = either(end, throughLastMark);
+            Level beforeGap = m_state.space;
+            --beforeGap.minCount;
+            --beforeGap.maxCount;
+            end = either(end, beforeGap);
         }
-        if (end.maxCount < 1)
+        if (end.maxCount <= 0)
             return;
         m_shape.known = true;
         m_shape.minDurations = end.minCount;
         m_shape.maxDurations = end.maxCount;
-        m_shape.shortestUs = m_shortest;
-        m_shape.longestMarkUs = m_longestMark;
-        m_shape.longestSpaceUs = m_longestSpace;
+        m_shape.shortestUs = m_lengthsUnknown ? 0 : m_shortest;
+        m_shape.longestMarkUs = m_lengthsUnknown ? std::numeric_limits<double>::infinity() : m_longestMark;
+        m_shape.longestSpaceUs = m_lengthsUnknown ? std::numeric_limits<double>::infinity() : m_longestSpace;
+    }
+
+    bool setBySymbols(const QString &name) const
+    {
+        const Irp::BitCoding &coding = *m_protocol.stream.bitCoding;
+        return std::any_of(coding.assignments.begin(), coding.assignments.end(),
+                           [&name](const std::vector<Irp::Definition> &assignments) {
+                               return std::any_of(
+                                   assignments.begin(), assignments.end(),
+                                   [&name](const Irp::Definition &d) { return d.name == name; });
+                           });
     }
 
     // Sets what the steps sent before the piece assign: DirecTV's repeat opens with a mark
@@ -223,8 +242,12 @@ private:
     const Irp::Protocol &m_protocol;
     Irp::Internal::Environment m_env;
     PieceShape &m_shape;
+    const bool m_throughGaps;
     State m_state;
     bool m_giveUp = false;
+    bool m_lengthsUnknown = false;
+    int m_pendingBits = 0;
+    const Irp::BitCoding *m_pendingCoding = nullptr;
     double m_shortest = std::numeric_limits<double>::max();
     double m_longestMark = 0;
     double m_longestSpace = 0;
@@ -245,6 +268,8 @@ private:
     {
         if (++m_walked > Irp::Internal::MaxItemsWalked)
             return giveUp();
+        if (item.kind != Irp::Item::Kind::Assignment && item.kind != Irp::Item::Kind::BitField && !flush())
+            return false;
         switch (item.kind) {
         case Irp::Item::Kind::Assignment:
             assign(item);
@@ -264,14 +289,26 @@ private:
         // An extent's gap lasts until the frame period is over: a frame gap.
         if (d.kind == Irp::Duration::Kind::Extent)
             return false;
-        if (!d.name.isEmpty() && !m_env.valueIfKnown(d.name))
-            return giveUp();
-        const double us = Irp::Internal::durationUs(d, m_protocol.general, m_env);
         const bool mark = d.kind == Irp::Duration::Kind::Flash;
-        if (!mark && us >= FrameGapUs)
+        // A duration named by a variable the steps before set (DirecTV's lead-in) has its
+        // length; one whose variable a symbol sets (B&O's gaps) has none until read.
+        if (!d.name.isEmpty() && (!m_env.valueIfKnown(d.name) || setBySymbols(d.name))) {
+            m_state = unknownLength(m_state, mark);
+            return true;
+        }
+        const double us = Irp::Internal::durationUs(d, m_protocol.general, m_env);
+        if (!mark && us >= FrameGapUs && !m_throughGaps)
             return false;
         m_state = after(m_state, mark, us);
         return true;
+    }
+
+    // A duration given by a name may be anything, none at all included.
+    State unknownLength(const State &before, bool mark)
+    {
+        m_lengthsUnknown = true;
+        const State sent = after(before, mark, 1);
+        return {either(before.mark, sent.mark), either(before.space, sent.space)};
     }
 
     bool bits(const Irp::Expression &field, const Irp::BitCoding &coding)
@@ -279,17 +316,38 @@ private:
         const Irp::Expression &width = *field.operands[1];
         if (width.kind != Irp::Expression::Kind::Number)
             return giveUp();
-        const int symbols =
-            int((std::abs(width.number) + coding.bitsPerSymbol() - 1) / coding.bitsPerSymbol());
-        for (int i = 0; i < symbols; ++i) {
+        // Bits run on from one field into the next (Nokia32's T:1 and X:7 share symbols).
+        if (m_pendingCoding && m_pendingCoding != &coding && !flush())
+            return false;
+        const int bits = m_pendingBits + int(std::abs(width.number));
+        m_pendingBits = bits % coding.bitsPerSymbol();
+        m_pendingCoding = m_pendingBits > 0 ? &coding : nullptr;
+        return symbols(bits / coding.bitsPerSymbol(), coding);
+    }
+
+    // Bits left over take a symbol of their own once something else is sent.
+    bool flush()
+    {
+        const Irp::BitCoding *coding = m_pendingCoding;
+        m_pendingBits = 0;
+        m_pendingCoding = nullptr;
+        return !coding || symbols(1, *coding);
+    }
+
+    bool symbols(int count, const Irp::BitCoding &coding)
+    {
+        for (int i = 0; i < count; ++i) {
             State next;
             for (const std::vector<Irp::Duration> &symbol : coding.symbols) {
                 State through = m_state;
                 for (const Irp::Duration &d : symbol) {
-                    if (d.kind == Irp::Duration::Kind::Extent || !d.name.isEmpty())
+                    const bool mark = d.kind == Irp::Duration::Kind::Flash;
+                    if (d.kind == Irp::Duration::Kind::Extent)
                         return giveUp();
-                    through = after(through, d.kind == Irp::Duration::Kind::Flash,
-                                    Irp::Internal::durationUs(d, m_protocol.general, m_env));
+                    through =
+                        d.name.isEmpty()
+                            ? after(through, mark, Irp::Internal::durationUs(d, m_protocol.general, m_env))
+                            : unknownLength(through, mark);
                 }
                 next.mark = either(next.mark, through.mark);
                 next.space = either(next.space, through.space);
@@ -367,10 +425,15 @@ bool fitsHeaderAt(const std::vector<double> &durations, size_t index, double nom
 
 } // namespace
 
+bool PieceShape::opensLike(const std::vector<double> &durations) const
+{
+    return !empty && !durations.empty() && fitsHeaderAt(durations, 0, leadingMarkUs)
+           && fitsHeaderAt(durations, 1, leadingSpaceUs);
+}
+
 bool PieceShape::admits(const std::vector<double> &durations) const
 {
-    if (empty || durations.empty() || !fitsHeaderAt(durations, 0, leadingMarkUs)
-        || !fitsHeaderAt(durations, 1, leadingSpaceUs))
+    if (!opensLike(durations))
         return false;
     if (!known)
         return true;
@@ -393,7 +456,7 @@ bool PieceShape::admits(const std::vector<double> &durations) const
 }
 
 PieceShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Internal::Step> &steps,
-                   const std::vector<Irp::Internal::Step> &before)
+                   const std::vector<Irp::Internal::Step> &before, bool throughGaps)
 {
     PieceShape shape;
     shape.empty = steps.empty();
@@ -404,10 +467,48 @@ PieceShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Interna
     } catch (const Irp::Internal::UnknownName &) {
         shape.leadingMarkUs = shape.leadingSpaceUs = 0;
     }
-    ShapeReader reader(protocol, shape);
+    ShapeReader reader(protocol, shape, throughGaps);
     reader.assignFrom(before);
     reader.read(steps);
     return shape;
+}
+
+namespace {
+
+bool goesOnAfterAGap(const Irp::Protocol &protocol, const Irp::Stream &stream,
+                     const Irp::Internal::Environment &env)
+{
+    bool afterGap = false;
+    for (const Irp::Item &item : stream.items) {
+        if (item.kind == Irp::Item::Kind::Stream) {
+            if (goesOnAfterAGap(protocol, *item.stream, env))
+                return true;
+            afterGap = false;
+            continue;
+        }
+        const bool sends =
+            item.kind == Irp::Item::Kind::BitField
+            || (item.kind == Irp::Item::Kind::Duration && item.duration.kind == Irp::Duration::Kind::Flash);
+        if (afterGap && sends)
+            return true;
+        if (item.kind != Irp::Item::Kind::Duration || item.duration.kind != Irp::Duration::Kind::Gap
+            || !item.duration.name.isEmpty())
+            continue;
+        try {
+            afterGap =
+                afterGap || Irp::Internal::durationUs(item.duration, protocol.general, env) >= FrameGapUs;
+        } catch (const Irp::Internal::Failure &) {
+        } catch (const Irp::Internal::UnknownName &) {
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool goesOnAfterAGap(const Irp::Protocol &protocol)
+{
+    return goesOnAfterAGap(protocol, protocol.stream, Irp::Internal::Environment(protocol));
 }
 
 } // namespace IrDecode::Internal

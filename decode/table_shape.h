@@ -16,9 +16,11 @@ struct PieceShape {
     // (a duration given by a field, or one that joins the bit after it).
     double leadingMarkUs = 0;
     double leadingSpaceUs = 0;
-    // Up to the piece's first frame gap: how many durations its frame has (ending with
-    // its last mark), the shortest single duration, and the longest mark and space
-    // once touching ones join. A piece whose shape cannot be worked out has known unset.
+    // Up to the piece's first frame gap (or its end, for a frame that goes on after one):
+    // how many durations its frame has (ending with its last mark), the shortest single
+    // duration, and the longest mark and space once touching ones join. A piece whose
+    // shape cannot be worked out has known unset; where a duration is a name (B&O's
+    // gaps), the counts hold and the lengths say nothing.
     bool known = false;
     int minDurations = 0;
     int maxDurations = 0;
@@ -29,11 +31,19 @@ struct PieceShape {
     // Whether a segment's durations (the gap after it left off) may be this piece's
     // frame, within the tolerances the engine reads with.
     bool admits(const std::vector<double> &durations) const;
+    // Whether they may at least open such a frame: its first mark and space fit.
+    bool opensLike(const std::vector<double> &durations) const;
 };
 
 // The shape of the piece the steps send, after the steps before it have set what they
-// assign.
+// assign. With throughGaps, the shape of the piece's whole frame, its spaces of a frame
+// gap or more inside: for a frame read across the segments those spaces split it into.
 PieceShape shapeOf(const Irp::Protocol &protocol, const std::vector<Irp::Internal::Step> &steps,
-                   const std::vector<Irp::Internal::Step> &before = {});
+                   const std::vector<Irp::Internal::Step> &before = {}, bool throughGaps = false);
+
+// Whether the frame goes on after a space of a frame gap or more (XMP's halves, B&O's
+// lead-in): a space followed by more of the same stream's marks or bits, not by the next
+// part sent as a frame of its own (G.I.Cable's repeat, Blaupunkt's).
+bool goesOnAfterAGap(const Irp::Protocol &protocol);
 
 } // namespace IrDecode::Internal

@@ -59,8 +59,9 @@ std::vector<double> placeTableSpans(Frame &frame, const std::vector<double> &sen
         const size_t first = frame.bitSpans.size();
         for (const Irp::SentBit &bit : field.bits) {
             const double start = at(bit.startUs);
-            frame.bitSpans.push_back({start, at(bit.endUs), bit.one ? QStringLiteral("1") : QStringLiteral("0"),
-                                      quint64(bit.one), 1});
+            frame.bitSpans.push_back({start, at(bit.endUs),
+                                      bit.one ? QStringLiteral("1") : QStringLiteral("0"), quint64(bit.one),
+                                      1});
         }
         const QString label = field.name.isEmpty() ? QStringLiteral("check") : fieldWord(field.name);
         frame.fieldSpans.push_back(

@@ -1,13 +1,17 @@
 #include "decode/ir_decode.h"
+#include "decode/kernel_code.h"
 #include "irp/irp.h"
+#include "irp/irp_structure.h"
 #include "irp/protocol_table.h"
 #include "receiver_disturbance.h"
 #include "signal/record_text.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <random>
 
 using namespace IrDecode;
@@ -44,10 +48,58 @@ Irp::Fields irpFields(const Fields &fields)
 }
 
 // The signal of one press with one repeat, as a remote sends it.
-std::vector<double> pressOf(const QString &name, const Fields &fields)
+std::vector<double> pressOf(const QString &name, const Fields &fields, int repeats = 1)
 {
-    const Irp::EncodeResult encoded = Irp::encode(parsed(name), irpFields(fields), 1);
+    const Irp::EncodeResult encoded = Irp::encode(parsed(name), irpFields(fields), repeats);
     return encoded.ok() ? encoded.encoding->signal : std::vector<double>();
+}
+
+// Entries whose symbols lie 136 to 290 µs apart (XMP's, RC-MM's and Xiaomi's spaces): a
+// receiver's ±10 % on each duration would move a long space to the next symbol, which
+// no reader can undo, so these go through a receiver with the same offset and the
+// jitter of a carrier period.
+const QStringList &closeSymbolEntries()
+{
+    static const QStringList names{"XMP", "XMP-1", "XMP-2", "Nokia", "Nokia12", "Nokia32", "Xiaomi"};
+    return names;
+}
+
+Disturbed disturbFinely(const std::vector<double> &durations, std::mt19937 &random)
+{
+    std::uniform_real_distribution<double> jitter(-30, 30);
+    std::uniform_real_distribution<double> excessOf(0, 100);
+    std::uniform_real_distribution<double> unitOf(20, 26);
+    const double excess = excessOf(random);
+    const bool spacesShrink = random() % 2;
+    std::vector<double> out;
+    for (size_t i = 0; i < durations.size(); ++i) {
+        const bool mark = i % 2 == 0;
+        const double shift = mark ? excess : spacesShrink ? -excess : 0;
+        out.push_back(durations[i] + jitter(random) + shift);
+    }
+    const double unit = unitOf(random);
+    return {PulseRecord::recordFromDurations(out, unit), unit};
+}
+
+// Whether the press's frames of this entry hold the fields sent between them, each frame
+// only fields as sent: Epson's repeats hold T1 and T2, its ending F1 and F2.
+bool framesHold(const std::vector<Frame> &frames, const QString &name, const Fields &sent)
+{
+    QSet<QString> held;
+    for (const Frame &frame : frames) {
+        if (protocolName(frame) != name || frame.fields.empty())
+            continue;
+        if (!frame.valid)
+            return false;
+        for (const auto &[field, value] : frame.fields) {
+            const auto found =
+                std::find_if(sent.begin(), sent.end(), [&](const auto &each) { return each.first == field; });
+            if (found == sent.end() || found->second != value)
+                return false;
+            held.insert(field);
+        }
+    }
+    return held.size() == int(sent.size());
 }
 
 QString fieldText(const Fields &fields)
@@ -135,6 +187,13 @@ private slots:
     void aFailedKaseikyoCheckGivesWayToAVendorsEntry();
     void framesWithoutCheckBitsSaySo();
     void calibrationReadsTableFrames();
+    void framesGoOnAcrossLongSpaces();
+    void xmpTwinsGoToTheNarrowestEntry_data();
+    void xmpTwinsGoToTheNarrowestEntry();
+    void a48BitFrameSentAgainIs48Nec2_data();
+    void a48BitFrameSentAgainIs48Nec2();
+    void epsonRepeatsAndEndingHoldTheirOwnFields();
+    void rcMmReadsThroughAReceiversOffset();
 };
 
 void TestTableDecode::everyEntrySurvivesAReceiver_data()
@@ -151,12 +210,16 @@ void TestTableDecode::everyEntrySurvivesAReceiver()
     QFETCH(QString, name);
     const Irp::Protocol protocol = parsed(name);
     const QStringList kaseikyoShaped{"JVC-48", "Denon-K", "Fujitsu", "SharpDVD", "Teac-K", "Mitsubishi-K"};
+    // A protocol that only repeats its frame sends it twice: once is also the press of
+    // one that follows its frame with a repeat code (48-NEC2's of 48-NEC1).
+    const bool onlyRepeats = Irp::Internal::structureOf(protocol).intro.empty();
+    const bool closeSymbols = closeSymbolEntries().contains(name);
     std::mt19937 random(uint(qHash(name)));
     for (int i = 0; i < 150; ++i) {
         const Fields fields = randomFields(protocol, random);
-        const std::vector<double> press = pressOf(name, fields);
+        const std::vector<double> press = pressOf(name, fields, onlyRepeats ? 2 : 1);
         QVERIFY2(!press.empty(), qPrintable(fieldText(fields)));
-        const Disturbed disturbed = disturb(press, random);
+        const Disturbed disturbed = closeSymbols ? disturbFinely(press, random) : disturb(press, random);
         const std::vector<Frame> frames = decodeRecord(disturbed.record, disturbed.unitUs).frames;
         const QString context = fieldText(fields) + QStringLiteral(" at %1 µs: ").arg(disturbed.unitUs)
                                 + QString::fromLatin1(disturbed.record) + QStringLiteral(" -> ")
@@ -173,11 +236,12 @@ void TestTableDecode::everyEntrySurvivesAReceiver()
         }
         const Frame *frame = firstOf(frames, name);
         QVERIFY2(frame, qPrintable(context));
-        QVERIFY2(frame->fields == fields && frame->valid, qPrintable(context));
+        QVERIFY2(framesHold(frames, name, fields), qPrintable(context));
         QVERIFY2(frame->bits == 0 || spansFit(*frame), qPrintable(context));
         for (const Frame &each : frames) {
             const bool known = each.protocol == Protocol::Other || !isGeneric(each.protocol);
-            QVERIFY2(!known || each.protocol == Protocol::Unknown || protocolName(each) == name,
+            QVERIFY2(!known || each.protocol == Protocol::Unknown || protocolName(each) == name
+                         || sameSignal(each, press),
                      qPrintable(context));
         }
     }
@@ -365,6 +429,179 @@ void TestTableDecode::calibrationReadsTableFrames()
                      qPrintable(name + QStringLiteral(": %1 for %2").arg(found.value_or(0)).arg(unit)));
         }
     }
+}
+
+// XMP splits each frame in two with a 13.8 ms space and B&O has spaces of 6 to 15.6 ms
+// inside its frame, as many as its bits make: each frame is one, covering every segment
+// it spans.
+void TestTableDecode::framesGoOnAcrossLongSpaces()
+{
+    const Irp::EncodeResult xmp =
+        Irp::encode(parsed("XMP"), {{"D", 0x12}, {"S", 0x34}, {"F", 0x5678}, {"OEM", 0x44}}, 2);
+    QVERIFY(xmp.ok());
+    const PulseTrain train = trainFromDurations(xmp.encoding->signal);
+    const std::vector<Frame> frames = decodeTrain(train);
+    QCOMPARE(
+        describeFrames(frames),
+        (QStringList{"XMP · command 0x5678 · address 0x12 · subdevice 0x34 · vendor 0x44",
+                     "XMP · command 0x5678 · address 0x12 · subdevice 0x34 · vendor 0x44 · repeat · ×2"}));
+    // Each frame: two halves of 9 marks, the 13.8 ms space between them.
+    const int frameDurations = 2 * 17 + 2;
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(frames[size_t(i)].firstPulse, i * frameDurations);
+        QCOMPARE(frames[size_t(i)].pulseCount, frameDurations);
+    }
+    // From the first mark to the last mark of the second half.
+    const std::vector<double> &signal = xmp.encoding->signal;
+    QCOMPARE(frames[0].startUs, 0.0);
+    QCOMPARE(frames[0].endUs, std::accumulate(signal.begin(), signal.begin() + 35, 0.0));
+    QCOMPARE(frames[1].startUs, std::accumulate(signal.begin(), signal.begin() + 36, 0.0));
+    // The kernel reports it as xmp with its own scancode.
+    const std::optional<KernelCode> kernel = kernelCode(frames[0]);
+    QVERIFY(kernel);
+    QCOMPARE(kernel->protocol, QStringLiteral("xmp"));
+    QCOMPARE(kernel->scancode, quint64(0x12345678));
+
+    // A half alone is no frame of XMP's.
+    const std::vector<double> half(xmp.encoding->signal.begin(), xmp.encoding->signal.begin() + 17);
+    for (const Frame &frame : decodeTrain(trainFromDurations(half)))
+        QVERIFY(protocolName(frame) != QStringLiteral("XMP"));
+    // Nor are the halves of two frames that differ in the subdevice both halves send.
+    const Irp::EncodeResult other =
+        Irp::encode(parsed("XMP"), {{"D", 0x12}, {"S", 0x35}, {"F", 0x5678}, {"OEM", 0x44}}, 0);
+    QVERIFY(other.ok());
+    std::vector<double> mixed(xmp.encoding->signal.begin(), xmp.encoding->signal.begin() + 18);
+    mixed.insert(mixed.end(), other.encoding->signal.begin() + 18, other.encoding->signal.end());
+    for (const Frame &frame : decodeTrain(trainFromDurations(mixed)))
+        QVERIFY(!protocolName(frame).startsWith(QStringLiteral("XMP")));
+
+    // B&O: bits 1 after 1 and 0 after 0 send 6.25 ms, a 1 after a 0 9.4 ms.
+    const Irp::EncodeResult bo = Irp::encode(parsed("B&O"), {{"D", 0x155}, {"F", 0x0F}}, 0);
+    QVERIFY(bo.ok());
+    const std::vector<double> &boSignal = bo.encoding->signal;
+    const int longSpaces =
+        int(std::count_if(boSignal.begin(), boSignal.end() - 1, [](double us) { return us >= 6000; }));
+    QVERIFY(longSpaces >= 3);
+    const std::vector<Frame> boFrames = decodeTrain(trainFromDurations(boSignal));
+    QCOMPARE(describeFrames(boFrames), QStringList{"B&O · address 0x155 · command 0x0F · no check bits"});
+    QCOMPARE(boFrames[0].pulseCount, int(boSignal.size()));
+}
+
+void TestTableDecode::xmpTwinsGoToTheNarrowestEntry_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<quint64>("command");
+    QTest::addColumn<QString>("readAs");
+    QTest::addColumn<quint64>("readCommand");
+    // XMP-1 sends its command in the high byte and zeros below, XMP-2 in the low byte
+    // with zeros above: each is XMP's frame for such a command, read as the entry that
+    // holds the zeros.
+    QTest::newRow("XMP, both bytes") << "XMP" << quint64(0x1234) << "XMP" << quint64(0x1234);
+    QTest::newRow("XMP, high byte only") << "XMP" << quint64(0x5600) << "XMP-1" << quint64(0x56);
+    QTest::newRow("XMP, low byte only") << "XMP" << quint64(0x0056) << "XMP-2" << quint64(0x56);
+    QTest::newRow("XMP-1") << "XMP-1" << quint64(0x9A) << "XMP-1" << quint64(0x9A);
+    QTest::newRow("XMP-2") << "XMP-2" << quint64(0x9A) << "XMP-2" << quint64(0x9A);
+    // Command 0 is both; XMP-1 comes first in the table.
+    QTest::newRow("XMP-2, command 0") << "XMP-2" << quint64(0) << "XMP-1" << quint64(0);
+}
+
+void TestTableDecode::xmpTwinsGoToTheNarrowestEntry()
+{
+    QFETCH(QString, sent);
+    QFETCH(quint64, command);
+    QFETCH(QString, readAs);
+    QFETCH(quint64, readCommand);
+    const Irp::EncodeResult encoded =
+        Irp::encode(parsed(sent), {{"D", 0x21}, {"S", 0x43}, {"F", qint64(command)}, {"OEM", 68}}, 0);
+    QVERIFY(encoded.ok());
+    const std::vector<Frame> frames = decodeTrain(trainFromDurations(encoded.encoding->signal));
+    QCOMPARE(frames.size(), size_t(1));
+    QCOMPARE(protocolName(frames[0]), readAs);
+    QCOMPARE(frames[0].command, readCommand);
+    // The kernel's xmp scancode is the same whichever entry reads it.
+    const std::optional<KernelCode> kernel = kernelCode(frames[0]);
+    QVERIFY(kernel);
+    const quint64 sentCommand = sent == QLatin1String("XMP-1") ? command << 8 : command;
+    QCOMPARE(kernel->scancode, (quint64(0x21) << 24) | (quint64(0x43) << 16) | sentCommand);
+}
+
+void TestTableDecode::a48BitFrameSentAgainIs48Nec2_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("repeatCodes");
+    QTest::addColumn<QStringList>("described");
+    const QString frame = QStringLiteral("address 0x12 · subdevice 0x34 · command 0x56 · extension 0x78");
+    QTest::newRow("alone") << 1 << 0 << QStringList{"48-NEC1 · " + frame};
+    QTest::newRow("with repeat codes")
+        << 1 << 2 << QStringList{"48-NEC1 · " + frame, "48-NEC1 · " + frame + " · repeat · ×2"};
+    QTest::newRow("twice") << 2 << 0 << QStringList{"48-NEC2 · " + frame + " · ×2"};
+    QTest::newRow("three times") << 3 << 0 << QStringList{"48-NEC2 · " + frame + " · ×3"};
+}
+
+// 48-NEC2 sends 48-NEC1's frame again where 48-NEC1 sends NEC's repeat code.
+void TestTableDecode::a48BitFrameSentAgainIs48Nec2()
+{
+    QFETCH(int, frames);
+    QFETCH(int, repeatCodes);
+    QFETCH(QStringList, described);
+    const Irp::Fields fields{{"D", 0x12}, {"S", 0x34}, {"F", 0x56}, {"E", 0x78}};
+    const Irp::EncodeResult once = Irp::encode(parsed("48-NEC1"), fields, repeatCodes);
+    QVERIFY(once.ok());
+    std::vector<double> signal;
+    for (int i = 0; i < frames; ++i)
+        signal.insert(signal.end(), once.encoding->intro.begin(), once.encoding->intro.end());
+    for (int i = 0; i < repeatCodes; ++i)
+        signal.insert(signal.end(), once.encoding->repeat.begin(), once.encoding->repeat.end());
+    QCOMPARE(describeFrames(decodeTrain(trainFromDurations(signal))), described);
+}
+
+// Epson's repeats send T1 and T2 where its ending sends F1 and F2 inverted: each frame
+// gives what it holds, the pause after it telling the ending (250 ms) from a repeat
+// (75 ms); a frame the signal ends with ends the press.
+void TestTableDecode::epsonRepeatsAndEndingHoldTheirOwnFields()
+{
+    const Irp::Fields fields{{"D", 0x83}, {"S", 0x5C}, {"OBC", 0x2B}, {"T1", 1},
+                             {"T2", 2},   {"F1", 3},   {"F2", 0}};
+    const Irp::EncodeResult press = Irp::encode(parsed("Epson"), fields, 2);
+    QVERIFY(press.ok());
+    const QString frame = QStringLiteral("Epson · address 0x83 · subdevice 0x5C · command 0x2B · ");
+    const QStringList described{frame + "T1 0x1 · T2 0x2 · no check bits · ×2",
+                                frame + "F1 0x3 · F2 0x0 · no check bits"};
+    QCOMPARE(describeFrames(decodeTrain(trainFromDurations(press.encoding->signal))), described);
+    // The last pause cut short by the receiver.
+    std::vector<double> cut = press.encoding->signal;
+    cut.back() = 30000;
+    QCOMPARE(describeFrames(decodeTrain(trainFromDurations(cut))), described);
+    cut.pop_back();
+    QCOMPARE(describeFrames(decodeTrain(trainFromDurations(cut))), described);
+}
+
+// A receiver's offset of 100 µs moves RC-MM's spaces most of the way to the next symbol:
+// read with the offset taken out, whichever way the receiver takes it, the frame gives its
+// fields and the kernel's rc-mm scancode.
+void TestTableDecode::rcMmReadsThroughAReceiversOffset()
+{
+    const Irp::Fields fields{{"D", 0xA5}, {"S", 0x3C}, {"F", 0xD2}};
+    const Irp::EncodeResult nokia = Irp::encode(parsed("Nokia"), fields, 1);
+    QVERIFY(nokia.ok());
+    for (const bool spacesShortened : {false, true}) {
+        std::vector<double> received = nokia.encoding->signal;
+        for (size_t i = 0; i + 1 < received.size(); ++i)
+            received[i] += i % 2 == 0 ? 100 : spacesShortened ? -100 : 0;
+        const std::vector<Frame> frames = decodeTrain(trainFromDurations(received));
+        QCOMPARE(describeFrames(frames),
+                 QStringList{"Nokia · address 0xA5 · subdevice 0x3C · command 0xD2 · no check bits"});
+        const std::optional<KernelCode> kernel = kernelCode(frames[0]);
+        QVERIFY(kernel);
+        QCOMPARE(kernel->protocol, QStringLiteral("rcmm24"));
+        QCOMPARE(kernel->scancode, quint64(0xA53CD2));
+    }
+    // Spaces 80 µs off their symbols lie halfway between two: no symbol is sent so.
+    std::vector<double> between = nokia.encoding->repeat;
+    for (size_t i = 3; i + 1 < between.size(); i += 2)
+        between[i] += 80;
+    for (const Frame &frame : decodeTrain(trainFromDurations(between)))
+        QVERIFY(protocolName(frame) != QStringLiteral("Nokia"));
 }
 
 QTEST_GUILESS_MAIN(TestTableDecode)
