@@ -793,6 +793,10 @@ std::vector<double> receivedFrame(const std::vector<Segment> &segments, size_t i
 void placeSpans(Decoded &decoded, const Candidate &candidate, const std::vector<Segment> &segments,
                 size_t index)
 {
+    // A repeat without fields (G.I.Cable's) has no bits to show; the frame before it
+    // calibrates the unit.
+    if (candidate.result.fields.isEmpty())
+        return;
     const TableProtocol &table = *candidate.table;
     const Irp::Protocol &sent = candidate.part ? *candidate.part : table.protocol;
     // A field this part does not send (Epson's F1 in a repeat, T1 in the ending) changes
