@@ -64,23 +64,6 @@ const QStringList &closeSymbolEntries()
     return names;
 }
 
-Disturbed disturbFinely(const std::vector<double> &durations, std::mt19937 &random)
-{
-    std::uniform_real_distribution<double> jitter(-30, 30);
-    std::uniform_real_distribution<double> excessOf(0, 100);
-    std::uniform_real_distribution<double> unitOf(20, 26);
-    const double excess = excessOf(random);
-    const bool spacesShrink = random() % 2;
-    std::vector<double> out;
-    for (size_t i = 0; i < durations.size(); ++i) {
-        const bool mark = i % 2 == 0;
-        const double shift = mark ? excess : spacesShrink ? -excess : 0;
-        out.push_back(durations[i] + jitter(random) + shift);
-    }
-    const double unit = unitOf(random);
-    return {PulseRecord::recordFromDurations(out, unit), unit};
-}
-
 // Whether the press's frames of this entry hold the fields sent between them, each frame
 // only fields as sent: Epson's repeats hold T1 and T2, its ending F1 and F2.
 bool framesHold(const std::vector<Frame> &frames, const QString &name, const Fields &sent)
