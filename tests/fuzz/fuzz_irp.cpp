@@ -1,7 +1,8 @@
 // Any bytes as IRP notation. Parsing must not crash and must place an error inside the
 // text; a protocol it accepts is sent with its smallest field values and the signal read
 // back, which must not crash either (whether it reads back is the unit tests' matter:
-// a made-up notation may well be ambiguous).
+// a made-up notation may well be ambiguous), and must read the same with and without
+// reasons for a failure.
 
 #include "irp/irp.h"
 
@@ -47,7 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!std::isfinite(d) || d <= 0)
             fail("a signal with a duration of " + QByteArray::number(d));
     }
-    if (!sent.encoding->signal.empty() && sent.encoding->signal.size() < 2000)
-        Irp::decode(*parsed.protocol, sent.encoding->signal);
+    if (!sent.encoding->signal.empty() && sent.encoding->signal.size() < 2000) {
+        // Reading without reasons, as the protocol table does, must read the same.
+        const Irp::DecodeResult given = Irp::decode(*parsed.protocol, sent.encoding->signal);
+        const Irp::DecodeResult skipped =
+            Irp::decode(*parsed.protocol, sent.encoding->signal, Irp::Reasons::Skipped);
+        if (given.ok != skipped.ok || given.fields != skipped.fields)
+            fail("reading with and without reasons disagrees");
+    }
     return 0;
 }
