@@ -1,6 +1,6 @@
+#include "decode/table_entries.h"
 #include "decode/bit_coding.h"
 #include "decode/decode_internal.h"
-#include "decode/table_entries.h"
 
 #include "irp/irp_expression.h"
 #include "irp/irp_structure.h"
@@ -102,7 +102,6 @@ private:
             m_seen.insert(value.name);
     }
 };
-
 
 // Entries whose repeat is another entry's frame sent again, where that entry sends a
 // short repeat code: one frame alone is the other entry's press.
