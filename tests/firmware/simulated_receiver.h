@@ -17,6 +17,15 @@ struct avr_irq_t;
 class SimulatedReceiver {
 public:
     static constexpr std::uint32_t CpuHz = 16000000;
+    // The firmware's settings (firmware/receiver/receiver.cpp): its unit in µs, the longest
+    // space a record holds, how long reception pauses after the LED's last mark, the most
+    // durations a record and a `t` line hold, and the values its capture ring keeps.
+    static constexpr double UnitUs = 23.2;
+    static constexpr double LongestSpaceUs = 32000;
+    static constexpr double LedHoldOffUs = 10000;
+    static constexpr int MaxDurations = 1000;
+    static constexpr int MaxSendDurations = 600;
+    static constexpr int RingValues = 768;
 
     struct PinChange {
         std::uint64_t cycle;

@@ -17,11 +17,10 @@ using Fields = std::vector<std::pair<QString, quint64>>;
 
 namespace {
 
-constexpr double UnitUs = 23.2;
-// The firmware's settings (firmware/receiver/receiver.cpp).
-constexpr double LongestSpaceUs = 32000;
-constexpr int MaxDurations = 1000;
-constexpr int RingValues = 768;
+constexpr double UnitUs = SimulatedReceiver::UnitUs;
+constexpr double LongestSpaceUs = SimulatedReceiver::LongestSpaceUs;
+constexpr int MaxDurations = SimulatedReceiver::MaxDurations;
+constexpr int RingValues = SimulatedReceiver::RingValues;
 
 // Enough quiet line after a train for the signal to end.
 constexpr double SettleUs = 60000;

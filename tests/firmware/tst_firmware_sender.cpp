@@ -18,11 +18,10 @@ using Fields = std::vector<std::pair<QString, quint64>>;
 
 namespace {
 
-constexpr double UnitUs = 23.2;
-// The firmware's settings (firmware/receiver/receiver.cpp).
-constexpr double LongestSpaceUs = 32000;
-constexpr double LedHoldOffUs = 10000;
-constexpr int MaxSendDurations = 600;
+constexpr double UnitUs = SimulatedReceiver::UnitUs;
+constexpr double LongestSpaceUs = SimulatedReceiver::LongestSpaceUs;
+constexpr double LedHoldOffUs = SimulatedReceiver::LedHoldOffUs;
+constexpr int MaxSendDurations = SimulatedReceiver::MaxSendDurations;
 
 constexpr double CyclesPerUs = SimulatedReceiver::CpuHz / 1e6;
 // The firmware listens once the line has been quiet for the longest space (and takes the
@@ -152,6 +151,41 @@ std::vector<QByteArray> recordsFromEnvelope(const Train &envelope, QString &erro
     for (const QByteArray &item : *items)
         records.push_back(item.mid(1, item.size() - 2));
     return records;
+}
+
+// The train sent as a line by one board, and the one frame our decoder reads from the
+// record a second board makes of the LED's light; what went wrong otherwise.
+std::optional<IrDecode::Frame> sentAndReadBack(const Train &train, int carrierHz, double runUs,
+                                               QString &error)
+{
+    SimulatedReceiver sender(QStringLiteral(KESMORA_RECEIVER_ELF));
+    if (!sender.loaded() || !sender.run(StartUpUs)) {
+        error = sender.error();
+        return std::nullopt;
+    }
+    sender.queueSerial(sendLine(carrierHz, train));
+    if (!sender.run(runUs)) {
+        error = sender.error();
+        return std::nullopt;
+    }
+    if (sender.uartBytes() != QByteArray("OK\n")) {
+        error = QStringLiteral("the board answered %1").arg(QString::fromLatin1(sender.uartBytes()));
+        return std::nullopt;
+    }
+    const std::vector<QByteArray> records =
+        recordsFromEnvelope(demodulated(burstsIn(sender.ledChanges())), error);
+    if (!error.isEmpty())
+        return std::nullopt;
+    if (records.size() != 1) {
+        error = QStringLiteral("%1 records, one expected").arg(records.size());
+        return std::nullopt;
+    }
+    IrDecode::Decoding decoding = IrDecode::decodeRecord(records.front(), UnitUs);
+    if (decoding.frames.size() != 1) {
+        error = QStringLiteral("%1 frames, one expected").arg(decoding.frames.size());
+        return std::nullopt;
+    }
+    return std::move(decoding.frames.front());
 }
 
 } // namespace
@@ -440,21 +474,10 @@ void TestFirmwareSender::closedLoopDecodesToTheCodeSent()
     if (train.size() % 2 == 0)
         train.pop_back();
 
-    SimulatedReceiver sender(QStringLiteral(KESMORA_RECEIVER_ELF));
-    QVERIFY2(sender.loaded(), qPrintable(sender.error()));
-    QVERIFY2(sender.run(StartUpUs), qPrintable(sender.error()));
-    sender.queueSerial(sendLine(carrierHz, train));
-    QVERIFY2(sender.run(200000), qPrintable(sender.error()));
-    QCOMPARE(sender.uartBytes(), QByteArray("OK\n"));
-
     QString error;
-    const std::vector<QByteArray> records =
-        recordsFromEnvelope(demodulated(burstsIn(sender.ledChanges())), error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(records.size(), size_t(1));
-    const IrDecode::Decoding decoding = IrDecode::decodeRecord(records.front(), UnitUs);
-    QCOMPARE(decoding.frames.size(), size_t(1));
-    const IrDecode::Frame &frame = decoding.frames.front();
+    const std::optional<IrDecode::Frame> read = sentAndReadBack(train, carrierHz, 200000, error);
+    QVERIFY2(read, qPrintable(error));
+    const IrDecode::Frame &frame = *read;
     QCOMPARE(IrDecode::protocolName(frame.protocol), protocol);
     QCOMPARE(frame.fields, fields);
     QVERIFY2(frame.valid, qPrintable(frame.checkFailure));
@@ -478,21 +501,10 @@ void TestFirmwareSender::closedLoopCarriesAnAirConditionerFrame()
     train.push_back(430);
     QCOMPARE(train.size(), size_t(499));
 
-    SimulatedReceiver sender(QStringLiteral(KESMORA_RECEIVER_ELF));
-    QVERIFY2(sender.loaded(), qPrintable(sender.error()));
-    QVERIFY2(sender.run(StartUpUs), qPrintable(sender.error()));
-    sender.queueSerial(sendLine(38000, train));
-    QVERIFY2(sender.run(400000), qPrintable(sender.error()));
-    QCOMPARE(sender.uartBytes(), QByteArray("OK\n"));
-
     QString error;
-    const std::vector<QByteArray> records =
-        recordsFromEnvelope(demodulated(burstsIn(sender.ledChanges())), error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(records.size(), size_t(1));
-    const IrDecode::Decoding decoding = IrDecode::decodeRecord(records.front(), UnitUs);
-    QCOMPARE(decoding.frames.size(), size_t(1));
-    const IrDecode::Frame &frame = decoding.frames.front();
+    const std::optional<IrDecode::Frame> read = sentAndReadBack(train, 38000, 400000, error);
+    QVERIFY2(read, qPrintable(error));
+    const IrDecode::Frame &frame = *read;
     QCOMPARE(IrDecode::protocolName(frame.protocol), QStringLiteral("PulseDistance"));
     QCOMPARE(frame.bitSpans.size(), bits.size());
     for (size_t i = 0; i < bits.size(); ++i)
