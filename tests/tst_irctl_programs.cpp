@@ -339,8 +339,8 @@ void TestIrCtlPrograms::keymapKeysSendTheirCodes()
     const QString irCtl = program(QStringLiteral("ir-ctl"));
     if (irCtl.isEmpty())
         QSKIP("ir-ctl is not installed (v4l-utils)");
-    // Our decoders read these as another protocol (RC5-7F) or as none, so no keymap holds them.
-    if (QStringList{"StreamZap", "XMP", "XMP-1", "XMP-2", "Nokia12", "Nokia", "Nokia32"}.contains(entry))
+    // Our decoders read StreamZap's frames as RC5-7F's, the same signal, so no keymap holds them.
+    if (entry == QLatin1String("StreamZap"))
         QSKIP(qPrintable(entry + QStringLiteral(" frames do not decode as their kernel protocol")));
     std::mt19937 random(qHash(entry) + 3);
     const QStringList names = {QStringLiteral("Power"), QStringLiteral("Vol+"), QStringLiteral("KEY_MUTE")};
