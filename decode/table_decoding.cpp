@@ -437,17 +437,9 @@ void placeSpans(Decoded &decoded, const Candidate &candidate, const std::vector<
     const Irp::Encoding &encoding = *encoded.encoding;
     const bool repeatPart = !candidate.part && (candidate.asRepeat || encoding.intro.empty());
     const std::vector<double> measured = receivedFrame(segments, index, candidate.segmentCount);
-    const double startUs = segments[index].startUs;
-    const Frame &frame = decoded.frame;
     decoded.nominal = placeTableSpans(decoded.frame, repeatPart ? encoding.repeat : encoding.intro,
                                       repeatPart ? encoding.repeatFields : encoding.introFields, measured,
-                                      startUs, [&frame](const QString &field) {
-                                          for (size_t i = 0; i < frame.fields.size(); ++i) {
-                                              if (frame.fields[i].first == field)
-                                                  return frame.fieldWords[qsizetype(i)];
-                                          }
-                                          return field;
-                                      });
+                                      segments[index].startUs);
 }
 
 Decoded frameOf(const Candidate &candidate, const TableProtocol &named, const std::vector<Segment> &segments,

@@ -39,12 +39,21 @@ private:
     double m_measuredStart = 0;
 };
 
+// The frame's word for one of its fields ("address"), or the field's letter.
+QString wordFor(const Frame &frame, const QString &field)
+{
+    for (size_t i = 0; i < frame.fields.size() && qsizetype(i) < frame.fieldWords.size(); ++i) {
+        if (frame.fields[i].first == field)
+            return frame.fieldWords[qsizetype(i)];
+    }
+    return field;
+}
+
 } // namespace
 
 std::vector<double> placeTableSpans(Frame &frame, const std::vector<double> &sent,
                                     const std::vector<Irp::SentField> &fields,
-                                    const std::vector<double> &measured, double startUs,
-                                    const std::function<QString(const QString &)> &fieldWord)
+                                    const std::vector<double> &measured, double startUs)
 {
     // The frame's last space runs into the gap after it, which the segment keeps apart.
     if (measured.empty() || (sent.size() != measured.size() && sent.size() != measured.size() + 1))
@@ -63,7 +72,7 @@ std::vector<double> placeTableSpans(Frame &frame, const std::vector<double> &sen
                                       bit.one ? QStringLiteral("1") : QStringLiteral("0"), quint64(bit.one),
                                       1});
         }
-        const QString label = field.name.isEmpty() ? QStringLiteral("check") : fieldWord(field.name);
+        const QString label = field.name.isEmpty() ? QStringLiteral("check") : wordFor(frame, field.name);
         frame.fieldSpans.push_back(
             {frame.bitSpans[first].startUs, frame.bitSpans.back().endUs, label, field.value, field.width});
     }
