@@ -39,7 +39,7 @@ public:
         : m_protocol(protocol)
         , m_env(protocol)
     {
-        m_env.variables = fields;
+        m_env.setAll(fields);
     }
 
     Bits write(const std::vector<Irp::Internal::Step> &steps)

@@ -215,14 +215,14 @@ public:
         m_shape.longestSpaceUs = m_lengthsUnknown ? std::numeric_limits<double>::infinity() : m_longestSpace;
     }
 
-    bool setBySymbols(const QString &name) const
+    bool setBySymbols(int slot) const
     {
         const Irp::BitCoding &coding = *m_protocol.stream.bitCoding;
         return std::any_of(coding.assignments.begin(), coding.assignments.end(),
-                           [&name](const std::vector<Irp::Definition> &assignments) {
+                           [slot](const std::vector<Irp::Definition> &assignments) {
                                return std::any_of(
                                    assignments.begin(), assignments.end(),
-                                   [&name](const Irp::Definition &d) { return d.name == name; });
+                                   [slot](const Irp::Definition &d) { return d.slot == slot; });
                            });
     }
 
@@ -292,7 +292,7 @@ private:
         const bool mark = d.kind == Irp::Duration::Kind::Flash;
         // A duration named by a variable the steps before set (DirecTV's lead-in) has its
         // length; one whose variable a symbol sets (B&O's gaps) has none until read.
-        if (!d.name.isEmpty() && (!m_env.valueIfKnown(d.name) || setBySymbols(d.name))) {
+        if (!d.name.isEmpty() && (!m_env.valueIfKnown(d.slot) || setBySymbols(d.slot))) {
             m_state = unknownLength(m_state, mark);
             return true;
         }
@@ -366,9 +366,9 @@ private:
     void assign(const Irp::Item &item)
     {
         if (const std::optional<qint64> value = m_env.evaluateIfKnown(*item.expression))
-            m_env.variables[item.name] = *value;
+            m_env.set(item.slot, *value);
         else
-            m_env.variables.remove(item.name);
+            m_env.forget(item.slot);
     }
 
     void assignments(const Irp::Stream &stream)

@@ -1,7 +1,7 @@
 #include "irp/irp_expression.h"
 #include "irp/irp_structure.h"
 
-#include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +80,7 @@ public:
         : m_protocol(&protocol)
         , m_measured(&measured)
         , m_env(protocol)
+        , m_names(qsizetype(protocol.names.size()))
         , m_bitsEndInGaps(endsInGaps(*protocol.stream.bitCoding))
         , m_explain(reasons == Reasons::Given)
     {
@@ -165,14 +166,15 @@ public:
                     .arg(whyNotFurther.isEmpty() ? QString() : QStringLiteral(": ") + whyNotFurther);
             });
         }
-        const Fields read = fields();
-        for (const QString &name : m_fieldNames) {
-            if (const Parameter *parameter = m_protocol->parameter(name)) {
-                const qint64 value = read.value(name);
+        for (int slot = 0; slot < m_names.size(); ++slot) {
+            if (!m_names[slot].field)
+                continue;
+            if (const Parameter *parameter = m_protocol->parameter(slot)) {
+                const qint64 value = readValue(slot);
                 if (value < parameter->minimum || value > parameter->maximum) {
                     return fail([&] {
                         return QStringLiteral("%1 = %2 is outside %3..%4")
-                            .arg(name)
+                            .arg(parameter->name)
                             .arg(value)
                             .arg(parameter->minimum)
                             .arg(parameter->maximum);
@@ -189,10 +191,10 @@ public:
     // as it is now.
     Fields fields() const
     {
-        Fields out = m_snapshots;
-        for (const QString &name : m_fieldNames) {
-            if (!out.contains(name))
-                out.insert(name, m_env.variables.value(name));
+        Fields out;
+        for (int slot = 0; slot < m_names.size(); ++slot) {
+            if (m_names[slot].field)
+                out.insert(m_protocol->names[size_t(slot)], readValue(slot));
         }
         return out;
     }
@@ -233,19 +235,25 @@ private:
     struct Check {
         const Expression *field;
         quint64 read;
-        // The assigned names' values where the field was read: one assigned again later in
-        // the sequence (XMP's T=8 at the end of its frame) is checked as it was sent.
-        Fields assigned;
+        // The assigned names' values where the field was read, by slot: one assigned again
+        // later in the sequence (XMP's T=8 at the end of its frame) is checked as it was sent.
+        std::vector<std::pair<int, qint64>> assigned;
     };
 
     const Protocol *m_protocol;
     const std::vector<double> *m_measured;
     Environment m_env;
-    // Which bits of each name are known; a name assigned a value is known throughout.
-    QMap<QString, quint64> m_knownBits;
-    QSet<QString> m_fieldNames;
-    QSet<QString> m_assignedNames;
-    Fields m_snapshots;
+    // What reading has learnt of each name, by slot.
+    struct NameState {
+        // Which bits are known; a name assigned a value is known throughout.
+        quint64 knownBits = 0;
+        // Read from the signal, or only assigned by the notation.
+        bool field = false;
+        bool assigned = false;
+        // A field's value before an assignment changed it (a toggle).
+        std::optional<qint64> snapshot;
+    };
+    QVarLengthArray<NameState, 12> m_names;
     std::vector<Check> m_checks;
     Cursor m_cursor;
     size_t m_headerStart = 0;
@@ -381,7 +389,7 @@ private:
     // mark, set in the intro, when a capture is read from a repeat).
     std::optional<double> us(const Duration &d) const
     {
-        if (!d.name.isEmpty() && !m_env.valueIfKnown(d.name))
+        if (!d.name.isEmpty() && !m_env.valueIfKnown(d.slot))
             return std::nullopt;
         return durationUs(d, m_protocol->general, m_env);
     }
@@ -610,7 +618,7 @@ private:
         }
         m_pendingCount += perSymbol;
         for (const Definition &assignment : coding.assignments[bestSymbol])
-            assign(assignment.name, *assignment.value);
+            assign(assignment.slot, *assignment.value);
         return true;
     }
 
@@ -632,23 +640,24 @@ private:
     }
 
     // Sets bits of a name read from the signal; bits already known must agree.
-    bool store(const QString &name, quint64 value, quint64 mask)
+    bool store(int slot, quint64 value, quint64 mask)
     {
-        const quint64 known = m_knownBits.value(name);
-        const quint64 before = quint64(m_env.variables.value(name));
+        NameState &state = m_names[slot];
+        const quint64 known = state.knownBits;
+        const quint64 before = quint64(m_env.variable(slot).value_or(0));
         const quint64 overlap = known & mask;
         if ((before & overlap) != (value & overlap)) {
             return fail([&] {
                 return QStringLiteral("%1 reads %2 here but %3 before")
-                    .arg(name)
+                    .arg(m_protocol->names[size_t(slot)])
                     .arg((value & overlap))
                     .arg((before & overlap));
             });
         }
-        m_env.variables[name] = qint64((before & ~mask) | (value & mask));
-        m_knownBits[name] = known | mask;
-        if (!m_assignedNames.contains(name))
-            m_fieldNames.insert(name);
+        m_env.set(slot, qint64((before & ~mask) | (value & mask)));
+        state.knownBits = known | mask;
+        if (!state.assigned)
+            state.field = true;
         return true;
     }
 
@@ -667,12 +676,12 @@ private:
             read |= bit << (msbFirst ? width - 1 - i : i);
         }
         const Expression &value = *field.operands[0];
-        if (value.kind == Expression::Kind::Name && !m_protocol->definition(value.name)
-            && !m_assignedNames.contains(value.name)) {
+        if (value.kind == Expression::Kind::Name && !m_protocol->definition(value.slot)
+            && !m_names[value.slot].assigned) {
             if (shape.offset + width > 64)
                 return fail([&] { return QStringLiteral("%1 has bits above 64").arg(value.name); });
             const quint64 plain = field.complement ? lowBits(~read, width) : read;
-            return store(value.name, plain << shape.offset, lowBits(~quint64(0), width) << shape.offset);
+            return store(value.slot, plain << shape.offset, lowBits(~quint64(0), width) << shape.offset);
         }
         // Checked now when its names have values (a constant, a toggle set before, a
         // definition of fields read earlier), else once the sequence is read.
@@ -685,12 +694,14 @@ private:
         case Verdict::Waits:
             break;
         }
-        Fields assigned;
-        for (const QString &name : m_assignedNames) {
-            if (const auto found = m_env.variables.constFind(name); found != m_env.variables.constEnd())
-                assigned.insert(name, *found);
+        std::vector<std::pair<int, qint64>> assigned;
+        for (int slot = 0; slot < m_names.size(); ++slot) {
+            if (m_names[slot].assigned) {
+                if (const std::optional<qint64> now = m_env.variable(slot))
+                    assigned.emplace_back(slot, *now);
+            }
         }
-        m_checks.push_back({&field, read, assigned});
+        m_checks.push_back({&field, read, std::move(assigned)});
         return true;
     }
 
@@ -701,12 +712,12 @@ private:
     std::optional<quint64> expectedOf(const Check &check) const
     {
         std::optional<Environment::BitField> expected;
-        if (check.assigned.isEmpty()) {
+        if (check.assigned.empty()) {
             expected = m_env.bitFieldIfKnown(*check.field);
         } else {
             Environment then = m_env;
-            for (auto it = check.assigned.constBegin(); it != check.assigned.constEnd(); ++it)
-                then.variables[it.key()] = *it;
+            for (const auto &[slot, value] : check.assigned)
+                then.set(slot, value);
             expected = then.bitFieldIfKnown(*check.field);
         }
         if (!expected)
@@ -756,19 +767,26 @@ private:
         return QString();
     }
 
-    void assign(const QString &name, const Expression &value)
+    void assign(int slot, const Expression &value)
     {
-        if (m_fieldNames.contains(name) && !m_snapshots.contains(name))
-            m_snapshots.insert(name, m_env.variables.value(name));
-        if (!m_fieldNames.contains(name))
-            m_assignedNames.insert(name);
+        NameState &state = m_names[slot];
+        if (state.field && !state.snapshot)
+            state.snapshot = m_env.variable(slot).value_or(0);
+        if (!state.field)
+            state.assigned = true;
         if (const std::optional<qint64> known = m_env.evaluateIfKnown(value)) {
-            m_env.variables[name] = *known;
-            m_knownBits[name] = ~quint64(0);
+            m_env.set(slot, *known);
+            state.knownBits = ~quint64(0);
         } else {
-            m_env.variables.remove(name);
-            m_knownBits.remove(name);
+            m_env.forget(slot);
+            state.knownBits = 0;
         }
+    }
+
+    // A field as read: as it was before an assignment changed it, else as it is now.
+    qint64 readValue(int slot) const
+    {
+        return m_names[slot].snapshot.value_or(m_env.variable(slot).value_or(0));
     }
 
     bool item(const Item &item)
@@ -784,7 +802,7 @@ private:
         case Item::Kind::BitField:
             return bitField(*item.expression);
         case Item::Kind::Assignment:
-            assign(item.name, *item.expression);
+            assign(item.slot, *item.expression);
             return true;
         case Item::Kind::Stream:
             for (int i = timesSent(item.stream->repetition); i > 0; --i) {

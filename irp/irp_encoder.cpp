@@ -15,20 +15,12 @@ constexpr size_t MaxDurations = 100000;
 
 double durationUs(const Duration &d, const GeneralSettings &general, const Environment &env)
 {
-    const double amount = d.name.isEmpty() ? d.amount : double(env.value(d.name));
-    switch (d.unit) {
-    case Duration::Unit::Units:
-        return amount * general.unitUs;
-    case Duration::Unit::Microseconds:
-        return amount;
-    case Duration::Unit::Milliseconds:
-        return amount * 1000;
-    case Duration::Unit::CarrierPeriods:
-        if (general.carrierHz <= 0)
-            throw Failure{QStringLiteral("a duration in carrier periods without a carrier")};
-        return amount * 1e6 / general.carrierHz;
-    }
-    return 0;
+    if (d.fixedUs)
+        return *d.fixedUs;
+    const double amount = d.name.isEmpty() ? d.amount : double(env.value(d.slot));
+    if (const std::optional<double> us = microseconds(amount, d.unit, general))
+        return *us;
+    throw Failure{QStringLiteral("a duration in carrier periods without a carrier")};
 }
 
 namespace {
@@ -141,7 +133,7 @@ private:
     QString carried(const Expression &field) const
     {
         const Expression &value = *field.operands[0];
-        if (value.kind != Expression::Kind::Name || !m_protocol.parameter(value.name))
+        if (value.kind != Expression::Kind::Name || !m_protocol.parameter(value.slot))
             return QString();
         if (field.complement && field.operands.size() < 3)
             return QString();
@@ -177,7 +169,7 @@ private:
             for (const Duration &d : coding.symbols[symbol])
                 duration(d);
             for (const Definition &assignment : coding.assignments[symbol])
-                m_env.variables[assignment.name] = m_env.evaluate(*assignment.value);
+                m_env.set(assignment.slot, m_env.evaluate(*assignment.value));
             // A symbol of several bits shares its time between them.
             const double share = (m_now - start) / double(perSymbol);
             for (size_t i = 0; i < perSymbol; ++i) {
@@ -207,7 +199,7 @@ private:
             bitField(*item.expression);
             break;
         case Item::Kind::Assignment:
-            m_env.variables[item.name] = m_env.evaluate(*item.expression);
+            m_env.set(item.slot, m_env.evaluate(*item.expression));
             break;
         case Item::Kind::Stream:
             for (int i = timesSent(item.stream->repetition); i > 0; --i)
@@ -258,14 +250,14 @@ Environment fieldEnvironment(const Protocol &protocol, const Fields &fields)
                               .arg(*it)
                               .arg(parameter->minimum)
                               .arg(parameter->maximum)};
-        env.variables[it.key()] = *it;
+        env.set(it.key(), *it);
     }
     for (const Parameter &parameter : protocol.parameters) {
-        if (env.variables.contains(parameter.name))
+        if (env.variable(parameter.slot))
             continue;
         if (!parameter.defaultValue)
             throw Failure{QStringLiteral("no value for %1").arg(parameter.name)};
-        env.variables[parameter.name] = env.evaluate(*parameter.defaultValue);
+        env.set(parameter.slot, env.evaluate(*parameter.defaultValue));
     }
     return env;
 }

@@ -127,21 +127,47 @@ quint64 reverseBits(quint64 value, int width)
     return out;
 }
 
-qint64 Environment::value(const QString &name) const
+void Environment::set(const QString &name, qint64 value)
 {
-    if (const std::optional<qint64> known = valueIfKnown(name))
-        return *known;
-    throw UnknownName{m_unknown};
+    if (const int slot = m_protocol->slotOf(name); slot >= 0)
+        set(slot, value);
 }
 
-std::optional<qint64> Environment::valueIfKnown(const QString &name) const
+void Environment::setAll(const Fields &fields)
 {
-    const auto found = variables.constFind(name);
-    if (found != variables.constEnd())
-        return *found;
-    if (const Definition *definition = m_protocol->definition(name)) {
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
+        set(it.key(), *it);
+}
+
+Fields Environment::variables() const
+{
+    Fields out;
+    for (qsizetype slot = 0; slot < m_values.size(); ++slot) {
+        if (m_values[slot])
+            out.insert(m_protocol->names[size_t(slot)], *m_values[slot]);
+    }
+    return out;
+}
+
+void Environment::throwUnknown() const
+{
+    throw UnknownName{m_unknown ? *m_unknown : QString()};
+}
+
+qint64 Environment::value(int slot) const
+{
+    if (const std::optional<qint64> known = valueIfKnown(slot))
+        return *known;
+    throwUnknown();
+}
+
+std::optional<qint64> Environment::valueIfKnown(int slot) const
+{
+    if (m_values[slot])
+        return m_values[slot];
+    if (const Definition *definition = m_protocol->definition(slot)) {
         if (m_depth >= MaxDefinitionDepth)
-            throw Failure{QStringLiteral("the definition of %1 uses itself").arg(name)};
+            throw Failure{QStringLiteral("the definition of %1 uses itself").arg(definition->name)};
         ++m_depth;
         try {
             const std::optional<qint64> result = evaluateIfKnown(*definition->value);
@@ -152,8 +178,17 @@ std::optional<qint64> Environment::valueIfKnown(const QString &name) const
             throw;
         }
     }
-    m_unknown = name;
+    m_unknown = &m_protocol->names[size_t(slot)];
     return std::nullopt;
+}
+
+std::optional<qint64> Environment::nameIfKnown(const Expression &name) const
+{
+    if (name.slot < 0 || name.slot >= m_values.size()) {
+        m_unknown = &name.name;
+        return std::nullopt;
+    }
+    return valueIfKnown(name.slot);
 }
 
 Environment::BitField Environment::bitFieldShape(const Expression &field) const
@@ -178,7 +213,7 @@ Environment::BitField Environment::bitField(const Expression &field) const
 {
     if (const std::optional<BitField> known = bitFieldIfKnown(field))
         return *known;
-    throw UnknownName{m_unknown};
+    throwUnknown();
 }
 
 std::optional<Environment::BitField> Environment::bitFieldIfKnown(const Expression &field) const
@@ -197,7 +232,7 @@ qint64 Environment::evaluate(const Expression &e) const
 {
     if (const std::optional<qint64> known = evaluateIfKnown(e))
         return *known;
-    throw UnknownName{m_unknown};
+    throwUnknown();
 }
 
 std::optional<qint64> Environment::evaluateIfKnown(const Expression &e) const
@@ -206,7 +241,7 @@ std::optional<qint64> Environment::evaluateIfKnown(const Expression &e) const
     case Expression::Kind::Number:
         return e.number;
     case Expression::Kind::Name:
-        return valueIfKnown(e.name);
+        return nameIfKnown(e);
     case Expression::Kind::Unary: {
         const std::optional<qint64> operand = evaluateIfKnown(*e.operands[0]);
         if (!operand)

@@ -1,5 +1,6 @@
 #include "irp/irp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -32,6 +33,7 @@ public:
         skipSpace();
         if (peek() == '{')
             result.general = generalSettings();
+        m_general = result.general;
         if (peek() != '<')
             fail(QStringLiteral("a bit coding <...> is expected"));
         result.stream = codedStream();
@@ -41,11 +43,30 @@ public:
             parameterList(result.parameters);
         if (m_at < m_text.size())
             fail(QStringLiteral("unexpected '%1' after the protocol").arg(m_text[m_at]));
+        result.names = std::move(m_names);
+        result.definitionAt.assign(result.names.size(), -1);
+        result.parameterAt.assign(result.names.size(), -1);
+        // The first of a name's definitions or parameters counts, as a search by name finds it.
+        for (size_t i = result.definitions.size(); i-- > 0;)
+            result.definitionAt[size_t(result.definitions[i].slot)] = int(i);
+        for (size_t i = result.parameters.size(); i-- > 0;)
+            result.parameterAt[size_t(result.parameters[i].slot)] = int(i);
         return result;
     }
 
 private:
     const QString &m_text;
+    std::vector<QString> m_names;
+    GeneralSettings m_general;
+
+    int slotOf(const QString &name)
+    {
+        const auto found = std::find(m_names.begin(), m_names.end(), name);
+        if (found != m_names.end())
+            return int(found - m_names.begin());
+        m_names.push_back(name);
+        return int(m_names.size() - 1);
+    }
     int m_at = 0;
     int m_depth = 0;
 
@@ -221,6 +242,7 @@ private:
             d.kind = Duration::Kind::Gap;
         if (isNameStart(peek())) {
             d.name = name();
+            d.slot = slotOf(d.name);
             return d;
         }
         d.amount = number();
@@ -231,6 +253,7 @@ private:
         else if (acceptSuffix('p'))
             d.unit = Duration::Unit::CarrierPeriods;
         skipSpace();
+        d.fixedUs = microseconds(d.amount, d.unit, m_general);
         return d;
     }
 
@@ -289,6 +312,7 @@ private:
         }
         expect("=");
         into.name = assigned;
+        into.slot = slotOf(assigned);
         into.value = expression(shiftLevel());
         return true;
     }
@@ -376,6 +400,7 @@ private:
                 expect("=");
                 item.kind = Item::Kind::Assignment;
                 item.name = assigned;
+                item.slot = slotOf(assigned);
                 item.expression = expression();
                 return item;
             }
@@ -453,6 +478,7 @@ private:
         if (isNameStart(peek())) {
             e->kind = Expression::Kind::Name;
             e->name = name();
+            e->slot = slotOf(e->name);
             return e;
         }
         e->kind = Expression::Kind::Number;
@@ -571,6 +597,7 @@ private:
         do {
             Definition d;
             d.name = name();
+            d.slot = slotOf(d.name);
             expect("=");
             d.value = expression();
             into.push_back(std::move(d));
@@ -585,6 +612,7 @@ private:
         do {
             Parameter parameter;
             parameter.name = name();
+            parameter.slot = slotOf(parameter.name);
             parameter.memory = accept("@");
             expect(":");
             parameter.minimum = integer();
@@ -610,6 +638,29 @@ const Parameter *Protocol::parameter(const QString &name) const
             return &p;
     }
     return nullptr;
+}
+
+std::optional<double> microseconds(double amount, Duration::Unit unit, const GeneralSettings &general)
+{
+    switch (unit) {
+    case Duration::Unit::Units:
+        return amount * general.unitUs;
+    case Duration::Unit::Microseconds:
+        return amount;
+    case Duration::Unit::Milliseconds:
+        return amount * 1000;
+    case Duration::Unit::CarrierPeriods:
+        if (general.carrierHz <= 0)
+            return std::nullopt;
+        return amount * 1e6 / general.carrierHz;
+    }
+    return std::nullopt;
+}
+
+int Protocol::slotOf(const QString &name) const
+{
+    const auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? -1 : int(found - names.begin());
 }
 
 const Definition *Protocol::definition(const QString &name) const

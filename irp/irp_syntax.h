@@ -45,6 +45,8 @@ struct Expression {
     Kind kind = Kind::Number;
     qint64 number = 0;
     QString name;
+    // The name's index in its protocol's Protocol::names.
+    int slot = -1;
     Operator op = Operator::Add;
     // Unary: the operand. Binary: left, right. BitField: value, width, then offset when given.
     std::vector<ExpressionPtr> operands;
@@ -66,6 +68,9 @@ struct Duration {
     // Either a number or a name whose value (in the same unit) is looked up.
     double amount = 0;
     QString name;
+    int slot = -1;
+    // A number's length in µs, worked out once the notation is parsed.
+    std::optional<double> fixedUs;
 };
 
 // How often a stream is sent: `*` zero or more, `+` one or more, `3` exactly three times,
@@ -78,6 +83,7 @@ struct Repetition {
 // `name=expression`, in a definition block or after a bit coding symbol's durations.
 struct Definition {
     QString name;
+    int slot = -1;
     ExpressionPtr value;
 };
 
@@ -108,6 +114,7 @@ struct Item {
     // BitField: the field. Assignment: the value given to `name`.
     ExpressionPtr expression;
     QString name;
+    int slot = -1;
     std::shared_ptr<const Irp::Stream> stream;
 };
 
@@ -126,10 +133,14 @@ struct GeneralSettings {
     std::optional<double> dutyCyclePercent;
 };
 
+// An amount in a duration's unit, in µs; nothing for carrier periods without a carrier.
+std::optional<double> microseconds(double amount, Duration::Unit unit, const GeneralSettings &general);
+
 // `D:0..255` or `S:0..255=255-D`; a `@` after the name marks a value the remote keeps
 // between presses (a toggle).
 struct Parameter {
     QString name;
+    int slot = -1;
     bool memory = false;
     qint64 minimum = 0;
     qint64 maximum = 0;
@@ -142,9 +153,28 @@ struct Protocol {
     Stream stream;
     std::vector<Definition> definitions;
     std::vector<Parameter> parameters;
+    // Every name the notation uses, once: fields, variables and definitions alike. A
+    // name's slot is its index here, so reading and sending keep values in arrays rather
+    // than look names up.
+    std::vector<QString> names;
+    // By slot: the index of the name's definition or parameter, or -1.
+    std::vector<int> definitionAt;
+    std::vector<int> parameterAt;
 
     const Parameter *parameter(const QString &name) const;
     const Definition *definition(const QString &name) const;
+    const Definition *definition(int slot) const
+    {
+        return slot >= 0 && definitionAt[size_t(slot)] >= 0 ? &definitions[size_t(definitionAt[size_t(slot)])]
+                                                            : nullptr;
+    }
+    const Parameter *parameter(int slot) const
+    {
+        return slot >= 0 && parameterAt[size_t(slot)] >= 0 ? &parameters[size_t(parameterAt[size_t(slot)])]
+                                                           : nullptr;
+    }
+    // The name's slot, or -1 for a name the notation does not use.
+    int slotOf(const QString &name) const;
 };
 
 } // namespace Irp

@@ -265,17 +265,19 @@ std::vector<ProtocolEntry> entriesOf(const Row *begin, const Row *end)
     return entries;
 }
 
-// The layout parsed by the engine itself, as the one definition of a minimal notation.
-std::optional<ExpressionPtr> parsedLayout(const QString &layout, QString &error)
+const QString LayoutName = QStringLiteral("kernel_scancode");
+
+// The layout parsed by the engine itself, as the one definition of a minimal notation;
+// its names are the fields it is computed from.
+std::optional<Protocol> parsedLayout(const QString &layout, QString &error)
 {
-    const QString name = QStringLiteral("kernel_scancode");
-    const ParseResult parsed = parse(QStringLiteral("<1,-1|1,-3>(1){%1=%2}").arg(name, layout));
+    ParseResult parsed = parse(QStringLiteral("<1,-1|1,-3>(1){%1=%2}").arg(LayoutName, layout));
     if (!parsed.ok()) {
         error =
             QStringLiteral("the scancode layout \"%1\" does not parse: %2").arg(layout, parsed.error.message);
         return std::nullopt;
     }
-    return parsed.protocol->definition(name)->value;
+    return std::move(parsed.protocol);
 }
 
 void collectNames(const Expression &expression, QStringList &names)
@@ -318,13 +320,17 @@ FieldsResult withDefaults(const Protocol &protocol, const Fields &fields)
     FieldsResult result;
     try {
         Internal::Environment env(protocol);
-        env.variables = fields;
+        env.setAll(fields);
+        Fields out = fields;
         // In the order of the parameters, so a default may use the fields before it.
         for (const Parameter &parameter : protocol.parameters) {
-            if (!env.variables.contains(parameter.name) && parameter.defaultValue)
-                env.variables[parameter.name] = env.evaluate(*parameter.defaultValue);
+            if (!env.variable(parameter.slot) && parameter.defaultValue) {
+                const qint64 value = env.evaluate(*parameter.defaultValue);
+                env.set(parameter.slot, value);
+                out.insert(parameter.name, value);
+            }
         }
-        result.fields = env.variables;
+        result.fields = out;
     } catch (const Internal::Failure &failure) {
         result.error = failure.message;
     } catch (const Internal::UnknownName &unknown) {
@@ -340,7 +346,7 @@ ScancodeResult kernelScancode(const ProtocolEntry &entry, const Protocol &protoc
         result.error = QStringLiteral("%1 has no kernel protocol").arg(entry.name);
         return result;
     }
-    const std::optional<ExpressionPtr> layout = parsedLayout(entry.kernel->scancode, result.error);
+    const std::optional<Protocol> layout = parsedLayout(entry.kernel->scancode, result.error);
     if (!layout)
         return result;
     const FieldsResult complete = withDefaults(protocol, fields);
@@ -349,9 +355,18 @@ ScancodeResult kernelScancode(const ProtocolEntry &entry, const Protocol &protoc
         return result;
     }
     try {
-        Internal::Environment env(protocol);
-        env.variables = *complete.fields;
-        result.scancode = env.evaluate(**layout);
+        // The layout's names are the protocol's fields and definitions (MCE's OEM1).
+        Internal::Environment fromProtocol(protocol);
+        fromProtocol.setAll(*complete.fields);
+        Internal::Environment env(*layout);
+        for (size_t slot = 0; slot < layout->names.size(); ++slot) {
+            const int there = protocol.slotOf(layout->names[slot]);
+            if (there >= 0) {
+                if (const std::optional<qint64> value = fromProtocol.valueIfKnown(there))
+                    env.set(int(slot), *value);
+            }
+        }
+        result.scancode = env.evaluate(*layout->definition(LayoutName)->value);
     } catch (const Internal::Failure &failure) {
         result.error = failure.message;
     } catch (const Internal::UnknownName &unknown) {
@@ -366,8 +381,8 @@ QStringList kernelScancodeFields(const ProtocolEntry &entry)
     QString error;
     if (!entry.kernel)
         return names;
-    if (const std::optional<ExpressionPtr> layout = parsedLayout(entry.kernel->scancode, error))
-        collectNames(**layout, names);
+    if (const std::optional<Protocol> layout = parsedLayout(entry.kernel->scancode, error))
+        collectNames(*layout->definition(LayoutName)->value, names);
     return names;
 }
 
