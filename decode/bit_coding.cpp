@@ -247,16 +247,18 @@ QString hexOfBits(const Bits &bits, bool firstIsMostSignificant)
     // the bits are left-padded with zeros to whole digits; least significant first bit i
     // weighs 2^i, so the first bit is the rightmost.
     const size_t pad = digits * 4 - count;
-    QByteArray nibbles(qsizetype(digits), '\0');
+    std::vector<char> nibbles(digits, '\0');
     for (size_t i = 0; i < count; ++i) {
         if (!bits[i])
             continue;
         const size_t place = firstIsMostSignificant ? pad + i : digits * 4 - 1 - i;
-        nibbles[qsizetype(place / 4)] = char(nibbles[qsizetype(place / 4)] | (8 >> (place % 4)));
+        nibbles[place / 4] = char(nibbles[place / 4] | (8 >> (place % 4)));
     }
-    for (char &nibble : nibbles)
-        nibble = Digits[int(nibble)];
-    return QString::fromLatin1(nibbles);
+    QString hex(qsizetype(digits), Qt::Uninitialized);
+    QChar *out = hex.data();
+    for (size_t i = 0; i < digits; ++i)
+        out[i] = QLatin1Char(Digits[int(nibbles[i])]);
+    return hex;
 }
 
 QString hex2(quint64 value)

@@ -30,7 +30,7 @@ template <typename Handle> void forEachToken(QByteArrayView record, Handle &&han
             continue;
         const QByteArrayView token = record.sliced(start, i - start);
         start = i + 1;
-        if (token.isEmpty() || token == QByteArrayView("s") || token == QByteArrayView("e"))
+        if (token.isEmpty() || (token.size() == 1 && (token[0] == 's' || token[0] == 'e')))
             continue;
         if (!handle(token))
             return;
