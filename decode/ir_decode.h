@@ -174,6 +174,21 @@ QStringList decodedTableProtocols();
 // The names of the protocols encode() knows.
 QStringList knownProtocols();
 
+// A protocol of the table as a user looks it up: its names elsewhere and what its frames
+// check.
+struct TableEntrySummary {
+    QString name;
+    // Flipper Zero's name and the kernel's (`ir-ctl -S`), or empty.
+    QString flipper;
+    QString kernel;
+    // The bit fields of a frame that check others, as the notation writes them ("~F:8",
+    // "C:4", "1:1"), and how many bits they take; none for a frame vouched for by its
+    // timings alone.
+    QStringList checks;
+    int checkBits = 0;
+};
+std::vector<TableEntrySummary> tableEntrySummaries();
+
 // The air conditioner families whose frames decode by name: "Coolix", "Midea", "Daikin"...
 QStringList acFamilyNames();
 // The lengths in bytes the family's frames come in; empty for a name no family has.

@@ -62,11 +62,15 @@ public:
     // Of the bits counted, those a field sends beyond its range.
     int zeroBits() const { return m_zeroBits; }
 
+    // Where the bit fields counted start in the notation.
+    const std::vector<int> &checkPositions() const { return m_checkPositions; }
+
 private:
     const Irp::Protocol &m_protocol;
     QSet<QString> m_seen;
     int m_checkBits = 0;
     int m_zeroBits = 0;
+    std::vector<int> m_checkPositions;
 
     void stream(const Irp::Stream &stream)
     {
@@ -88,8 +92,10 @@ private:
         const Irp::Parameter *parameter =
             value.kind == Irp::Expression::Kind::Name ? m_protocol.parameter(value.name) : nullptr;
         const bool plainField = parameter && !m_seen.contains(value.name);
-        if (!plainField && width.kind == Irp::Expression::Kind::Number)
+        if (!plainField && width.kind == Irp::Expression::Kind::Number) {
             m_checkBits += int(std::abs(width.number));
+            m_checkPositions.push_back(item.position);
+        }
         // A field sent wider than its range (XMP-2's F, 16 bits for 0..255) sends the
         // bits above it as zeros: not a check the protocol makes, but what tells such an
         // entry from its wider twin.
@@ -346,6 +352,27 @@ int bitsOfRange(qint64 maximum)
     return std::max(bits, 1);
 }
 
+// The item of a stream that starts at `position` of the notation, as written: up to the
+// comma or parenthesis that ends it.
+QString itemText(const QString &notation, int position)
+{
+    int depth = 0;
+    int end = position;
+    for (; end < notation.size(); ++end) {
+        const QChar c = notation[end];
+        if (c == QLatin1Char('(') || c == QLatin1Char('{') || c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char(')') || c == QLatin1Char('}') || c == QLatin1Char(']')) {
+            if (depth == 0)
+                break;
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            break;
+        }
+    }
+    return notation.mid(position, end - position).trimmed();
+}
+
 const std::vector<std::unique_ptr<TableProtocol>> &tableProtocols()
 {
     static const std::vector<std::unique_ptr<TableProtocol>> prepared = prepare();
@@ -353,3 +380,24 @@ const std::vector<std::unique_ptr<TableProtocol>> &tableProtocols()
 }
 
 } // namespace IrDecode::Internal
+
+std::vector<IrDecode::TableEntrySummary> IrDecode::tableEntrySummaries()
+{
+    std::vector<TableEntrySummary> summaries;
+    for (const Irp::ProtocolEntry &entry : Irp::protocolTable()) {
+        const Irp::ParseResult parsed = Irp::parse(entry.irp);
+        if (!parsed.ok())
+            continue;
+        const Irp::Internal::Structure structure = Irp::Internal::structureOf(*parsed.protocol);
+        Internal::CheckBitCounter counter(*parsed.protocol);
+        TableEntrySummary summary;
+        summary.name = entry.name;
+        summary.flipper = entry.flipperName;
+        summary.kernel = entry.kernel ? entry.kernel->irCtlName : QString();
+        summary.checkBits = counter.count(structure.intro.empty() ? structure.repeat : structure.intro);
+        for (const int position : counter.checkPositions())
+            summary.checks << Internal::itemText(entry.irp, position);
+        summaries.push_back(std::move(summary));
+    }
+    return summaries;
+}

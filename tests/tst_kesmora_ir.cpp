@@ -64,6 +64,7 @@ private slots:
     void everyCommandReadsEveryFormat();
     void aSkippedSignalIsNamedAndTheOthersRead();
     void versionAndCommandHelp();
+    void listsTheProtocolsWithTheirChecks();
     void encodesAKeyPressFromFields_data();
     void encodesAKeyPressFromFields();
     void sendsThroughAKernelTransmitter();
@@ -612,6 +613,31 @@ void TestKesmoraIr::versionAndCommandHelp()
     const Run unknown = kesmoraIr({"help", "play"});
     QCOMPARE(unknown.exitCode, 2);
     QVERIFY(unknown.err.startsWith("kesmora-ir: unknown command 'play'\n"));
+}
+
+void TestKesmoraIr::listsTheProtocolsWithTheirChecks()
+{
+    const Run run = kesmoraIr({"protocols"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QByteArrayList lines = run.out.split('\n');
+    QCOMPARE(lines.takeFirst(), QByteArray("protocol\tflipper\tkernel\tcheck bits\tchecks"));
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QMap<QByteArray, QByteArray> rows;
+    for (const QByteArray &line : lines) {
+        QCOMPARE(line.count('\t'), 4);
+        rows.insert(line.left(line.indexOf('\t')), line);
+    }
+    // A complement, constants and a definition, a field sent again, and none at all.
+    for (const char *row : {"NEC1\tNEC\tnec\t8\t~F:8", "MCE\t\trc6_mce\t12\t1:1 6:3 OEM1:8",
+                            "Kathrein\t\t\t20\t~D:4 ~F:8 F:8", "Sony12\tSIRC\tsony12\t0\tnone"}) {
+        const QByteArray expected(row);
+        QCOMPARE(rows.value(expected.left(expected.indexOf('\t'))), expected);
+    }
+    for (const QString &name : IrDecode::decodedTableProtocols())
+        QVERIFY2(rows.contains(name.toUtf8()), qPrintable(name));
+
+    QCOMPARE(kesmoraIr({"protocols", "extra"}).exitCode, 2);
 }
 
 void TestKesmoraIr::encodesAKeyPressFromFields_data()

@@ -25,6 +25,7 @@ int runDiff(const QStringList &arguments);
 int runConvert(const QStringList &arguments);
 int runEncode(const QStringList &arguments);
 int runSend(const QStringList &arguments);
+int runProtocols(const QStringList &arguments);
 
 // Prints "kesmora-ir: message" and the subcommand's usage on stderr; returns ExitUsage.
 int usageError(const char *subcommand, const QString &message);

@@ -34,6 +34,10 @@ constexpr Subcommand Subcommands[] = {
      "send every signal of the files, in order, through a kernel IR transmitter (/dev/lircN) or\n"
      "      the receiver's IR LED on its serial port; exit 0 when all were sent",
      runSend},
+    {"protocols", "protocols",
+     "list the protocols known by name: Flipper Zero's and the kernel's names for them, and the\n"
+     "      bit fields each frame checks others with (\"none\" where its timings alone vouch for it)",
+     runProtocols},
 };
 
 void printUsage(FILE *out)
