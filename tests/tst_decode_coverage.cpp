@@ -43,8 +43,8 @@ private slots:
 
 void TestDecodeCoverage::countsTheRawSignalsOfAFolder()
 {
-    const Run run = decodeCoverage({QStringLiteral("--kesmora-ir"), QStringLiteral(KESMORA_IR),
-                                    QStringLiteral(FIXTURE_DIR)});
+    const Run run = decodeCoverage(
+        {QStringLiteral("--kesmora-ir"), QStringLiteral(KESMORA_IR), QStringLiteral(FIXTURE_DIR)});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
     const QByteArrayList lines = linesOf(run.out);
@@ -70,8 +70,8 @@ void TestDecodeCoverage::countsTheRawSignalsOfAFolder()
 
 void TestDecodeCoverage::listsTheShapesOfTheSignalsNotNamed()
 {
-    const Run run = decodeCoverage({QStringLiteral("--kesmora-ir"), QStringLiteral(KESMORA_IR),
-                                    QStringLiteral(FIXTURE_DIR)});
+    const Run run = decodeCoverage(
+        {QStringLiteral("--kesmora-ir"), QStringLiteral(KESMORA_IR), QStringLiteral(FIXTURE_DIR)});
     QCOMPARE(run.exitCode, 0);
     const QByteArrayList lines = linesOf(run.out);
     const qsizetype title = lines.indexOf("commonest shapes of the 3 raw signals not named (µs, medians):");
