@@ -296,9 +296,12 @@ private:
                                return !symbol.empty() && symbol.back().kind != Duration::Kind::Flash;
                            });
     }
+    // Only a mark can end a frame: a space there is the frame gap itself.
     Place placeOf(size_t index) const
     {
-        return isHeader(index) ? Place::Header : endsFrame(index) ? Place::FrameEnd : Place::Bit;
+        return isHeader(index)                     ? Place::Header
+               : isMark(index) && endsFrame(index) ? Place::FrameEnd
+                                                   : Place::Bit;
     }
 
     QString outOfTolerance(const Cursor &cursor) const
@@ -389,6 +392,8 @@ private:
     // mark, set in the intro, when a capture is read from a repeat).
     std::optional<double> us(const Duration &d) const
     {
+        if (d.fixedUs)
+            return d.fixedUs;
         if (!d.name.isEmpty() && !m_env.valueIfKnown(d.slot))
             return std::nullopt;
         return durationUs(d, m_protocol->general, m_env);
