@@ -243,21 +243,32 @@ QString hexOfBits(const Bits &bits, bool firstIsMostSignificant)
     static const char Digits[] = "0123456789ABCDEF";
     const size_t count = bits.size();
     const size_t digits = (count + 3) / 4;
-    // Bit i's place among the digits' bits, counted from the left: most significant first
-    // the bits are left-padded with zeros to whole digits; least significant first bit i
-    // weighs 2^i, so the first bit is the rightmost.
-    const size_t pad = digits * 4 - count;
-    std::vector<char> nibbles(digits, '\0');
-    for (size_t i = 0; i < count; ++i) {
-        if (!bits[i])
-            continue;
-        const size_t place = firstIsMostSignificant ? pad + i : digits * 4 - 1 - i;
-        nibbles[place / 4] = char(nibbles[place / 4] | (8 >> (place % 4)));
-    }
     QString hex(qsizetype(digits), Qt::Uninitialized);
     QChar *out = hex.data();
-    for (size_t i = 0; i < digits; ++i)
-        out[i] = QLatin1Char(Digits[int(nibbles[i])]);
+    int nibble = 0;
+    size_t i = 0;
+    if (firstIsMostSignificant) {
+        // The bits are left-padded with zeros to whole digits, the first bit leftmost.
+        size_t place = digits * 4 - count;
+        size_t digit = 0;
+        for (const bool bit : bits) {
+            nibble = nibble << 1 | int(bit);
+            if (++place % 4 == 0) {
+                out[digit++] = QLatin1Char(Digits[nibble]);
+                nibble = 0;
+            }
+        }
+        return hex;
+    }
+    // Bit i weighs 2^i: the first bit is the rightmost.
+    for (const bool bit : bits) {
+        nibble |= int(bit) << (i % 4);
+        if (i % 4 == 3 || i + 1 == count) {
+            out[digits - 1 - i / 4] = QLatin1Char(Digits[nibble]);
+            nibble = 0;
+        }
+        ++i;
+    }
     return hex;
 }
 

@@ -14,6 +14,8 @@ double Segment::endUs() const
 
 namespace {
 
+constexpr size_t ReservedDurations = 256;
+
 // Builds the segments while the train is walked once.
 class Splitter {
 public:
@@ -25,12 +27,19 @@ public:
     std::vector<Segment> run()
     {
         const std::vector<TrainPulse> &pulses = m_train.pulses;
+        const int count = int(pulses.size());
         auto nextBreak = m_train.signalBreaks.begin();
+        const auto breaksEnd = m_train.signalBreaks.end();
+        int breakAt = nextBreak != breaksEnd ? *nextBreak : count;
         // An end of signal between two marks ends the frame at the second mark, like a gap.
         bool signalEnded = false;
-        for (int i = 0; i < int(pulses.size()); ++i) {
-            for (; nextBreak != m_train.signalBreaks.end() && *nextBreak <= i; ++nextBreak)
+        for (int i = 0; i < count; ++i) {
+            if (breakAt <= i) {
                 signalEnded = true;
+                while (nextBreak != breaksEnd && *nextBreak <= i)
+                    ++nextBreak;
+                breakAt = nextBreak != breaksEnd ? *nextBreak : count;
+            }
             const TrainPulse &pulse = pulses[i];
             if (pulse.mark && pulse.us > 0) {
                 if (hasMark() && (signalEnded || m_trailingSpaceUs >= FrameGapUs))
@@ -58,9 +67,11 @@ private:
                 m_trailingSpaceUs += us;
             return;
         }
-        if (!hasMark())
+        if (!hasMark()) {
             m_current.startUs = m_timeUs - us;
-        else if (m_trailingSpaceUs > 0)
+            // Most frames are short; a long one grows from here.
+            m_current.durations.reserve(std::min<size_t>(ReservedDurations, m_train.pulses.size()));
+        } else if (m_trailingSpaceUs > 0)
             m_current.durations.push_back(m_trailingSpaceUs);
         else {
             m_current.durations.back() += us;
