@@ -220,7 +220,8 @@ double spacesOffUs(const std::vector<double> &durations, const std::vector<doubl
 std::optional<Reading> readAs(const TableProtocol &table, const std::vector<double> &durations)
 {
     if (!table.closeSymbols || table.markUs.empty() || table.spaceUs.empty()) {
-        Irp::DecodeResult result = Irp::decode(table.protocol, durations, Irp::Reasons::Skipped);
+        Irp::DecodeResult result =
+            Irp::Internal::decode(table.protocol, table.structure, durations, Irp::Reasons::Skipped);
         if (!result.ok)
             return std::nullopt;
         return Reading{std::move(result), durations};
@@ -246,7 +247,8 @@ std::optional<Reading> readAs(const TableProtocol &table, const std::vector<doub
                 nearestClose(snapped[i], i % 2 == 0 ? table.markUs : table.spaceUs))
             snapped[i] = *nearest;
     }
-    Irp::DecodeResult result = Irp::decode(table.protocol, snapped, Irp::Reasons::Skipped);
+    Irp::DecodeResult result =
+        Irp::Internal::decode(table.protocol, table.structure, snapped, Irp::Reasons::Skipped);
     if (!result.ok || !fitsClosely(table, result, measured))
         return std::nullopt;
     return Reading{std::move(result), std::move(measured)};

@@ -100,7 +100,7 @@ public:
         if (run(steps))
             return true;
         const QString firstError = m_error;
-        const std::vector<int> ambiguous = m_ambiguous;
+        const QVarLengthArray<int, 16> ambiguous = m_ambiguous;
         int attempts = 0;
         for (auto first = ambiguous.rbegin(); first != ambiguous.rend(); ++first) {
             Reader once = start;
@@ -258,8 +258,10 @@ private:
     Cursor m_cursor;
     size_t m_headerStart = 0;
     bool m_bitsEndInGaps = false;
-    std::vector<const BitCoding *> m_bitCodings;
-    std::vector<double> m_frameStarts;
+    // Short stacks, one level per stream being read: kept inside the reader, which is
+    // copied at every attempt.
+    QVarLengthArray<const BitCoding *, 4> m_bitCodings;
+    QVarLengthArray<double, 4> m_frameStarts;
     // The bits of the symbol read last that no field has taken yet, first sent first.
     quint64 m_pendingBits = 0;
     int m_pendingCount = 0;
@@ -272,13 +274,13 @@ private:
         // The bit coding those items use.
         const BitCoding *coding;
     };
-    std::vector<Upcoming> m_upcoming;
+    QVarLengthArray<Upcoming, 4> m_upcoming;
     bool m_symbolFollows = false;
     // Symbol choices: how many so far in this sequence, which had a runner-up, and which
     // take it.
     int m_choices = 0;
-    std::vector<int> m_ambiguous;
-    std::vector<int> m_flips;
+    QVarLengthArray<int, 16> m_ambiguous;
+    QVarLengthArray<int, 2> m_flips;
     QString m_error;
     bool m_explain = true;
 
@@ -848,7 +850,12 @@ private:
 
 DecodeResult decode(const Protocol &protocol, const std::vector<double> &durations, Reasons reasons)
 {
-    using namespace Internal;
+    return Internal::decode(protocol, Internal::structureOf(protocol), durations, reasons);
+}
+
+DecodeResult Internal::decode(const Protocol &protocol, const Structure &structure,
+                              const std::vector<double> &durations, Reasons reasons)
+{
     DecodeResult result;
     if (durations.empty()) {
         result.error = QStringLiteral("no durations");
@@ -860,14 +867,13 @@ DecodeResult decode(const Protocol &protocol, const std::vector<double> &duratio
             return result;
         }
     }
-    const Structure structure = structureOf(protocol);
     const Reader start(protocol, durations, reasons);
 
     std::optional<Reader> reader;
     if (!structure.intro.empty()) {
         Reader attempt = start;
         if (attempt.sequence(structure.intro)) {
-            reader = attempt;
+            reader = std::move(attempt);
             result.introMatched = true;
         } else {
             result.error = attempt.error();
@@ -888,7 +894,7 @@ DecodeResult decode(const Protocol &protocol, const std::vector<double> &duratio
             whyNotFurther = attempt.error();
             break;
         }
-        reader = attempt;
+        reader = std::move(attempt);
         ++result.repeatsMatched;
     }
     if (!result.introMatched && result.repeatsMatched == 0)
@@ -896,7 +902,7 @@ DecodeResult decode(const Protocol &protocol, const std::vector<double> &duratio
     if (!structure.ending.empty() && !reader->atEnd()) {
         Reader attempt = *reader;
         if (attempt.sequence(structure.ending) && (!attempt.atEnd() || attempt.lastFits())) {
-            reader = attempt;
+            reader = std::move(attempt);
             result.endingMatched = true;
         } else if (whyNotFurther.isEmpty()) {
             whyNotFurther = attempt.error();

@@ -22,6 +22,11 @@ struct Structure {
 
 Structure structureOf(const Protocol &protocol);
 
+// Irp::decode with the protocol's structure worked out before, by a caller that reads the
+// same protocol many times.
+DecodeResult decode(const Protocol &protocol, const Structure &structure,
+                    const std::vector<double> &durations, Reasons reasons);
+
 // How many times a stream inside a sequence is sent: its minimum, and once for `*`
 // (a stream the notation lets the sender leave out is still part of a press).
 int timesSent(const Repetition &repetition);
