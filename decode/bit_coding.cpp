@@ -27,22 +27,31 @@ double excessCorrected(double us, bool mark)
 
 } // namespace
 
+namespace {
+
+// Whether measured duration i (of count) fits its nominal one.
+bool fitsOne(double measured, double nominal, size_t i, size_t count, int headerCount)
+{
+    const bool mark = i % 2 == 0;
+    const double tolerance =
+        std::max(RelativeTolerance * nominal, int(i) < headerCount ? HeaderToleranceUs : BitToleranceUs);
+    const double low = nominal - tolerance - (mark ? 0 : MarkExcessUs);
+    double high = nominal + tolerance + (mark ? MarkExcessUs : 0);
+    if (mark && i + 1 == count)
+        high = std::max(high, nominal
+                                  + std::max(TrailingMarkRelativeTolerance * nominal, TrailingMarkToleranceUs)
+                                  + MarkExcessUs);
+    return measured >= low && measured <= high;
+}
+
+} // namespace
+
 bool fitsNominal(const std::vector<double> &measured, const std::vector<double> &nominal, int headerCount)
 {
     if (measured.size() != nominal.size())
         return false;
     for (size_t i = 0; i < measured.size(); ++i) {
-        const bool mark = i % 2 == 0;
-        const double tolerance = std::max(RelativeTolerance * nominal[i],
-                                          int(i) < headerCount ? HeaderToleranceUs : BitToleranceUs);
-        const double low = nominal[i] - tolerance - (mark ? 0 : MarkExcessUs);
-        double high = nominal[i] + tolerance + (mark ? MarkExcessUs : 0);
-        if (mark && i + 1 == measured.size())
-            high = std::max(
-                high, nominal[i]
-                          + std::max(TrailingMarkRelativeTolerance * nominal[i], TrailingMarkToleranceUs)
-                          + MarkExcessUs);
-        if (!(measured[i] >= low && measured[i] <= high))
+        if (!fitsOne(measured[i], nominal[i], i, measured.size(), headerCount))
             return false;
     }
     return true;
@@ -82,6 +91,11 @@ std::optional<BitRead> readPairs(const PairCoding &coding, const std::vector<dou
     if (bitCount < 0)
         return std::nullopt;
     const int first = coding.headerCount();
+    // Most frames of other protocols fail at the header: no need to read their bits first.
+    if (coding.hasHeader()
+        && !(fitsOne(durations[0], coding.headerMark, 0, durations.size(), first)
+             && fitsOne(durations[1], coding.headerSpace, 1, durations.size(), first)))
+        return std::nullopt;
     BitRead read;
     read.bits.reserve(size_t(bitCount));
     read.bitSpans.reserve(size_t(bitCount));
