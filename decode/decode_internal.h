@@ -64,19 +64,21 @@ std::vector<Frame> decodeFrames(const std::vector<Segment> &segments, std::vecto
 
 // Each reads the frames of one family of protocols, or returns nothing.
 std::optional<Decoded> decodeNecFamily(const Segment &segment);
-std::optional<Decoded> decodeSirc(const Segment &segment);
 std::optional<Decoded> decodeRc5(const Segment &segment);
 std::optional<Decoded> decodeRc6(const Segment &segment);
 std::optional<Decoded> decodeKaseikyo(const Segment &segment);
 std::optional<Decoded> decodeSharpDenon(const Segment &segment);
 std::optional<Decoded> decodeRca(const Segment &segment);
+// Which of the protocol table's entries a frame is read against: those of the protocols
+// with names of their own (SIRC), which come before the table's others as their own
+// decoders did; the others; or only the others whose frames hold check bits.
+enum class TableEntries { Known, Others, CheckedOthers };
 // The frame starting at segments[index] read against the protocol table's entries that
-// no hand-written decoder covers; with onlyChecked, only entries whose frames hold check
-// bits may claim it. previousName is the table protocol of the frame before, if any,
-// which a repeat part belongs to. The segments around it let an entry's frame take the
-// next ones too, and tell a frame sent again from one sent once.
-std::optional<Decoded> decodeFromTable(const std::vector<Segment> &segments, size_t index, bool onlyChecked,
-                                       const QString &previousName);
+// no hand-written decoder covers. previousName is the table protocol of the frame before,
+// if any, which a repeat part belongs to. The segments around it let an entry's frame
+// take the next ones too, and tell a frame sent again from one sent once.
+std::optional<Decoded> decodeFromTable(const std::vector<Segment> &segments, size_t index,
+                                       TableEntries entries, const QString &previousName);
 // Pulse distance, pulse width or Manchester bits of a frame no protocol claims.
 std::optional<Frame> decodeGeneric(const Segment &segment);
 
@@ -88,7 +90,6 @@ struct Codec {
     Encoder repeat;
 };
 std::vector<Codec> necFamilyCodecs();
-std::vector<Codec> sircCodecs();
 std::vector<Codec> rc5Rc6Codecs();
 std::vector<Codec> kaseikyoCodecs();
 std::vector<Codec> sharpDenonCodecs();

@@ -19,22 +19,30 @@ Frame unknownFrame()
 std::optional<Decoded> decodeKnown(const std::vector<Segment> &segments, size_t index,
                                    const QString &previousName)
 {
+    using Internal::TableEntries;
+    using Decoder = std::optional<Decoded> (*)(const Segment &);
     const Segment &segment = segments[index];
-    for (auto decoder :
-         {Internal::decodeNecFamily, Internal::decodeSirc, Internal::decodeRc5, Internal::decodeRc6,
-          Internal::decodeKaseikyo, Internal::decodeSharpDenon, Internal::decodeRca}) {
-        if (std::optional<Decoded> decoded = decoder(segment)) {
-            // A frame read with a failed check may be a table protocol's that passes its
-            // own (Fujitsu's among Kaseikyo's).
-            if (!decoded->frame.valid) {
-                if (std::optional<Decoded> checked =
-                        Internal::decodeFromTable(segments, index, true, previousName))
-                    return checked;
-            }
-            return decoded;
+    // The protocols with names of their own, in the order they are tried; null stands for
+    // those read from their table entries (SIRC).
+    for (const Decoder decoder :
+         {Decoder(Internal::decodeNecFamily), Decoder(nullptr), Decoder(Internal::decodeRc5),
+          Decoder(Internal::decodeRc6), Decoder(Internal::decodeKaseikyo),
+          Decoder(Internal::decodeSharpDenon), Decoder(Internal::decodeRca)}) {
+        std::optional<Decoded> decoded =
+            decoder ? decoder(segment)
+                    : Internal::decodeFromTable(segments, index, TableEntries::Known, previousName);
+        if (!decoded)
+            continue;
+        // A frame read with a failed check may be a table protocol's that passes its own
+        // (Fujitsu's among Kaseikyo's).
+        if (!decoded->frame.valid) {
+            if (std::optional<Decoded> checked =
+                    Internal::decodeFromTable(segments, index, TableEntries::CheckedOthers, previousName))
+                return checked;
         }
+        return decoded;
     }
-    return Internal::decodeFromTable(segments, index, false, previousName);
+    return Internal::decodeFromTable(segments, index, TableEntries::Others, previousName);
 }
 
 // Gives a repeat frame its meaning from the frame before it, or nothing when that frame
@@ -98,7 +106,7 @@ std::vector<Frame> Internal::decodeFrames(const std::vector<Segment> &segments,
         };
         // NEC's repeat code is also G.I.Cable's: the frame before it tells which.
         if (unplaced(known)) {
-            known = Internal::decodeFromTable(segments, i, false, previousName);
+            known = Internal::decodeFromTable(segments, i, Internal::TableEntries::Others, previousName);
             if (unplaced(known))
                 known.reset();
         }

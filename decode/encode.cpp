@@ -1,4 +1,5 @@
 #include "decode/decode_internal.h"
+#include "decode/known_forms.h"
 
 namespace IrDecode {
 
@@ -8,8 +9,8 @@ const Internal::Codec *codecOf(Protocol protocol)
 {
     static const std::vector<Internal::Codec> codecs = [] {
         std::vector<Internal::Codec> all;
-        for (auto family : {Internal::necFamilyCodecs, Internal::sircCodecs, Internal::rc5Rc6Codecs,
-                            Internal::kaseikyoCodecs, Internal::sharpDenonCodecs, Internal::rcaCodecs}) {
+        for (auto family : {Internal::necFamilyCodecs, Internal::rc5Rc6Codecs, Internal::kaseikyoCodecs,
+                            Internal::sharpDenonCodecs, Internal::rcaCodecs}) {
             const std::vector<Internal::Codec> some = family();
             all.insert(all.end(), some.begin(), some.end());
         }
@@ -26,6 +27,8 @@ const Internal::Codec *codecOf(Protocol protocol)
 
 std::vector<double> encode(Protocol protocol, const std::vector<std::pair<QString, quint64>> &fields)
 {
+    if (const Internal::KnownForm *form = Internal::knownFormOf(protocol))
+        return Internal::encodeKnown(*form, fields);
     const Internal::Codec *codec = codecOf(protocol);
     return codec ? codec->frame(fields) : std::vector<double>();
 }

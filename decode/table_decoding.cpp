@@ -1,5 +1,6 @@
 #include "decode/bit_coding.h"
 #include "decode/decode_internal.h"
+#include "decode/known_forms.h"
 #include "decode/table_entries.h"
 #include "decode/table_shape.h"
 #include "decode/table_spans.h"
@@ -444,6 +445,20 @@ void placeSpans(Decoded &decoded, const Candidate &candidate, const std::vector<
                                       segments[index].startUs);
 }
 
+// A frame that opens with a mark and a space its entry fixes shows them as its header, as
+// the protocols with names of their own always have.
+void markHeader(Frame &frame, const TableProtocol &table, const Segment &segment)
+{
+    const PieceShape &shape = table.intro.empty ? table.repeat : table.intro;
+    if (shape.leadingMarkUs <= 0 || shape.leadingSpaceUs <= 0 || segment.durations.size() < 2)
+        return;
+    const double start = segment.startUs;
+    frame.fieldSpans.push_back(
+        {start, start + segment.durations[0] + segment.durations[1], QStringLiteral("header"), 0, 0});
+    std::stable_sort(frame.fieldSpans.begin(), frame.fieldSpans.end(),
+                     [](const Span &a, const Span &b) { return a.startUs < b.startUs; });
+}
+
 Decoded frameOf(const Candidate &candidate, const TableProtocol &named, const std::vector<Segment> &segments,
                 size_t index)
 {
@@ -479,14 +494,21 @@ Decoded frameOf(const Candidate &candidate, const TableProtocol &named, const st
     // A repeat that carries no field takes its meaning from the frame before it.
     if (frame.repeat && frame.fields.empty())
         decoded.repeatOf = Protocol::Other;
+    const KnownForm *known = knownFormOfEntry(named.entry->name);
+    if (known)
+        frame.fieldWords = fieldWordsFor(frame, *known);
     placeSpans(decoded, candidate, segments, index);
+    if (known) {
+        makeKnown(frame, *known);
+        markHeader(frame, table, segments[index]);
+    }
     return decoded;
 }
 
 } // namespace
 
-std::optional<Decoded> decodeFromTable(const std::vector<Segment> &segments, size_t index, bool onlyChecked,
-                                       const QString &previousName)
+std::optional<Decoded> decodeFromTable(const std::vector<Segment> &segments, size_t index,
+                                       TableEntries entries, const QString &previousName)
 {
     const Segment &segment = segments[index];
     if (segment.durations.empty())
@@ -494,7 +516,8 @@ std::optional<Decoded> decodeFromTable(const std::vector<Segment> &segments, siz
     const std::vector<double> durations = withGap(segment.durations, segment.gapUs);
     std::vector<Candidate> candidates;
     for (const std::unique_ptr<TableProtocol> &table : tableProtocols()) {
-        if (table->resends || (onlyChecked && table->checkBits == 0))
+        if (table->resends || (entries == TableEntries::Known) != bool(table->known)
+            || (entries == TableEntries::CheckedOthers && table->checkBits == 0))
             continue;
         const bool outranked =
             !candidates.empty()

@@ -29,8 +29,7 @@ const QSet<QString> &handWritten()
     static const QSet<QString> names{
         QStringLiteral("NEC1"),      QStringLiteral("NEC1-f16"), QStringLiteral("NEC2"),
         QStringLiteral("NECx1"),     QStringLiteral("Pioneer"),  QStringLiteral("Aiwa"),
-        QStringLiteral("Samsung32"), QStringLiteral("Sony12"),   QStringLiteral("Sony15"),
-        QStringLiteral("Sony20"),    QStringLiteral("RC5"),      QStringLiteral("RC6"),
+        QStringLiteral("Samsung32"), QStringLiteral("RC5"),      QStringLiteral("RC6"),
         QStringLiteral("Panasonic"), QStringLiteral("Kaseikyo"), QStringLiteral("JVC"),
         QStringLiteral("Sharp"),     QStringLiteral("Denon"),    QStringLiteral("RCA"),
         QStringLiteral("RCA-38"),
@@ -288,6 +287,7 @@ std::vector<std::unique_ptr<TableProtocol>> prepare()
             continue;
         auto each = std::make_unique<TableProtocol>();
         each->entry = &entry;
+        each->known = knownFormOfEntry(entry.name);
         each->protocol = *parsed.protocol;
         // The structure points into the protocol, which stays where it is from here on.
         each->structure = Irp::Internal::structureOf(each->protocol);

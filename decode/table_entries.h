@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decode/known_forms.h"
 #include "decode/table_shape.h"
 
 #include "irp/irp_structure.h"
@@ -57,6 +58,8 @@ struct TableProtocol {
     // entry it sends again, and the one that sends this one's again.
     const TableProtocol *resends = nullptr;
     const TableProtocol *resentBy = nullptr;
+    // The protocol with a name of its own whose frames this entry reads (Sony12's SIRC).
+    const KnownForm *known = nullptr;
 };
 
 // The entries in the order they are tried: most check bits first, since once an entry

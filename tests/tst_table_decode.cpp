@@ -234,31 +234,38 @@ void TestTableDecode::handWrittenProtocolsKeepTheirFrames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("decodedAs");
+    // Whether the engine reads the entry's frames (SIRC's are read from Sony's entries).
+    QTest::addColumn<bool>("byEngine");
     QTest::newRow("NEC1") << "NEC1"
-                          << "NEC";
+                          << "NEC" << false;
     QTest::newRow("NEC1-f16") << "NEC1-f16"
-                              << "NECext";
+                              << "NECext" << false;
     QTest::newRow("Aiwa") << "Aiwa"
-                          << "NEC42";
+                          << "NEC42" << false;
     QTest::newRow("Samsung32") << "Samsung32"
-                               << "Samsung32";
+                               << "Samsung32" << false;
+    QTest::newRow("Sony12") << "Sony12"
+                            << "SIRC" << true;
+    QTest::newRow("Sony15") << "Sony15"
+                            << "SIRC15" << true;
     QTest::newRow("Sony20") << "Sony20"
-                            << "SIRC20";
+                            << "SIRC20" << true;
     QTest::newRow("RC6") << "RC6"
-                         << "RC6";
+                         << "RC6" << false;
     QTest::newRow("Kaseikyo") << "Kaseikyo"
-                              << "Kaseikyo";
+                              << "Kaseikyo" << false;
     QTest::newRow("RCA-38") << "RCA-38"
-                            << "RCA";
+                            << "RCA" << false;
 }
 
-// The engine's frames of the protocols the hand-written decoders read still read as
-// theirs, whatever the table holds.
+// The engine's frames of the protocols with names of their own still read as theirs,
+// whether a hand-written decoder or the engine reads them, whatever else the table holds.
 void TestTableDecode::handWrittenProtocolsKeepTheirFrames()
 {
     QFETCH(QString, name);
     QFETCH(QString, decodedAs);
-    QVERIFY(!decodedTableProtocols().contains(name));
+    QFETCH(bool, byEngine);
+    QCOMPARE(decodedTableProtocols().contains(name), byEngine);
     const Irp::Protocol protocol = parsed(name);
     std::mt19937 random(7);
     for (int i = 0; i < 20; ++i) {
@@ -271,6 +278,13 @@ void TestTableDecode::handWrittenProtocolsKeepTheirFrames()
         const std::vector<Frame> frames = decodeTrain(trainFromDurations(encoded.encoding->signal));
         QVERIFY(!frames.empty());
         QCOMPARE(protocolName(frames.front()), decodedAs);
+        if (byEngine) {
+            // The protocol's own field order, and its header and bits on the lane.
+            const Frame &frame = frames.front();
+            QCOMPARE(frame.fields.front().first, QStringLiteral("F"));
+            QCOMPARE(int(frame.bitSpans.size()), frame.bits);
+            QCOMPARE(frame.fieldSpans.front().label, QStringLiteral("header"));
+        }
     }
 }
 

@@ -1,0 +1,109 @@
+#include "decode/known_forms.h"
+
+#include "decode/field_names.h"
+#include "irp/irp.h"
+#include "irp/protocol_table.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <iterator>
+
+namespace IrDecode::Internal {
+
+namespace {
+
+// Sony's SIRC: 7 command bits, then 5 or 8 address bits, and in the 20-bit form an
+// 8-bit extension above the address.
+constexpr KnownForm Forms[] = {
+    {Protocol::Sirc, "Sony12", "FD", 0},
+    {Protocol::Sirc15, "Sony15", "FD", 0},
+    {Protocol::Sirc20, "Sony20", "FDS", 5},
+};
+
+// Each form's entry parsed once; the table's notations are checked by its tests.
+const Irp::Protocol *parsedEntry(const KnownForm &form)
+{
+    static const QHash<QString, Irp::Protocol> parsed = [] {
+        QHash<QString, Irp::Protocol> all;
+        for (const KnownForm &each : Forms) {
+            const QString name = QString::fromLatin1(each.entry);
+            if (const Irp::ProtocolEntry *entry = Irp::protocolEntry(name)) {
+                const Irp::ParseResult result = Irp::parse(entry->irp);
+                if (result.ok())
+                    all.insert(name, *result.protocol);
+            }
+        }
+        return all;
+    }();
+    const auto found = parsed.constFind(QString::fromLatin1(form.entry));
+    return found == parsed.constEnd() ? nullptr : &*found;
+}
+
+} // namespace
+
+const KnownForm *knownFormOf(Protocol protocol)
+{
+    const auto found = std::find_if(std::begin(Forms), std::end(Forms),
+                                    [&](const KnownForm &form) { return form.protocol == protocol; });
+    return found == std::end(Forms) ? nullptr : found;
+}
+
+const KnownForm *knownFormOfEntry(QStringView entry)
+{
+    const auto found = std::find_if(std::begin(Forms), std::end(Forms),
+                                    [&](const KnownForm &form) { return entry == QLatin1String(form.entry); });
+    return found == std::end(Forms) ? nullptr : found;
+}
+
+QStringList fieldWordsFor(const Frame &frame, const KnownForm &form)
+{
+    QStringList words;
+    for (const auto &field : frame.fields)
+        words << fieldName(form.protocol, field.first);
+    return words;
+}
+
+void makeKnown(Frame &frame, const KnownForm &form)
+{
+    frame.protocol = form.protocol;
+    frame.otherName.clear();
+    frame.unchecked = false;
+    frame.fieldWords.clear();
+    frame.fieldBits.clear();
+    std::vector<std::pair<QString, quint64>> ordered;
+    for (const char *letter = form.fieldOrder; *letter; ++letter) {
+        const auto found = std::find_if(frame.fields.begin(), frame.fields.end(), [&](const auto &field) {
+            return field.first == QLatin1Char(*letter);
+        });
+        if (found != frame.fields.end())
+            ordered.push_back(*found);
+    }
+    frame.fields = std::move(ordered);
+    frame.address = 0;
+    frame.command = 0;
+    for (const auto &[letter, value] : frame.fields) {
+        if (letter == QLatin1String("D"))
+            frame.address |= value;
+        else if (letter == QLatin1String("S") && form.subdeviceShift > 0)
+            frame.address |= value << form.subdeviceShift;
+        else if (letter == QLatin1String("F"))
+            frame.command = value;
+    }
+}
+
+std::vector<double> encodeKnown(const KnownForm &form, const Fields &fields)
+{
+    const Irp::Protocol *protocol = parsedEntry(form);
+    if (!protocol)
+        return {};
+    Irp::Fields given;
+    for (const auto &[letter, value] : fields) {
+        if (protocol->parameter(letter) && !given.contains(letter))
+            given.insert(letter, qint64(value));
+    }
+    const Irp::EncodeResult encoded = Irp::encode(*protocol, given, 1);
+    return encoded.ok() ? encoded.encoding->signal : std::vector<double>();
+}
+
+} // namespace IrDecode::Internal
