@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // Reading: the stream is walked as the encoder walks it, but each nominal duration is
 // laid against the measured ones. Nominal parts of one level add up inside the current
@@ -85,6 +86,13 @@ public:
         , m_explain(reasons == Reasons::Given)
     {
     }
+
+    Reader(const Reader &) = default;
+    Reader(Reader &&) = default;
+    Reader &operator=(const Reader &) = default;
+    // Qt 6.4's QVarLengthArray loses the heap buffer it is move-assigned over: a reader
+    // taking another's place is copied over instead.
+    Reader &operator=(Reader &&other) { return *this = std::as_const(other); }
 
     // Reads one sequence (intro, one repeat or the ending); false with error() set when
     // the durations do not hold it.
