@@ -51,8 +51,9 @@ const KnownForm *knownFormOf(Protocol protocol)
 
 const KnownForm *knownFormOfEntry(QStringView entry)
 {
-    const auto found = std::find_if(std::begin(Forms), std::end(Forms),
-                                    [&](const KnownForm &form) { return entry == QLatin1String(form.entry); });
+    const auto found = std::find_if(std::begin(Forms), std::end(Forms), [&](const KnownForm &form) {
+        return entry == QLatin1String(form.entry);
+    });
     return found == std::end(Forms) ? nullptr : found;
 }
 
