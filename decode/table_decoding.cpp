@@ -468,12 +468,14 @@ Decoded frameOf(const Candidate &candidate, const TableProtocol &named, const st
     Frame &frame = decoded.frame;
     frame.protocol = Protocol::Other;
     frame.otherName = named.entry->name;
-    for (const Irp::Parameter &parameter : named.protocol.parameters) {
-        if (!candidate.result.fields.contains(parameter.name))
+    for (size_t i = 0; i < named.protocol.parameters.size(); ++i) {
+        const Irp::Parameter &parameter = named.protocol.parameters[i];
+        const auto read = candidate.result.fields.constFind(parameter.name);
+        if (read == candidate.result.fields.constEnd())
             continue;
-        const quint64 value = quint64(candidate.result.fields.value(parameter.name));
+        const quint64 value = quint64(*read);
         frame.fields.emplace_back(parameter.name, value);
-        frame.fieldWords << named.entry->fieldName(parameter.name);
+        frame.fieldWords << named.parameterWords[qsizetype(i)];
         frame.fieldBits.push_back(bitsOfRange(parameter.maximum));
         if (parameter.name == QLatin1String("D"))
             frame.address = value;

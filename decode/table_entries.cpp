@@ -289,6 +289,8 @@ std::vector<std::unique_ptr<TableProtocol>> prepare()
         each->entry = &entry;
         each->known = knownFormOfEntry(entry.name);
         each->protocol = *parsed.protocol;
+        for (const Irp::Parameter &parameter : each->protocol.parameters)
+            each->parameterWords << entry.fieldName(parameter.name);
         // The structure points into the protocol, which stays where it is from here on.
         each->structure = Irp::Internal::structureOf(each->protocol);
         const Irp::Internal::Structure &structure = each->structure;

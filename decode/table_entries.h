@@ -58,6 +58,8 @@ struct TableProtocol {
     // entry it sends again, and the one that sends this one's again.
     const TableProtocol *resends = nullptr;
     const TableProtocol *resentBy = nullptr;
+    // Each parameter's word for people ("address"), in the protocol's order.
+    QStringList parameterWords;
     // The protocol with a name of its own whose frames this entry reads (Sony12's SIRC).
     const KnownForm *known = nullptr;
 };

@@ -37,6 +37,9 @@ public:
     {
         m_out.clear();
         m_fields.clear();
+        // Room for most frames at once: growing from nothing costs several allocations.
+        m_out.reserve(128);
+        m_fields.reserve(8);
         m_bitCodings = {&*m_protocol.stream.bitCoding};
         m_frameStarts = {m_now};
         for (const Step &step : steps) {
