@@ -9,7 +9,7 @@ const Internal::Codec *codecOf(Protocol protocol)
 {
     static const std::vector<Internal::Codec> codecs = [] {
         std::vector<Internal::Codec> all;
-        for (auto family : {Internal::necFamilyCodecs, Internal::rc5Rc6Codecs, Internal::kaseikyoCodecs,
+        for (auto family : {Internal::necFamilyCodecs, Internal::rc6Codecs, Internal::kaseikyoCodecs,
                             Internal::sharpDenonCodecs, Internal::rcaCodecs}) {
             const std::vector<Internal::Codec> some = family();
             all.insert(all.end(), some.begin(), some.end());

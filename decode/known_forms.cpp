@@ -13,13 +13,28 @@ namespace IrDecode::Internal {
 
 namespace {
 
-// Sony's SIRC: 7 command bits, then 5 or 8 address bits, and in the 20-bit form an
-// 8-bit extension above the address.
+constexpr quint64 AnyCommand = ~quint64(0);
+
+// Sony's SIRC: 7 command bits, then 5 or 8 address bits, and in the 20-bit form an 8-bit
+// extension above the address. Philips RC5: RC5X is RC5 with the command's seventh bit set
+// (sent inverted in place of the second start bit); Flipper Zero numbers its command by
+// the low six bits.
 constexpr KnownForm Forms[] = {
-    {Protocol::Sirc, "Sony12", "FD", 0},
-    {Protocol::Sirc15, "Sony15", "FD", 0},
-    {Protocol::Sirc20, "Sony20", "FDS", 5},
+    {Protocol::Sirc, "Sony12", "FD", 0, 0, AnyCommand, AnyCommand, 0},
+    {Protocol::Sirc15, "Sony15", "FD", 0, 0, AnyCommand, AnyCommand, 0},
+    {Protocol::Sirc20, "Sony20", "FDS", 5, 0, AnyCommand, AnyCommand, 0},
+    {Protocol::Rc5, "RC5", "TDF", 0, 0, 63, 63, 1},
+    {Protocol::Rc5x, "RC5", "TDF", 0, 64, 127, 63, 1},
 };
+
+quint64 commandOf(const std::vector<std::pair<QString, quint64>> &fields)
+{
+    for (const auto &[letter, value] : fields) {
+        if (letter == QLatin1String("F"))
+            return value;
+    }
+    return 0;
+}
 
 // Each form's entry parsed once; the table's notations are checked by its tests.
 const Irp::Protocol *parsedEntry(const KnownForm &form)
@@ -46,6 +61,16 @@ const KnownForm *knownFormOf(Protocol protocol)
 {
     const auto found = std::find_if(std::begin(Forms), std::end(Forms),
                                     [&](const KnownForm &form) { return form.protocol == protocol; });
+    return found == std::end(Forms) ? nullptr : found;
+}
+
+const KnownForm *knownFormOfFrame(QStringView entry, const Frame &frame)
+{
+    const quint64 command = commandOf(frame.fields);
+    const auto found = std::find_if(std::begin(Forms), std::end(Forms), [&](const KnownForm &form) {
+        return entry == QLatin1String(form.entry) && command >= form.lowestCommand
+               && command <= form.highestCommand;
+    });
     return found == std::end(Forms) ? nullptr : found;
 }
 
@@ -89,14 +114,18 @@ void makeKnown(Frame &frame, const KnownForm &form)
         else if (letter == QLatin1String("S") && form.subdeviceShift > 0)
             frame.address |= value << form.subdeviceShift;
         else if (letter == QLatin1String("F"))
-            frame.command = value;
+            frame.command = value & form.commandMask;
     }
 }
 
 std::vector<double> encodeKnown(const KnownForm &form, const Fields &fields)
 {
     const Irp::Protocol *protocol = parsedEntry(form);
-    if (!protocol)
+    const auto command = std::find_if(fields.begin(), fields.end(),
+                                      [](const auto &field) { return field.first == QLatin1String("F"); });
+    if (!protocol
+        || (command != fields.end()
+            && (command->second < form.lowestCommand || command->second > form.highestCommand)))
         return {};
     Irp::Fields given;
     for (const auto &[letter, value] : fields) {

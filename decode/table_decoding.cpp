@@ -459,6 +459,18 @@ void markHeader(Frame &frame, const TableProtocol &table, const Segment &segment
                      [](const Span &a, const Span &b) { return a.startUs < b.startUs; });
 }
 
+// RC5's start bit is a one whose first half no receiver sees: the lane shows it as the
+// frame's header bit, its unseen half as long as the half received.
+void markStartBits(Frame &frame, const KnownForm &form, double startUs)
+{
+    if (form.startBits == 0 || frame.bitSpans.empty())
+        return;
+    const double end = frame.bitSpans.front().startUs;
+    const double start = startUs - (end - startUs);
+    frame.bitSpans.insert(frame.bitSpans.begin(), {start, end, QStringLiteral("1"), 1, 1});
+    frame.fieldSpans.insert(frame.fieldSpans.begin(), {start, end, QStringLiteral("header"), 1, 1});
+}
+
 Decoded frameOf(const Candidate &candidate, const TableProtocol &named, const std::vector<Segment> &segments,
                 size_t index)
 {
@@ -486,23 +498,26 @@ Decoded frameOf(const Candidate &candidate, const TableProtocol &named, const st
     frame.unchecked = table.checkBits == 0;
     const Irp::Internal::Structure &structure = table.structure;
     const Irp::Protocol &sent = candidate.part ? *candidate.part : table.protocol;
-    const Bits bits = PayloadWriter(sent, candidate.result.fields)
-                          .write(candidate.part ? Irp::Internal::structureOf(sent).intro
-                                 : candidate.asRepeat || structure.intro.empty() ? structure.repeat
-                                                                                 : structure.intro);
+    Bits bits = PayloadWriter(sent, candidate.result.fields)
+                    .write(candidate.part ? Irp::Internal::structureOf(sent).intro
+                           : candidate.asRepeat || structure.intro.empty() ? structure.repeat
+                                                                           : structure.intro);
+    const KnownForm *known = knownFormOfFrame(named.entry->name, frame);
+    if (known)
+        bits.insert(bits.begin(), size_t(known->startBits), true);
     frame.bits = int(bits.size());
     frame.hexLsb = hexOfBits(bits, false);
     frame.hexMsb = hexOfBits(bits, true);
     // A repeat that carries no field takes its meaning from the frame before it.
     if (frame.repeat && frame.fields.empty())
         decoded.repeatOf = Protocol::Other;
-    const KnownForm *known = knownFormOfEntry(named.entry->name);
     if (known)
         frame.fieldWords = fieldWordsFor(frame, *known);
     placeSpans(decoded, candidate, segments, index);
     if (known) {
         makeKnown(frame, *known);
         markHeader(frame, table, segments[index]);
+        markStartBits(frame, *known, segments[index].startUs);
     }
     return decoded;
 }

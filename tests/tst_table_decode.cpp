@@ -134,15 +134,17 @@ bool spansFit(const Frame &frame)
 {
     if (frame.bitSpans.size() != size_t(frame.bits) || frame.fieldSpans.empty())
         return false;
-    double last = frame.startUs;
+    // The first bit may begin before the first mark by the half of it no receiver sees
+    // (RC5's start bit), no more than it reaches into the frame.
+    const double begins = frame.startUs - std::max(0.0, frame.bitSpans.front().endUs - frame.startUs);
+    double last = begins;
     for (const Span &bit : frame.bitSpans) {
         if (bit.startUs < last - 0.01 || bit.endUs < bit.startUs || bit.endUs > frame.endUs + 0.01)
             return false;
         last = bit.endUs;
     }
     return std::all_of(frame.fieldSpans.begin(), frame.fieldSpans.end(), [&](const Span &field) {
-        return field.startUs >= frame.startUs - 0.01 && field.endUs <= frame.endUs + 0.01
-               && !field.label.isEmpty();
+        return field.startUs >= begins - 0.01 && field.endUs <= frame.endUs + 0.01 && !field.label.isEmpty();
     });
 }
 
@@ -234,7 +236,8 @@ void TestTableDecode::handWrittenProtocolsKeepTheirFrames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("decodedAs");
-    // Whether the engine reads the entry's frames (SIRC's are read from Sony's entries).
+    // Whether the engine reads the entry's frames (SIRC's are read from Sony's entries,
+    // RC5's and RC5X's from RC5's).
     QTest::addColumn<bool>("byEngine");
     QTest::newRow("NEC1") << "NEC1"
                           << "NEC" << false;
@@ -250,6 +253,8 @@ void TestTableDecode::handWrittenProtocolsKeepTheirFrames_data()
                             << "SIRC15" << true;
     QTest::newRow("Sony20") << "Sony20"
                             << "SIRC20" << true;
+    QTest::newRow("RC5") << "RC5"
+                         << "RC5" << true;
     QTest::newRow("RC6") << "RC6"
                          << "RC6" << false;
     QTest::newRow("Kaseikyo") << "Kaseikyo"
@@ -277,11 +282,14 @@ void TestTableDecode::handWrittenProtocolsKeepTheirFrames()
         QVERIFY(encoded.ok());
         const std::vector<Frame> frames = decodeTrain(trainFromDurations(encoded.encoding->signal));
         QVERIFY(!frames.empty());
-        QCOMPARE(protocolName(frames.front()), decodedAs);
+        // RC5 with the command's seventh bit set is RC5X.
+        const bool rc5x = name == QLatin1String("RC5") && irpFields(fields).value(QStringLiteral("F")) >= 64;
+        QCOMPARE(protocolName(frames.front()), rc5x ? QStringLiteral("RC5X") : decodedAs);
         if (byEngine) {
             // The protocol's own field order, and its header and bits on the lane.
             const Frame &frame = frames.front();
-            QCOMPARE(frame.fields.front().first, QStringLiteral("F"));
+            QCOMPARE(frame.fields.front().first,
+                     name == QLatin1String("RC5") ? QStringLiteral("T") : QStringLiteral("F"));
             QCOMPARE(int(frame.bitSpans.size()), frame.bits);
             QCOMPARE(frame.fieldSpans.front().label, QStringLiteral("header"));
         }

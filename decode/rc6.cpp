@@ -1,14 +1,10 @@
-// Philips RC5 (and RC5X) and RC6 mode 0: Manchester codes, most significant bit first.
+// Philips RC6 mode 0: a Manchester code, most significant bit first.
 #include "decode/bit_coding.h"
 #include "decode/decode_internal.h"
 
 namespace IrDecode::Internal {
 
 namespace {
-
-constexpr double Rc5HalfBit = 889;
-constexpr int Rc5Bits = 14;
-constexpr double Rc5PeriodUs = 114000;
 
 constexpr double Rc6HalfBit = 444;
 constexpr int Rc6LeaderMarks = 6;
@@ -17,7 +13,8 @@ constexpr int Rc6LeaderSpaces = 2;
 constexpr int Rc6HalfBits = 2 + 6 + 4 + 32;
 constexpr double Rc6PeriodUs = 107000;
 
-// RC5: a one is space then mark; RC6 the other way round.
+// Manchester bits: each a half-bit at one level, then one at the other; a one starts
+// with a mark where oneStartsWithMark.
 void appendManchester(std::vector<bool> &levels, const Bits &bits, bool oneStartsWithMark, int width = 1)
 {
     for (const bool bit : bits) {
@@ -25,13 +22,6 @@ void appendManchester(std::vector<bool> &levels, const Bits &bits, bool oneStart
         levels.insert(levels.end(), size_t(width), first);
         levels.insert(levels.end(), size_t(width), !first);
     }
-}
-
-std::vector<bool> rc5Levels(const Bits &bits)
-{
-    std::vector<bool> levels;
-    appendManchester(levels, bits, false);
-    return levels;
 }
 
 std::vector<bool> rc6Levels(const Bits &bits)
@@ -59,29 +49,6 @@ void addBit(BitRead &read, bool bit, double startUs, double endUs)
         {startUs, endUs, bit ? QStringLiteral("1") : QStringLiteral("0"), quint64(bit), 1});
 }
 
-std::vector<double> encodeRc5Form(const Fields &fields, bool extended)
-{
-    const auto t = fieldOr(fields, "T", 1, 0);
-    const auto d = fieldValue(fields, "D", 5);
-    const auto f = fieldValue(fields, "F", 7);
-    if (!t || !d || !f || (*f >= 64) != extended)
-        return {};
-    Bits bits{true, *f < 64, *t != 0};
-    appendBits(bits, *d, 5, true);
-    appendBits(bits, *f, 6, true);
-    return withGap(levelsToPulses(rc5Levels(bits), Rc5HalfBit), Rc5PeriodUs, FrameGapUs);
-}
-
-std::vector<double> encodeRc5(const Fields &fields)
-{
-    return encodeRc5Form(fields, false);
-}
-
-std::vector<double> encodeRc5x(const Fields &fields)
-{
-    return encodeRc5Form(fields, true);
-}
-
 std::vector<double> encodeRc6(const Fields &fields)
 {
     const auto t = fieldOr(fields, "T", 1, 0);
@@ -96,49 +63,6 @@ std::vector<double> encodeRc6(const Fields &fields)
 }
 
 } // namespace
-
-std::optional<Decoded> decodeRc5(const Segment &segment)
-{
-    // One duration per half-bit at most, the unseen first one excepted.
-    if (segment.durations.size() >= 2 * Rc5Bits)
-        return std::nullopt;
-    auto halves = readHalfBits(segment.durations, segment.startUs, Rc5HalfBit, 2);
-    if (!halves)
-        return std::nullopt;
-    // The start bit begins with a space no receiver sees, and a last half-bit that is a
-    // space runs into the gap.
-    halves->insert(halves->begin(), {false, segment.startUs - Rc5HalfBit, segment.startUs});
-    if (halves->size() % 2)
-        halves->push_back({false, halves->back().endUs, halves->back().endUs + Rc5HalfBit});
-    if (halves->size() != 2 * Rc5Bits)
-        return std::nullopt;
-    BitRead read;
-    for (size_t i = 0; i < halves->size(); i += 2) {
-        const auto bit = pairBit((*halves)[i], (*halves)[i + 1], false);
-        if (!bit)
-            return std::nullopt;
-        addBit(read, *bit, (*halves)[i].startUs, (*halves)[i + 1].endUs);
-    }
-    read.nominal = levelsToPulses(rc5Levels(read.bits), Rc5HalfBit);
-    if (!fitsNominal(segment.durations, read.nominal, 0))
-        return std::nullopt;
-
-    // The second start bit is the command's inverted seventh bit: RC5X when it is 0.
-    const bool extended = !read.bits[1];
-    FrameBuilder b(extended ? Protocol::Rc5x : Protocol::Rc5, std::move(read), true);
-    b.take(1, QStringLiteral("header"));
-    b.takeField(1, "F");
-    const quint64 t = b.takeField(1, "T");
-    const quint64 d = b.takeField(5, "D");
-    const quint64 f = b.takeField(6, "F") | (extended ? 64 : 0);
-    b.field(QStringLiteral("T"), t);
-    b.field(QStringLiteral("D"), d);
-    b.field(QStringLiteral("F"), f);
-    b.frame().address = d;
-    // Flipper Zero numbers an RC5X command by its low six bits; the name says the seventh.
-    b.frame().command = f & 63;
-    return Decoded{b.finish(), Decoded::Half::Whole, {}, b.nominal()};
-}
 
 std::optional<Decoded> decodeRc6(const Segment &segment)
 {
@@ -190,11 +114,9 @@ std::optional<Decoded> decodeRc6(const Segment &segment)
     return Decoded{b.finish(), Decoded::Half::Whole, {}, b.nominal()};
 }
 
-std::vector<Codec> rc5Rc6Codecs()
+std::vector<Codec> rc6Codecs()
 {
-    return {{Protocol::Rc5, encodeRc5, nullptr},
-            {Protocol::Rc5x, encodeRc5x, nullptr},
-            {Protocol::Rc6, encodeRc6, nullptr}};
+    return {{Protocol::Rc6, encodeRc6, nullptr}};
 }
 
 } // namespace IrDecode::Internal
