@@ -134,44 +134,6 @@ std::optional<BitRead> readPairs(const PairCoding &coding, const std::vector<dou
     return read;
 }
 
-std::vector<double> levelsToPulses(const std::vector<bool> &levels, double halfBitUs)
-{
-    std::vector<double> out;
-    const auto first = std::find(levels.begin(), levels.end(), true);
-    const auto last = std::find(levels.rbegin(), levels.rend(), true).base();
-    bool level = true;
-    int run = 0;
-    for (auto it = first; it < last; ++it) {
-        if (*it != level) {
-            out.push_back(run * halfBitUs);
-            level = *it;
-            run = 0;
-        }
-        ++run;
-    }
-    if (run > 0)
-        out.push_back(run * halfBitUs);
-    return out;
-}
-
-std::optional<std::vector<HalfBit>> readHalfBits(const std::vector<double> &durations, double startUs,
-                                                 double halfBitUs, int maxHalfBits)
-{
-    std::vector<HalfBit> halves;
-    double t = startUs;
-    for (size_t i = 0; i < durations.size(); ++i) {
-        const bool mark = i % 2 == 0;
-        const double count = std::round(excessCorrected(durations[i], mark) / halfBitUs);
-        if (!(count >= 1 && count <= maxHalfBits))
-            return std::nullopt;
-        const double step = durations[i] / count;
-        for (int k = 0; k < int(count); ++k)
-            halves.push_back({mark, t + k * step, t + (k + 1) * step});
-        t += durations[i];
-    }
-    return halves;
-}
-
 std::vector<double> withGap(std::vector<double> pulses, double periodUs, double minGapUs)
 {
     const double length = std::accumulate(pulses.begin(), pulses.end(), 0.0);

@@ -57,21 +57,12 @@ struct BitRead {
 std::optional<BitRead> readPairs(const PairCoding &coding, const std::vector<double> &durations,
                                  double startUs);
 
-// Manchester: each bit two half-bits of `halfBitUs` as marks (true) and spaces (false).
-// The levels of a whole frame, leader included, go to durations from its first mark to
-// its last; spaces before and after are not part of it.
-std::vector<double> levelsToPulses(const std::vector<bool> &levels, double halfBitUs);
-
+// One half of a Manchester bit as measured.
 struct HalfBit {
     bool mark = false;
     double startUs = 0;
     double endUs = 0;
 };
-
-// The frame's durations cut into half-bits: each duration must be 1 to maxHalfBits
-// half-bits long. The caller checks the bits it reads with fitsNominal.
-std::optional<std::vector<HalfBit>> readHalfBits(const std::vector<double> &durations, double startUs,
-                                                 double halfBitUs, int maxHalfBits);
 
 // The frame's signal with the space up to the frame period after it (at least minGapUs).
 std::vector<double> withGap(std::vector<double> pulses, double periodUs, double minGapUs);

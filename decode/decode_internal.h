@@ -64,12 +64,11 @@ std::vector<Frame> decodeFrames(const std::vector<Segment> &segments, std::vecto
 
 // Each reads the frames of one family of protocols, or returns nothing.
 std::optional<Decoded> decodeNecFamily(const Segment &segment);
-std::optional<Decoded> decodeRc6(const Segment &segment);
 std::optional<Decoded> decodeKaseikyo(const Segment &segment);
 std::optional<Decoded> decodeSharpDenon(const Segment &segment);
 std::optional<Decoded> decodeRca(const Segment &segment);
 // Which of the protocol table's entries a frame is read against: those of the protocols
-// with names of their own (SIRC, RC5), which come before the table's others as their own
+// with names of their own (SIRC, RC5, RC6), which come before the table's others as their own
 // decoders did; the others; or only the others whose frames hold check bits.
 enum class TableEntries { Known, Others, CheckedOthers };
 // The frame starting at segments[index] read against the protocol table's entries that
@@ -89,7 +88,6 @@ struct Codec {
     Encoder repeat;
 };
 std::vector<Codec> necFamilyCodecs();
-std::vector<Codec> rc6Codecs();
 std::vector<Codec> kaseikyoCodecs();
 std::vector<Codec> sharpDenonCodecs();
 std::vector<Codec> rcaCodecs();

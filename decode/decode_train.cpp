@@ -23,10 +23,10 @@ std::optional<Decoded> decodeKnown(const std::vector<Segment> &segments, size_t 
     using Decoder = std::optional<Decoded> (*)(const Segment &);
     const Segment &segment = segments[index];
     // The protocols with names of their own, in the order they are tried; null stands for
-    // those read from their table entries (SIRC, RC5).
-    for (const Decoder decoder : {Decoder(Internal::decodeNecFamily), Decoder(nullptr),
-                                  Decoder(Internal::decodeRc6), Decoder(Internal::decodeKaseikyo),
-                                  Decoder(Internal::decodeSharpDenon), Decoder(Internal::decodeRca)}) {
+    // those read from their table entries (SIRC, RC5, RC6).
+    for (const Decoder decoder :
+         {Decoder(Internal::decodeNecFamily), Decoder(nullptr), Decoder(Internal::decodeKaseikyo),
+          Decoder(Internal::decodeSharpDenon), Decoder(Internal::decodeRca)}) {
         std::optional<Decoded> decoded =
             decoder ? decoder(segment)
                     : Internal::decodeFromTable(segments, index, TableEntries::Known, previousName);

@@ -9,8 +9,8 @@ const Internal::Codec *codecOf(Protocol protocol)
 {
     static const std::vector<Internal::Codec> codecs = [] {
         std::vector<Internal::Codec> all;
-        for (auto family : {Internal::necFamilyCodecs, Internal::rc6Codecs, Internal::kaseikyoCodecs,
-                            Internal::sharpDenonCodecs, Internal::rcaCodecs}) {
+        for (auto family : {Internal::necFamilyCodecs, Internal::kaseikyoCodecs, Internal::sharpDenonCodecs,
+                            Internal::rcaCodecs}) {
             const std::vector<Internal::Codec> some = family();
             all.insert(all.end(), some.begin(), some.end());
         }

@@ -18,13 +18,14 @@ constexpr quint64 AnyCommand = ~quint64(0);
 // Sony's SIRC: 7 command bits, then 5 or 8 address bits, and in the 20-bit form an 8-bit
 // extension above the address. Philips RC5: RC5X is RC5 with the command's seventh bit set
 // (sent inverted in place of the second start bit); Flipper Zero numbers its command by
-// the low six bits.
+// the low six bits. RC6 in mode 0, its start bit and mode shown together.
 constexpr KnownForm Forms[] = {
-    {Protocol::Sirc, "Sony12", "FD", 0, 0, AnyCommand, AnyCommand, 0},
-    {Protocol::Sirc15, "Sony15", "FD", 0, 0, AnyCommand, AnyCommand, 0},
-    {Protocol::Sirc20, "Sony20", "FDS", 5, 0, AnyCommand, AnyCommand, 0},
-    {Protocol::Rc5, "RC5", "TDF", 0, 0, 63, 63, 1},
-    {Protocol::Rc5x, "RC5", "TDF", 0, 64, 127, 63, 1},
+    {Protocol::Sirc, "Sony12", "FD", 0, 0, AnyCommand, AnyCommand, true, 0, nullptr},
+    {Protocol::Sirc15, "Sony15", "FD", 0, 0, AnyCommand, AnyCommand, true, 0, nullptr},
+    {Protocol::Sirc20, "Sony20", "FDS", 5, 0, AnyCommand, AnyCommand, true, 0, nullptr},
+    {Protocol::Rc5, "RC5", "TDF", 0, 0, 63, 63, false, 1, nullptr},
+    {Protocol::Rc5x, "RC5", "TDF", 0, 64, 127, 63, false, 1, nullptr},
+    {Protocol::Rc6, "RC6", "TDF", 0, 0, AnyCommand, AnyCommand, true, 0, "mode"},
 };
 
 quint64 commandOf(const std::vector<std::pair<QString, quint64>> &fields)
@@ -53,6 +54,28 @@ const Irp::Protocol *parsedEntry(const KnownForm &form)
     }();
     const auto found = parsed.constFind(QString::fromLatin1(form.entry));
     return found == parsed.constEnd() ? nullptr : &*found;
+}
+
+// Touching spans of constant bits become one, under the protocol's word for them.
+void joinConstants(std::vector<Span> &spans, const QString &label)
+{
+    std::vector<Span> joined;
+    for (Span &span : spans) {
+        if (span.label != QLatin1String("check")) {
+            joined.push_back(std::move(span));
+            continue;
+        }
+        span.label = label;
+        Span *previous = joined.empty() ? nullptr : &joined.back();
+        if (previous && previous->label == label && previous->endUs >= span.startUs - 0.5) {
+            previous->endUs = span.endUs;
+            previous->value = previous->value << span.bitCount | span.value;
+            previous->bitCount += span.bitCount;
+        } else {
+            joined.push_back(std::move(span));
+        }
+    }
+    spans = std::move(joined);
 }
 
 } // namespace
@@ -116,6 +139,8 @@ void makeKnown(Frame &frame, const KnownForm &form)
         else if (letter == QLatin1String("F"))
             frame.command = value & form.commandMask;
     }
+    if (form.constantLabel)
+        joinConstants(frame.fieldSpans, QString::fromLatin1(form.constantLabel));
 }
 
 std::vector<double> encodeKnown(const KnownForm &form, const Fields &fields)

@@ -28,9 +28,14 @@ struct KnownForm {
     quint64 highestCommand;
     // The bits of F that make the frame's command as Flipper Zero numbers it.
     quint64 commandMask;
+    // The first mark and space are the frame's header (SIRC's, RC6's leader).
+    bool header;
     // Leading ones the notation sends as a bare mark (RC5's start bit, whose first half
     // no receiver sees) and the frame counts among its bits.
     int startBits;
+    // What the lane calls the entry's constant bits, joined where they touch (RC6's start
+    // bit and mode are its "mode"); null to leave them "check".
+    const char *constantLabel;
 };
 
 const KnownForm *knownFormOf(Protocol protocol);

@@ -445,12 +445,11 @@ void placeSpans(Decoded &decoded, const Candidate &candidate, const std::vector<
                                       segments[index].startUs);
 }
 
-// A frame that opens with a mark and a space its entry fixes shows them as its header, as
-// the protocols with names of their own always have.
-void markHeader(Frame &frame, const TableProtocol &table, const Segment &segment)
+// The header of a protocol with a name of its own: its first mark and space, as it has
+// always shown them.
+void markHeader(Frame &frame, const KnownForm &form, const Segment &segment)
 {
-    const PieceShape &shape = table.intro.empty ? table.repeat : table.intro;
-    if (shape.leadingMarkUs <= 0 || shape.leadingSpaceUs <= 0 || segment.durations.size() < 2)
+    if (!form.header || segment.durations.size() < 2)
         return;
     const double start = segment.startUs;
     frame.fieldSpans.push_back(
@@ -516,7 +515,7 @@ Decoded frameOf(const Candidate &candidate, const TableProtocol &named, const st
     placeSpans(decoded, candidate, segments, index);
     if (known) {
         makeKnown(frame, *known);
-        markHeader(frame, table, segments[index]);
+        markHeader(frame, *known, segments[index]);
         markStartBits(frame, *known, segments[index].startUs);
     }
     return decoded;

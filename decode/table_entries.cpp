@@ -27,11 +27,11 @@ namespace {
 const QSet<QString> &handWritten()
 {
     static const QSet<QString> names{
-        QStringLiteral("NEC1"),      QStringLiteral("NEC1-f16"), QStringLiteral("NEC2"),
-        QStringLiteral("NECx1"),     QStringLiteral("Pioneer"),  QStringLiteral("Aiwa"),
-        QStringLiteral("Samsung32"), QStringLiteral("RC6"),      QStringLiteral("Panasonic"),
-        QStringLiteral("Kaseikyo"),  QStringLiteral("JVC"),      QStringLiteral("Sharp"),
-        QStringLiteral("Denon"),     QStringLiteral("RCA"),      QStringLiteral("RCA-38"),
+        QStringLiteral("NEC1"),      QStringLiteral("NEC1-f16"),  QStringLiteral("NEC2"),
+        QStringLiteral("NECx1"),     QStringLiteral("Pioneer"),   QStringLiteral("Aiwa"),
+        QStringLiteral("Samsung32"), QStringLiteral("Panasonic"), QStringLiteral("Kaseikyo"),
+        QStringLiteral("JVC"),       QStringLiteral("Sharp"),     QStringLiteral("Denon"),
+        QStringLiteral("RCA"),       QStringLiteral("RCA-38"),
     };
     return names;
 }

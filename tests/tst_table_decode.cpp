@@ -237,7 +237,7 @@ void TestTableDecode::handWrittenProtocolsKeepTheirFrames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("decodedAs");
     // Whether the engine reads the entry's frames (SIRC's are read from Sony's entries,
-    // RC5's and RC5X's from RC5's).
+    // RC5's and RC5X's from RC5's, RC6's from RC6's).
     QTest::addColumn<bool>("byEngine");
     QTest::newRow("NEC1") << "NEC1"
                           << "NEC" << false;
@@ -256,7 +256,7 @@ void TestTableDecode::handWrittenProtocolsKeepTheirFrames_data()
     QTest::newRow("RC5") << "RC5"
                          << "RC5" << true;
     QTest::newRow("RC6") << "RC6"
-                         << "RC6" << false;
+                         << "RC6" << true;
     QTest::newRow("Kaseikyo") << "Kaseikyo"
                               << "Kaseikyo" << false;
     QTest::newRow("RCA-38") << "RCA-38"
@@ -289,7 +289,7 @@ void TestTableDecode::handWrittenProtocolsKeepTheirFrames()
             // The protocol's own field order, and its header and bits on the lane.
             const Frame &frame = frames.front();
             QCOMPARE(frame.fields.front().first,
-                     name == QLatin1String("RC5") ? QStringLiteral("T") : QStringLiteral("F"));
+                     name.startsWith(QLatin1String("Sony")) ? QStringLiteral("F") : QStringLiteral("T"));
             QCOMPARE(int(frame.bitSpans.size()), frame.bits);
             QCOMPARE(frame.fieldSpans.front().label, QStringLiteral("header"));
         }
