@@ -1,5 +1,7 @@
 #include "decode/kernel_code.h"
 
+#include "decode/known_forms.h"
+
 #include "irp/protocol_table.h"
 
 #include <QHash>
@@ -26,6 +28,10 @@ Irp::Fields fieldsOf(const Frame &frame)
 std::optional<TableForm> tableForm(const Frame &frame)
 {
     Irp::Fields fields = fieldsOf(frame);
+    // A protocol read from its table entry takes that entry's layout (the kernel's rc5
+    // carries the seventh command bit that RC5X frames set).
+    if (const Internal::KnownForm *form = Internal::knownFormOf(frame.protocol))
+        return TableForm{QString::fromLatin1(form->entry), fields};
     switch (frame.protocol) {
     case Protocol::Nec:
         return TableForm{QStringLiteral("NEC1"), fields};
@@ -46,18 +52,6 @@ std::optional<TableForm> tableForm(const Frame &frame)
                           {QStringLiteral("S"), address >> 8},
                           {QStringLiteral("F"), fields.value(QStringLiteral("F"))}}};
     }
-    case Protocol::Sirc:
-        return TableForm{QStringLiteral("Sony12"), fields};
-    case Protocol::Sirc15:
-        return TableForm{QStringLiteral("Sony15"), fields};
-    case Protocol::Sirc20:
-        return TableForm{QStringLiteral("Sony20"), fields};
-    case Protocol::Rc5:
-    case Protocol::Rc5x:
-        // The kernel's rc5 carries the seventh command bit that RC5X frames set.
-        return TableForm{QStringLiteral("RC5"), fields};
-    case Protocol::Rc6:
-        return TableForm{QStringLiteral("RC6"), fields};
     case Protocol::Jvc:
         return TableForm{QStringLiteral("JVC"), fields};
     case Protocol::Sharp:

@@ -1,10 +1,9 @@
 #include "decode/known_forms.h"
 
 #include "decode/field_names.h"
+#include "decode/table_entries.h"
 #include "irp/irp.h"
 #include "irp/protocol_table.h"
-
-#include <QHash>
 
 #include <algorithm>
 #include <iterator>
@@ -35,25 +34,6 @@ quint64 commandOf(const std::vector<std::pair<QString, quint64>> &fields)
             return value;
     }
     return 0;
-}
-
-// Each form's entry parsed once; the table's notations are checked by its tests.
-const Irp::Protocol *parsedEntry(const KnownForm &form)
-{
-    static const QHash<QString, Irp::Protocol> parsed = [] {
-        QHash<QString, Irp::Protocol> all;
-        for (const KnownForm &each : Forms) {
-            const QString name = QString::fromLatin1(each.entry);
-            if (const Irp::ProtocolEntry *entry = Irp::protocolEntry(name)) {
-                const Irp::ParseResult result = Irp::parse(entry->irp);
-                if (result.ok())
-                    all.insert(name, *result.protocol);
-            }
-        }
-        return all;
-    }();
-    const auto found = parsed.constFind(QString::fromLatin1(form.entry));
-    return found == parsed.constEnd() ? nullptr : &*found;
 }
 
 // Touching spans of constant bits become one, under the protocol's word for them.
@@ -145,13 +125,14 @@ void makeKnown(Frame &frame, const KnownForm &form)
 
 std::vector<double> encodeKnown(const KnownForm &form, const Fields &fields)
 {
-    const Irp::Protocol *protocol = parsedEntry(form);
-    const auto command = std::find_if(fields.begin(), fields.end(),
-                                      [](const auto &field) { return field.first == QLatin1String("F"); });
-    if (!protocol
-        || (command != fields.end()
-            && (command->second < form.lowestCommand || command->second > form.highestCommand)))
+    const auto entry = std::find_if(tableProtocols().begin(), tableProtocols().end(), [&](const auto &table) {
+        return table->entry->name == QLatin1String(form.entry);
+    });
+    // A missing F counts as 0 here; the entry refuses to send without it.
+    const quint64 command = commandOf(fields);
+    if (entry == tableProtocols().end() || command < form.lowestCommand || command > form.highestCommand)
         return {};
+    const Irp::Protocol *protocol = &(*entry)->protocol;
     Irp::Fields given;
     for (const auto &[letter, value] : fields) {
         if (protocol->parameter(letter) && !given.contains(letter))

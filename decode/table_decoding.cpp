@@ -501,7 +501,7 @@ Decoded frameOf(const Candidate &candidate, const TableProtocol &named, const st
                     .write(candidate.part ? Irp::Internal::structureOf(sent).intro
                            : candidate.asRepeat || structure.intro.empty() ? structure.repeat
                                                                            : structure.intro);
-    const KnownForm *known = knownFormOfFrame(named.entry->name, frame);
+    const KnownForm *known = named.known ? knownFormOfFrame(named.entry->name, frame) : nullptr;
     if (known)
         bits.insert(bits.begin(), size_t(known->startBits), true);
     frame.bits = int(bits.size());
